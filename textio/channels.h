@@ -1,0 +1,34 @@
+#pragma once
+// Text-file channels: numbered connections (1 to 255) between the door and one text file each.
+// Every operation that cannot do its job raises its failure (textio/failure.h) and does not
+// return. Texts are bytes; nothing is translated.
+
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+enum class Mode { reading, writing, appending };
+
+// Opens `name` (a DOS-style name, resolved on the host's file system seen as drive C:) on
+// `channel`. `shared` asks for the deny-none open that only the configuration file uses.
+void open_channel(std::string_view name, int channel, Mode mode, bool shared = false);
+
+// Writes what is buffered and closes; a channel that is not open is left alone.
+void close_channel(int channel);
+
+// Closes every channel still open, buffered text written (the end of every run).
+void close_all_channels();
+
+// End-of-file test of a reading channel: true at the physical end or at a byte 26.
+bool at_end_of_data(int channel);
+
+void write_text(int channel, std::string_view text);
+void write_text_and_end_line(int channel, std::string_view text);  // text, then CR LF
+void pad_to_column(int channel, int column);
+
+// The line and field reads of a reading channel (textio/reader.h has the rules).
+std::string read_line(int channel);
+std::string read_field(int channel);
+
+}  // namespace textio

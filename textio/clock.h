@@ -1,0 +1,16 @@
+#pragma once
+// Clock stamps: the time of day hh:mm:ss (to the nearest second, hours not wrapped at 24) and
+// the date mm-dd-yyyy.
+
+#include <string>
+
+namespace textio {
+
+std::string time_of_day();
+std::string date_text();
+
+// Pure formatting, tested on its own.
+std::string format_time_of_day(int hours, int minutes, int seconds, int hundredths);
+std::string format_date(int year, int month, int day);
+
+}  // namespace textio

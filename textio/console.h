@@ -1,0 +1,21 @@
+#pragma once
+// Console output: the sysop's screen (a terminal mirroring the PC text-screen model in
+// textio/screen.h), or the redirected route when standard output is not a terminal.
+
+#include <string_view>
+
+namespace textio {
+
+// Start-up: decides the routes, takes the geometry and hides the cursor.
+void console_start();
+
+void clear_screen();
+void set_colour(int foreground);  // 0 to 31; 16 to 31 blink
+void write_item(std::string_view item);
+void write_item_and_end_line(std::string_view item);
+void end_line();
+
+bool standard_input_redirected();
+bool standard_output_redirected();
+
+}  // namespace textio

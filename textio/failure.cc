@@ -1,0 +1,78 @@
+#include "textio/failure.h"
+
+#include <cstdio>
+
+#include "textio/host.h"
+
+namespace textio {
+namespace {
+
+struct Message {
+  int number;
+  std::string_view text;
+};
+
+constexpr Message kMessages[] = {
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kOutOfMemory, "Out of memory"},
+    {kOutOfStringSpace, "Out of string space"},
+    {kDeviceTimeout, "Device timeout"},
+    {kDeviceFault, "Device fault"},
+    {kOutOfPaper, "Out of paper"},
+    {kBadFileNameOrNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
+    {kDeviceIoError, "Device I/O error"},
+    {kDiskFull, "Disk full"},
+    {kInputPastEndOfFile, "Input past end of file"},
+    {kBadFileName, "Bad file name"},
+    {kTooManyFiles, "Too many files"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+};
+
+const void* g_call_site = nullptr;
+
+}  // namespace
+
+CallSite::CallSite(const void* return_address) : outermost_(g_call_site == nullptr) {
+  if (outermost_) g_call_site = return_address;
+}
+
+CallSite::~CallSite() {
+  if (outermost_) g_call_site = nullptr;
+}
+
+[[gnu::noinline]] void fail(int number) {
+  const void* site = g_call_site != nullptr ? g_call_site : __builtin_return_address(0);
+  g_call_site = nullptr;
+  throw Failure{number, host::code_offset(site)};
+}
+
+void end_run() { throw RunEnd{}; }
+
+std::string_view failure_message(int number) {
+  for (const Message& m : kMessages) {
+    if (m.number == number) return m.text;
+  }
+  return "Unprintable error";
+}
+
+std::string failure_report_text(int number, std::uint32_t location) {
+  char address[10];
+  std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(location >> 16),
+                static_cast<unsigned>(location & 0xFFFFu));
+  std::string text(failure_message(number));
+  text += " in ";
+  text += "module ";
+  text += kModuleName;
+  text += " at address ";
+  text += address;
+  return text;
+}
+
+}  // namespace textio

@@ -1,0 +1,70 @@
+#pragma once
+// Every failure is fatal: an operation that cannot do its job raises its number and never returns.
+// Only the entry point (door/main.cc) catches Failure and RunEnd.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+// Failure numbers with a message in the table (failure.cc).
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kOutOfStringSpace = 14;
+inline constexpr int kDeviceTimeout = 24;
+inline constexpr int kDeviceFault = 25;
+inline constexpr int kOutOfPaper = 27;
+inline constexpr int kBadFileNameOrNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEndOfFile = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kDiskNotReady = 71;
+inline constexpr int kDiskMediaError = 72;
+inline constexpr int kAdvancedFeatureUnavailable = 73;
+inline constexpr int kPathFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+
+// The module name under which every report locates a failure.
+inline constexpr std::string_view kModuleName = "Vaze0001";
+
+struct Failure {
+  int number;
+  // Offset from the program's load base of the return address of the door's call into the
+  // operation that failed; the report shows it as XXXX:XXXX (high and low 16 bits).
+  std::uint32_t location;
+};
+
+struct RunEnd {};
+
+[[noreturn]] void fail(int number);
+[[noreturn]] void end_run();
+
+// The message text of a failure number, or "Unprintable error".
+std::string_view failure_message(int number);
+
+// "<message> in module Vaze0001 at address XXXX:XXXX" (no line ends).
+std::string failure_report_text(int number, std::uint32_t location);
+
+// Public operations that can fail open a CallSite with their own return address, so that a
+// failure deep inside reports the door's call. Only the outermost CallSite counts.
+class CallSite {
+ public:
+  explicit CallSite(const void* return_address);
+  ~CallSite();
+  CallSite(const CallSite&) = delete;
+  CallSite& operator=(const CallSite&) = delete;
+
+ private:
+  bool outermost_;
+};
+
+}  // namespace textio
+
+// Use as the first statement of a [[gnu::noinline]] public operation.
+#define TEXTIO_CALL_SITE ::textio::CallSite textio_call_site_(__builtin_return_address(0))

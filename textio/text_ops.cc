@@ -1,0 +1,24 @@
+#include "textio/text_ops.h"
+
+#include "textio/failure.h"
+
+namespace textio {
+
+std::string first_chars(std::string_view text, long count) {
+  if (count < 0) fail(kIllegalFunctionCall);
+  return std::string(text.substr(0, static_cast<std::size_t>(count)));
+}
+
+bool text_equal(std::string_view a, std::string_view b) { return a == b; }
+
+std::string char_of_code(int code) {
+  if (code < 0 || code > 255) fail(kIllegalFunctionCall);
+  return std::string(1, static_cast<char>(code));
+}
+
+std::string repeated_char(long count, std::string_view text) {
+  if (count < 0 || text.empty()) fail(kIllegalFunctionCall);
+  return std::string(static_cast<std::size_t>(count), text.front());
+}
+
+}  // namespace textio
