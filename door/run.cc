@@ -1,22 +1,34 @@
 #include "door/run.h"
 
+#include "door/catch_handling.h"
+#include "door/configuration.h"
+#include "door/drop_file.h"
+#include "door/number_register.h"
+#include "door/stamps.h"
+#include "textio/command_line.h"
 #include "textio/console.h"
-#include "textio/failure.h"
 
 namespace door {
 
 namespace {
 constexpr int kBannerColour = 12;   // light red
-constexpr int kMessageColour = 14;  // yellow
+constexpr int kMessageColour = 14;  // yellow, for everything after the banner
 constexpr const char* kBanner = "";
 }  // namespace
 
 void run() {
   textio::clear_screen();
+  const Configuration configuration = read_configuration(textio::command_tail());
+  const Caller caller = read_drop_file(configuration.drop_file_path);
+
   textio::set_colour(kBannerColour);
   textio::write_item_and_end_line(kBanner);
   textio::set_colour(kMessageColour);
-  textio::end_run();
+
+  // Taken once, just before the register is opened: every record of the run carries them.
+  const Stamps stamps = take_stamps();
+  if (register_holds(caller.home_phone)) handle_catch(configuration, caller, stamps);
+  record_new_user(caller, stamps);
 }
 
 }  // namespace door

@@ -1,7 +1,36 @@
 #include "textio/command_line.h"
 
 namespace textio {
-void keep_command_line(int, char**) {}
-std::string command_tail() { return {}; }
-std::string command_tail_from(std::string_view) { return {}; }
+
+namespace {
+
+// What follows the program's name, as the host gave it, before the tail's own rules apply.
+std::string g_raw_tail;
+
+}  // namespace
+
+void keep_command_line(int argc, char** argv) {
+  std::string raw;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) raw += ' ';
+    raw += argv[i];
+  }
+  g_raw_tail = raw;
+}
+
+std::string command_tail() { return command_tail_from(g_raw_tail); }
+
+std::string command_tail_from(std::string_view raw) {
+  std::size_t i = 0;
+  while (i < raw.size() && raw[i] == ' ') ++i;  // blanks only: a TAB is part of the name
+  std::string tail;
+  for (; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\r' || c == '\0') break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    tail += c;
+  }
+  return tail;
+}
+
 }  // namespace textio

@@ -17,4 +17,16 @@ std::uint32_t code_offset(const void* address);
 
 // --- clock -----------------------------------------------------------------------------
 
+// Local civil time from the system clock; hundredths are the nanoseconds cut to 1/100 s.
+struct LocalTime {
+  int year;
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+  int hours;
+  int minutes;
+  int seconds;
+  int hundredths;
+};
+LocalTime local_time();
+
 }  // namespace textio::host

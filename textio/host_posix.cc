@@ -1,6 +1,7 @@
 // Every system call of the door on POSIX hosts.
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <cstdint>
 
@@ -22,5 +23,21 @@ std::uint32_t code_offset(const void* address) {
 // --- terminal and standard streams -----------------------------------------------------
 
 // --- clock -----------------------------------------------------------------------------
+
+LocalTime local_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  LocalTime time{};
+  time.year = local.tm_year + 1900;
+  time.month = local.tm_mon + 1;
+  time.day = local.tm_mday;
+  time.hours = local.tm_hour;
+  time.minutes = local.tm_min;
+  time.seconds = local.tm_sec;
+  time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return time;
+}
 
 }  // namespace textio::host

@@ -1,0 +1,123 @@
+#include "door/catch_handling.h"
+
+#include <string_view>
+
+#include "door/channel_numbers.h"
+#include "textio/channels.h"
+#include "textio/console.h"
+#include "textio/failure.h"
+#include "textio/text_ops.h"
+
+namespace door {
+
+namespace {
+
+// The door's own log, in the current directory.
+constexpr std::string_view kCaughtLogName = "caught.log";
+
+constexpr std::string_view kCaughtMessage =
+    " already has an account!!!!!  Adding record to CAUGHT.LOG.";
+
+constexpr int kLockoutColour = 27;  // blinking light cyan
+constexpr int kBellCode = 7;
+constexpr long kBellCount = 5;
+constexpr int kCursorUpCode = 30;  // on the screen it cancels the line end that follows it
+constexpr std::string_view kLockoutMessage = "Lockout mode selected.  Adding ";
+
+// The notice is a display file in the @-macro format; the host interprets the macros.
+constexpr int kNoticeIndentColumn = 5;  // lines 9 and 10 start in the fifth position
+constexpr std::string_view kClearScreenMacro = "@CLS@";
+constexpr std::string_view kToLine = "@X0ETO:      @USER@";
+constexpr std::string_view kFromLine = "FROM:    DUZA WARDEN";
+constexpr std::string_view kCaughtText = "@X0BZeze's Duza Varovo caught ";
+constexpr std::string_view kSecondAccountText = " trying to create a second account";
+constexpr std::string_view kUsingText = "using the number ";
+constexpr std::string_view kColourMacro = "@X0B";
+constexpr std::string_view kPauseMacro = "@PAUSE@";
+
+void end_line(int channel) { textio::write_text_and_end_line(channel, ""); }
+
+// Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
+void append_catch_record(const Caller& caller, const Stamps& stamps) {
+  constexpr int channel = kCaughtLogChannel;
+  textio::open_channel(kCaughtLogName, channel, textio::Mode::appending);
+  textio::write_text(channel, caller.user_name);
+  textio::write_text(channel, " a.k.a., ");
+  textio::write_text(channel, caller.alias);
+  textio::write_text(channel, " using ");
+  textio::write_text(channel, caller.home_phone);
+  textio::write_text(channel, " got caught on ");
+  textio::write_text(channel, stamps.date);
+  textio::write_text(channel, " at ");
+  textio::write_text_and_end_line(channel, stamps.time);
+  textio::close_channel(channel);
+}
+
+// The 16 lines of the notice, replacing whatever the file held.
+void write_notice(std::string_view path, const Caller& caller, const Stamps& stamps) {
+  constexpr int channel = kNoticeFileChannel;
+  textio::open_channel(path, channel, textio::Mode::writing);
+  textio::write_text_and_end_line(channel, kClearScreenMacro);  // 1
+  end_line(channel);                                            // 2
+  end_line(channel);                                            // 3
+  end_line(channel);                                            // 4
+  textio::write_text_and_end_line(channel, kToLine);            // 5
+  textio::write_text_and_end_line(channel, kFromLine);          // 6
+  end_line(channel);                                            // 7
+  end_line(channel);                                            // 8
+  textio::pad_to_column(channel, kNoticeIndentColumn);          // 9
+  textio::write_text(channel, kCaughtText);
+  textio::write_text(channel, caller.user_name);
+  textio::write_text_and_end_line(channel, kSecondAccountText);
+  textio::pad_to_column(channel, kNoticeIndentColumn);  // 10
+  textio::write_text(channel, kUsingText);
+  textio::write_text(channel, caller.home_phone);
+  textio::write_text(channel, " at ");
+  textio::write_text(channel, stamps.time);
+  textio::write_text(channel, " on ");
+  textio::write_text(channel, stamps.date);
+  textio::write_text_and_end_line(channel, ".");
+  end_line(channel);                                       // 11
+  end_line(channel);                                       // 12
+  end_line(channel);                                       // 13
+  end_line(channel);                                       // 14
+  textio::write_text_and_end_line(channel, kColourMacro);  // 15
+  textio::write_text_and_end_line(channel, kPauseMacro);   // 16
+  textio::close_channel(channel);
+}
+
+// Five beeps and a blank row, then the message, all blinking.
+void show_lockout(const Configuration& configuration, const Caller& caller) {
+  textio::set_colour(kLockoutColour);
+  textio::write_item_and_end_line(
+      textio::repeated_char(kBellCount, textio::char_of_code(kBellCode)));
+  textio::write_item_and_end_line(textio::char_of_code(kCursorUpCode));
+  textio::write_item(kLockoutMessage);
+  textio::write_item(caller.user_name);
+  textio::write_item(" to ");
+  textio::write_item(configuration.lockout_list_path);
+  textio::write_item_and_end_line(".");
+}
+
+void append_to_lockout_list(std::string_view path, const Caller& caller) {
+  constexpr int channel = kLockoutListChannel;
+  textio::open_channel(path, channel, textio::Mode::appending);
+  textio::write_text_and_end_line(channel, caller.user_name);
+  textio::write_text_and_end_line(channel, caller.alias);
+  textio::close_channel(channel);
+}
+
+}  // namespace
+
+void handle_catch(const Configuration& configuration, const Caller& caller, const Stamps& stamps) {
+  textio::write_item(caller.user_name);
+  textio::write_item_and_end_line(kCaughtMessage);
+  append_catch_record(caller, stamps);
+  write_notice(configuration.notice_file_path, caller, stamps);
+  if (!lockout_mode_on(configuration)) textio::end_run();
+  show_lockout(configuration, caller);
+  append_to_lockout_list(configuration.lockout_list_path, caller);
+  textio::end_run();
+}
+
+}  // namespace door

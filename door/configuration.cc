@@ -1,0 +1,30 @@
+#include "door/configuration.h"
+
+#include "door/channel_numbers.h"
+#include "textio/channels.h"
+#include "textio/text_ops.h"
+
+namespace door {
+
+Configuration read_configuration(std::string_view path) {
+  constexpr int channel = kConfigurationChannel;
+  // Other nodes read the same file at the same time: the only shared open of the run.
+  textio::open_channel(path, channel, textio::Mode::reading, /*shared=*/true);
+  Configuration configuration;
+  configuration.drop_file_path = textio::read_field(channel);
+  configuration.notice_file_path = textio::read_field(channel);
+  configuration.lockout_list_path = textio::read_field(channel);
+  textio::read_field(channel);  // entry 4: read, not used
+  configuration.lockout_flag = textio::read_field(channel);
+  textio::read_field(channel);  // entry 6: read, not used
+  textio::read_field(channel);  // entry 7: read, not used
+  textio::close_channel(channel);
+  return configuration;
+}
+
+bool lockout_mode_on(const Configuration& configuration) {
+  return textio::text_equal(configuration.lockout_flag, "Y") ||
+         textio::text_equal(configuration.lockout_flag, "y");
+}
+
+}  // namespace door

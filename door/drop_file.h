@@ -1,0 +1,20 @@
+#pragma once
+// The caller's DOOR.SYS: 52 lines, of which the user name, city, home phone and alias are used.
+
+#include <string>
+#include <string_view>
+
+namespace door {
+
+// The caller's values, exactly as the host wrote them: nothing trimmed, nothing checked.
+struct Caller {
+  std::string user_name;   // line 10
+  std::string city;        // line 11
+  std::string home_phone;  // line 12
+  std::string alias;       // line 36
+};
+
+// Opens `path` for reading, reads exactly 52 lines, closes it.
+Caller read_drop_file(std::string_view path);
+
+}  // namespace door

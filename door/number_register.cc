@@ -1,0 +1,52 @@
+#include "door/number_register.h"
+
+#include "door/channel_numbers.h"
+#include "textio/channels.h"
+#include "textio/console.h"
+#include "textio/failure.h"
+#include "textio/text_ops.h"
+
+namespace door {
+
+namespace {
+// The door's own file, in the current directory.
+constexpr std::string_view kRegisterName = "numbers.dat";
+// Only the start of a line is the key; the rest is free text for the sysop.
+constexpr long kKeyLength = 12;
+constexpr std::string_view kNewUserMessage =
+    " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.";
+}  // namespace
+
+bool register_holds(std::string_view home_phone) {
+  constexpr int channel = kRegisterReadChannel;
+  textio::open_channel(kRegisterName, channel, textio::Mode::reading);
+  bool found = false;
+  while (!found && !textio::at_end_of_data(channel)) {
+    const std::string line = textio::read_line(channel);
+    found = textio::text_equal(textio::first_chars(line, kKeyLength), home_phone);
+  }
+  textio::close_channel(channel);
+  return found;
+}
+
+void record_new_user(const Caller& caller, const Stamps& stamps) {
+  textio::write_item(caller.user_name);
+  textio::write_item_and_end_line(kNewUserMessage);
+
+  // New-user record: "<phone> <name> of <city> at hh:mm on mm-dd".
+  constexpr int channel = kRegisterAppendChannel;
+  textio::open_channel(kRegisterName, channel, textio::Mode::appending);
+  textio::write_text(channel, caller.home_phone);
+  textio::write_text(channel, " ");
+  textio::write_text(channel, caller.user_name);
+  textio::write_text(channel, " of ");
+  textio::write_text(channel, caller.city);
+  textio::write_text(channel, " at ");
+  textio::write_text(channel, stamps.time);
+  textio::write_text(channel, " on ");
+  textio::write_text_and_end_line(channel, stamps.date);
+  textio::close_channel(channel);
+  textio::end_run();
+}
+
+}  // namespace door

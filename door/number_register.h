@@ -1,0 +1,19 @@
+#pragma once
+// NUMBERS.DAT, the register of home phones already seen: one line per new user, matched on
+// the first 12 characters of each line.
+
+#include <string_view>
+
+#include "door/drop_file.h"
+#include "door/stamps.h"
+
+namespace door {
+
+// Reads the register from the top and stops at the first line whose first 12 characters equal
+// `home_phone` exactly. The register is closed again when this returns.
+bool register_holds(std::string_view home_phone);
+
+// Tells the sysop and appends the new-user record; ends the run.
+[[noreturn]] void record_new_user(const Caller& caller, const Stamps& stamps);
+
+}  // namespace door

@@ -1,0 +1,51 @@
+#include "textio/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace textio {
+namespace {
+
+TEST(CommandTail, SkipsBlanksCapitalisesAndStopsAtCrOrNul) {
+  struct Case {
+    std::string raw;
+    std::string tail;
+  } cases[] = {
+      {"   c:\\bbs\\door.cfg", "C:\\BBS\\DOOR.CFG"},
+      {"door.cfg  ", "DOOR.CFG  "},
+      {"", ""},
+      {"    ", ""},
+      {"/bbs/door.cfg", "/BBS/DOOR.CFG"},
+      {"\tdoor.cfg", "\tDOOR.CFG"},  // only blanks are skipped
+      {"a b\tc", "A B\tC"},
+      {"door.cfg\rrest", "DOOR.CFG"},
+      {std::string("door\0.cfg", 9), "DOOR"},
+      {"Z@[`{\xe4z", "Z@[`{\xe4Z"},  // only a to z change
+  };
+  for (const Case& c : cases) EXPECT_EQ(command_tail_from(c.raw), c.tail) << c.raw;
+}
+
+TEST(CommandTail, ArgumentsAreJoinedWithSingleBlanks) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string tail;
+  } cases[] = {
+      {{"twincatch"}, ""},
+      {{"twincatch", "/bbs/door.cfg"}, "/BBS/DOOR.CFG"},
+      {{"twincatch", "my", "door.cfg"}, "MY DOOR.CFG"},
+      {{"twincatch", "", "door.cfg"}, "DOOR.CFG"},  // the empty argument's blank is skipped
+      {{"twincatch", "door.cfg", ""}, "DOOR.CFG "},
+      {{"twincatch", "  door.cfg"}, "DOOR.CFG"},
+  };
+  for (Case& c : cases) {
+    std::vector<char*> argv;
+    for (std::string& arg : c.args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    keep_command_line(static_cast<int>(c.args.size()), argv.data());
+    EXPECT_EQ(command_tail(), c.tail);
+  }
+  keep_command_line(0, nullptr);
+  EXPECT_EQ(command_tail(), "");
+}
+
+}  // namespace
+}  // namespace textio
