@@ -1,0 +1,202 @@
+#include "tests/support/node.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace twincatch_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// NAME=VALUE entries; a later entry replaces an earlier one of the same name.
+void set_entry(std::vector<std::string>& environment, const std::string& entry) {
+  const std::string name = entry.substr(0, entry.find('=') + 1);
+  for (std::string& existing : environment) {
+    if (existing.compare(0, name.size(), name) == 0) {
+      existing = entry;
+      return;
+    }
+  }
+  environment.push_back(entry);
+}
+
+// A small fixed environment, so that runs do not depend on the caller's shell.
+std::vector<std::string> run_environment(const RunOptions& options) {
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C",
+                                          "HOME=/nonexistent"};
+  // Preloading a library into a sanitized binary trips its link-order check.
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* inherited = ::getenv("ASAN_OPTIONS")) asan += std::string(":") + inherited;
+  set_entry(environment, asan);
+  if (const char* ubsan = ::getenv("UBSAN_OPTIONS")) {
+    set_entry(environment, std::string("UBSAN_OPTIONS=") + ubsan);
+  }
+  if (!options.faketime.empty()) {
+    set_entry(environment, std::string("LD_PRELOAD=") + kFaketimeLibrary);
+    set_entry(environment, "FAKETIME=" + options.faketime);
+    set_entry(environment, "FAKETIME_DONT_FAKE_MONOTONIC=1");
+    set_entry(environment, "FAKETIME_NO_CACHE=1");
+  }
+  for (const std::string& entry : options.environment) set_entry(environment, entry);
+  return environment;
+}
+
+// In the child: `fd` from `path`; exits with 127 when it cannot be opened.
+void redirect(int fd, const std::string& path, int flags) {
+  const int opened = ::open(path.c_str(), flags, 0644);
+  if (opened < 0 || ::dup2(opened, fd) < 0) ::_exit(127);
+  if (opened != fd) ::close(opened);
+}
+
+}  // namespace
+
+Node::Node() {
+  std::string pattern = (fs::temp_directory_path() / "twincatch-node-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  }
+  scratch_ = pattern;
+  root_ = scratch_ + "/node";
+  fs::create_directory(root_);
+}
+
+Node::~Node() {
+  std::error_code ignored;
+  // The door may leave read-only files behind; removal only needs the directories writable.
+  fs::remove_all(scratch_, ignored);
+}
+
+std::string Node::path(std::string_view relative) const {
+  return relative.empty() ? root_ : root_ + "/" + std::string(relative);
+}
+
+void Node::write_file(std::string_view relative, std::string_view bytes) const {
+  const fs::path target = path(relative);
+  fs::create_directories(target.parent_path());
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << target;
+}
+
+void Node::make_directory(std::string_view relative) const {
+  fs::create_directories(path(relative));
+}
+
+bool Node::exists(std::string_view relative) const {
+  std::error_code ignored;
+  return fs::exists(path(relative), ignored);
+}
+
+std::string Node::read_file(std::string_view relative) const {
+  if (!fs::is_regular_file(path(relative))) {
+    ADD_FAILURE() << "no file " << relative << " in the node";
+    return {};
+  }
+  return read_bytes(path(relative));
+}
+
+std::map<std::string, std::string> Node::files() const {
+  std::map<std::string, std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+    if (!entry.is_regular_file()) continue;
+    found[fs::relative(entry.path(), root_).string()] = read_bytes(entry.path().string());
+  }
+  return found;
+}
+
+RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
+  const std::string binary = options.binary.empty() ? TWINCATCH_BINARY : options.binary;
+  const std::string out_path =
+      options.standard_output.empty() ? scratch_ + "/stdout" : options.standard_output;
+  const std::string err_path =
+      options.standard_error.empty() ? scratch_ + "/stderr" : options.standard_error;
+  if (!options.faketime.empty() && !fs::exists(kFaketimeLibrary)) {
+    ADD_FAILURE() << "libfaketime is not installed (" << kFaketimeLibrary << ")";
+  }
+
+  std::vector<std::string> argv_text = {"twincatch"};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text = run_environment(options);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string directory = path(options.directory);
+
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return {};
+  }
+  if (child == 0) {
+    redirect(0, options.standard_input, O_RDONLY);
+    redirect(1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
+    redirect(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+
+  RunResult result;
+  int status = 0;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) {
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return result;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timed_out = true;
+      ::kill(child, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.exited = WIFEXITED(status);
+  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.standard_output = read_bytes(out_path);
+  result.standard_error = read_bytes(err_path);
+  return result;
+}
+
+std::string testdata(std::string_view relative) {
+  const std::string path = std::string(TWINCATCH_TESTDATA) + "/" + std::string(relative);
+  if (!fs::is_regular_file(path)) ADD_FAILURE() << "no test data " << path;
+  return read_bytes(path);
+}
+
+std::string with_location_masked(std::string_view output) {
+  static const std::regex location(" at address [0-9A-F]{4}:[0-9A-F]{4}");
+  return std::regex_replace(std::string(output), location, " at address XXXX:XXXX");
+}
+
+}  // namespace twincatch_test

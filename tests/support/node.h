@@ -1,0 +1,76 @@
+#pragma once
+// A node directory for end-to-end runs of the built door: a fresh temporary directory, files
+// with exact bytes, one run of the binary there with its standard streams in files, and the
+// files read back.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twincatch_test {
+
+struct RunOptions {
+  // A FAKETIME value for libfaketime, e.g. "@2001-03-07 14:05:00" (the clock starts there and
+  // runs) or "2001-03-07 23:59:59.75" (frozen). Empty: the real clock.
+  std::string faketime;
+  // Directory of the run, relative to the node; empty: the node itself.
+  std::string directory;
+  // Extra NAME=VALUE entries; they replace entries of the same name.
+  std::vector<std::string> environment;
+  // Where the standard streams come from and go. Empty output paths: files outside the node,
+  // whose bytes the result gives back.
+  std::string standard_input = "/dev/null";
+  std::string standard_output;
+  std::string standard_error;
+  // The program to run; empty: the door built with these tests.
+  std::string binary;
+  // A run still going after this long is killed (and reported as killed).
+  int timeout_seconds = 30;
+};
+
+struct RunResult {
+  bool exited = false;   // ended by itself, with exit_status
+  int exit_status = -1;  // meaningful when exited
+  int signal = 0;        // the signal that ended it, when it did not exit
+  bool timed_out = false;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+class Node {
+ public:
+  Node();
+  ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // Absolute path of the node directory, and of a path relative to it.
+  const std::string& root() const { return root_; }
+  std::string path(std::string_view relative) const;
+
+  // Writes `bytes` exactly, creating the directories on the way.
+  void write_file(std::string_view relative, std::string_view bytes) const;
+  void make_directory(std::string_view relative) const;
+  bool exists(std::string_view relative) const;
+  // The file's bytes; a missing file fails the current test and gives "".
+  std::string read_file(std::string_view relative) const;
+  // Every regular file under the node, by its path relative to the node ("a/b.txt").
+  std::map<std::string, std::string> files() const;
+
+  // Runs the program with `arguments` after its name, in the node.
+  RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
+
+ private:
+  std::string scratch_;  // holds the node and the captured output, removed at the end
+  std::string root_;
+};
+
+// The bytes of a file under testdata/.
+std::string testdata(std::string_view relative);
+
+// Replaces each report location " at address XXXX:XXXX" (upper-case hex digits) with the
+// literal text " at address XXXX:XXXX", so that outputs compare exactly.
+std::string with_location_masked(std::string_view output);
+
+}  // namespace twincatch_test
