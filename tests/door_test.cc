@@ -125,6 +125,21 @@ struct DoorCase {
   std::string faketime = kAt1405;
 };
 
+// Exactly these files, with exactly these bytes, one comparison per file for readable diffs.
+void expect_files(const Node& node, const Files& expected) {
+  const Files actual = node.files();
+  std::vector<std::string> actual_names, expected_names;
+  for (const auto& entry : actual) actual_names.push_back(entry.first);
+  for (const auto& entry : expected) expected_names.push_back(entry.first);
+  EXPECT_EQ(actual_names, expected_names);
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found != actual.end()) {
+      EXPECT_EQ(found->second, bytes) << name;
+    }
+  }
+}
+
 void run_case(const DoorCase& c) {
   SCOPED_TRACE(c.name);
   Node node;
@@ -137,7 +152,7 @@ void run_case(const DoorCase& c) {
   EXPECT_EQ(with_location_masked(result.standard_output), c.output);
   Files expected = c.before;
   for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
-  EXPECT_EQ(node.files(), expected);
+  expect_files(node, expected);
   // Where hosts log standard error, a failure also leaves its report line there.
   const std::size_t report_at = c.output.find(" in module ");
   if (report_at == std::string::npos) {
