@@ -1,0 +1,19 @@
+# Host recipes, the logon wrapper, the man page, install and the Debian package: shell tests.
+set(TWINCATCH_HOSTS_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/hosts)
+set(TWINCATCH_HOSTS_ENV
+  TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+  TWINCATCH_BINARY=$<TARGET_FILE:twincatch>
+  TWINCATCH_BUILD_DIR=${CMAKE_BINARY_DIR})
+
+function(twincatch_host_test name)
+  add_test(NAME hosts.${name} COMMAND sh ${ARGN})
+  set_tests_properties(hosts.${name} PROPERTIES ENVIRONMENT "${TWINCATCH_HOSTS_ENV}" TIMEOUT 120)
+endfunction()
+
+foreach(shell dash bash)
+  twincatch_host_test(wrapper.${shell} ${TWINCATCH_HOSTS_TESTS}/wrapper_test.sh ${shell})
+endforeach()
+foreach(host synchronet wwiv mystic enigma)
+  twincatch_host_test(recipe.${host} ${TWINCATCH_HOSTS_TESTS}/recipes_test.sh ${host})
+endforeach()
+twincatch_host_test(man_page ${TWINCATCH_HOSTS_TESTS}/man_page_test.sh)

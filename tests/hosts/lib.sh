@@ -1,0 +1,135 @@
+# Shared by the host, install and package tests (POSIX sh). Each test sources it, makes its
+# scratch directory with scratch_dir and calls check_* helpers; the first failed check ends
+# the test with a message saying what was expected and what was found.
+
+set -u
+LC_ALL=C
+export LC_ALL
+TZ=UTC
+export TZ
+# libfaketime is preloaded before the sanitizer runtime in sanitizer builds.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+export ASAN_OPTIONS
+
+# The clock of every recorded run: stamps 14:05 and 03-07.
+FAKETIME_AT='@2001-03-07 14:05:00'
+
+CR=$(printf '\r')
+
+test_name=${0##*/}
+
+fail() {
+  printf '%s: FAILED: %s\n' "$test_name" "$*" >&2
+  exit 1
+}
+
+# scratch_dir: a fresh directory with a short name (the door sees paths in 8.3 form), removed
+# when the test ends.
+scratch_dir() {
+  SCRATCH=$(mktemp -d /tmp/hstXXXXX) || fail "cannot make a scratch directory"
+  trap 'rm -rf "$SCRATCH"' EXIT
+}
+
+# show FILE: its bytes, for a failure message.
+show() {
+  if [ ! -e "$1" ]; then echo "(no file $1)"; elif [ ! -s "$1" ]; then echo "(empty)"; else od -An -c "$1" | head -20; fi
+}
+
+# check_bytes FILE PRINTF-FORMAT [ARGS...]: FILE holds exactly the bytes printf makes.
+check_bytes() {
+  file=$1
+  shift
+  # shellcheck disable=SC2059
+  printf "$@" >"$SCRATCH/.expected"
+  if ! cmp -s "$SCRATCH/.expected" "$file"; then
+    fail "$file: expected bytes:
+$(show "$SCRATCH/.expected")
+found:
+$(show "$file")$(door_said)"
+  fi
+}
+
+check_missing() {
+  [ ! -e "$1" ] || fail "$1 should not exist; it holds:
+$(show "$1")$(door_said)"
+}
+
+check_empty() {
+  [ -f "$1" ] && [ ! -s "$1" ] || fail "$1 should be an empty file:
+$(show "$1")$(door_said)"
+}
+
+# check_line FILE N TEXT: line N of FILE is TEXT followed by CR LF.
+check_line() {
+  got=$(sed -n "$2p" "$1")
+  [ "$got" = "$3$CR" ] || fail "$1 line $2: expected '$3' CR LF, found:
+$(printf '%s\n' "$got" | od -An -c)$(door_said)"
+}
+
+# check_lines FILE N: FILE has N lines, each ending with CR LF.
+check_lines() {
+  lines=$(wc -l <"$1")
+  crlf=$(grep -c "$CR\$" "$1")
+  [ "$lines" -eq "$2" ] && [ "$crlf" -eq "$2" ] ||
+    fail "$1: expected $2 lines ending with CR LF, found $lines lines, $crlf with CR LF"
+}
+
+# What the last recorded run printed, for failure messages: until the door is complete its
+# reports explain most failures.
+LAST_OUT=
+LAST_ERR=
+door_said() {
+  for f in $LAST_OUT $LAST_ERR; do
+    [ -f "$f" ] && [ -s "$f" ] && printf '\n%s of the last run:\n%s' "${f##*/}" "$(od -An -c "$f" | head -8)"
+  done
+}
+
+# check_report FILE MESSAGE: FILE holds the failure report line for MESSAGE between CR LF pairs.
+check_report() {
+  grep -q "^$2 in module Vaze0001 at address [0-9A-F]\{4\}:[0-9A-F]\{4\}$CR\$" "$1" ||
+    fail "$1: expected the report '$2 in module Vaze0001 at address XXXX:XXXX' CR LF, found:
+$(show "$1")"
+}
+
+# check_stderr_report FILE MESSAGE: the one line the door writes on standard error.
+check_stderr_report() {
+  [ "$(wc -l <"$1")" -eq 1 ] &&
+    grep -q "^twincatch: $2 in module Vaze0001 at address [0-9A-F]\{4\}:[0-9A-F]\{4\}\$" "$1" ||
+    fail "$1: expected one line 'twincatch: $2 in module Vaze0001 at address XXXX:XXXX', found:
+$(show "$1")"
+}
+
+# snapshot DIR: names and contents of every file under DIR, to show that a run changed nothing.
+snapshot() {
+  (cd "$1" && find . -type f | sort | while read -r f; do
+    printf '%s ' "$f"
+    cksum <"$f"
+  done)
+}
+
+# recorded_run DIR COMMAND...: runs COMMAND in DIR on the fixed clock, standard input from
+# /dev/null, standard output into $RUN_STDOUT ($SCRATCH/out unless set; /dev/null as some
+# hosts give it) and standard error into $SCRATCH/err.
+recorded_run() {
+  dir=$1
+  shift
+  LAST_OUT=${RUN_STDOUT:-$SCRATCH/out}
+  LAST_ERR=$SCRATCH/err
+  (cd "$dir" && exec faketime -f "$FAKETIME_AT" "$@") </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
+}
+
+# bin_dir: $SCRATCH/bin with the wrapper and the built door side by side, first on PATH, as
+# an installation puts them.
+bin_dir() {
+  mkdir -p "$SCRATCH/bin"
+  cp "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" "$SCRATCH/bin/"
+  ln -s "$TWINCATCH_BINARY" "$SCRATCH/bin/twincatch"
+  PATH=$SCRATCH/bin:$PATH
+  export PATH
+}
+
+need_vars() {
+  for v in "$@"; do
+    eval "[ -n \"\${$v:-}\" ]" || fail "$v is not set (run the test through ctest)"
+  done
+}

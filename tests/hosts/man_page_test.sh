@@ -1,0 +1,25 @@
+#!/bin/sh
+# The man page renders without a single groff warning and has the sections a sysop looks for.
+. "$(dirname "$0")/lib.sh"
+need_vars TWINCATCH_SOURCE_DIR
+scratch_dir
+page=$TWINCATCH_SOURCE_DIR/man/twincatch.1
+command -v groff >/dev/null || fail "groff is not installed (Debian package groff-base)"
+
+groff -man -ww -Tutf8 -P-cbou "$page" >"$SCRATCH/plain.txt" 2>"$SCRATCH/warnings" ||
+  fail "groff failed: $(cat "$SCRATCH/warnings")"
+[ ! -s "$SCRATCH/warnings" ] || fail "groff -man -ww warned:
+$(cat "$SCRATCH/warnings")"
+
+for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES "CONSOLE AND REDIRECTED OUTPUT" \
+  DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
+  grep -q "^$section\$" "$SCRATCH/plain.txt" || fail "no section $section in the man page"
+done
+# Each failure a sysop's setup can cause, with its message exactly as the door prints it.
+for entry in "Input past end of file (62)" "File not found (53)" "Path not found (76)" \
+  "Bad file name or number (52)" "Bad file name (64)" "Permission denied (70)" \
+  "Path/File access error (75)" "Disk full (61)" "Device unavailable (68)"; do
+  tr -s ' \n' '  ' <"$SCRATCH/plain.txt" | grep -qF "$entry" ||
+    fail "the man page does not explain '$entry'"
+done
+echo "$test_name: passed"

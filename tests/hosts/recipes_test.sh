@@ -1,0 +1,180 @@
+#!/bin/sh
+# One host's recipe from examples/hosts, end to end with the built door on the DOOR.SYS that
+# host writes: first call a new user, second call caught, lockout mode, and for hosts that
+# write LF-only DOOR.SYS the same file given to the door directly.
+#   recipes_test.sh synchronet|wwiv|mystic|enigma
+. "$(dirname "$0")/lib.sh"
+need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BINARY
+HOST=${1:?usage: recipes_test.sh HOST}
+test_name="recipes_test.sh ($HOST)"
+command -v faketime >/dev/null || fail "faketime is not installed (Debian package faketime)"
+scratch_dir
+bin_dir
+examples=$TWINCATCH_SOURCE_DIR/examples/hosts
+testdata=$TWINCATCH_SOURCE_DIR/testdata/hosts
+
+# set_lockout CONFIG FLAG: line 5 of a CR LF configuration, as the READMEs tell the sysop.
+set_lockout() {
+  awk -v flag="$2" 'NR == 5 { $0 = flag "\r" } { print }' "$1" >"$1.new" && mv "$1.new" "$1"
+}
+# set_drop_file CONFIG PATH: line 1 of a CR LF configuration.
+set_drop_file() {
+  awk -v path="$2" 'NR == 1 { $0 = path "\r" } { print }' "$1" >"$1.new" && mv "$1.new" "$1"
+}
+
+# The three calls of one caller, through `call` (set by each host below), in the door folder
+# $door: new user, caught, caught in lockout mode. NAME CITY PHONE ALIAS are DOOR.SYS lines
+# 10, 11, 12 and 36 as that host writes them.
+three_calls() {
+  name=$1 city=$2 phone=$3 alias=$4 notice=$5 config=$6
+  touch "$door/numbers.dat"
+  call
+  check_empty "$SCRATCH/err"
+  check_bytes "$door/numbers.dat" '%s %s of %s at 14:05 on 03-07\r\n' "$phone" "$name" "$city"
+  check_missing "$door/caught.log"
+  check_missing "$door/$notice"
+
+  call
+  check_empty "$SCRATCH/err"
+  check_bytes "$door/numbers.dat" '%s %s of %s at 14:05 on 03-07\r\n' "$phone" "$name" "$city"
+  check_bytes "$door/caught.log" '%s a.k.a., %s using %s got caught on 03-07 at 14:05\r\n' \
+    "$name" "$alias" "$phone"
+  check_lines "$door/$notice" 16
+  check_line "$door/$notice" 9 "    @X0BZeze's Duza Varovo caught $name trying to create a second account"
+  check_line "$door/$notice" 10 "    using the number $phone at 14:05 on 03-07."
+  check_missing "$door/lockout.lst"
+
+  set_lockout "$door/$config" Y
+  call
+  check_bytes "$door/lockout.lst" '%s\r\n%s\r\n' "$name" "$alias"
+  check_lines "$door/caught.log" 2
+  check_empty "$SCRATCH/err"
+}
+
+# lf_direct DROP-FILE: the host's LF-only DOOR.SYS given to the door itself: "Input past end
+# of file" on standard output and standard error, and no file changed.
+lf_direct() {
+  lf=$SCRATCH/lf
+  mkdir -p "$lf"
+  : >"$lf/numbers.dat"
+  printf '%s\r\nnotice1.msg\r\nlockout.lst\r\n\r\nY\r\n\r\n\r\n' "$1" >"$lf/direct.cfg"
+  before=$(snapshot "$lf")
+  recorded_run "$lf" twincatch direct.cfg
+  check_report "$SCRATCH/out" "Input past end of file"
+  check_stderr_report "$SCRATCH/err" "Input past end of file"
+  [ "$(snapshot "$lf")" = "$before" ] || fail "the failed run changed files:
+$(snapshot "$lf")"
+}
+
+case $HOST in
+  synchronet)
+    # Synchronet starts the program in the installer's start-up directory (the .ini's folder)
+    # with standard input and output on /dev/null, expanding %f and %# in cmd.
+    ini=$examples/synchronet/install-xtrn.ini
+    grep -q '^\[prog:[A-Z0-9]\{1,8\}\]$' "$ini" || fail "no [prog:CODE] of at most 8 characters"
+    grep -q '^settings = XTRN_NATIVE$' "$ini" || fail "not a native program"
+    grep -q '^event = EVENT_LOGON$' "$ini" || fail "not run at logon"
+    cmd=$(sed -n 's/^cmd = //p' "$ini")
+    [ "${#cmd}" -le 63 ] || fail "cmd is longer than 63 characters: $cmd"
+
+    door=$SCRATCH/sbbs/xtrn/twincatch
+    mkdir -p "$SCRATCH/sbbs/node1" "$SCRATCH/sbbs/xtrn"
+    cp -R "$examples/synchronet" "$door"
+    cp "$testdata/synchronet/DOOR.SYS" "$SCRATCH/sbbs/node1/DOOR.SYS"
+    node_cmd=$(printf '%s' "$cmd" | sed "s|%f|$SCRATCH/sbbs/node1/DOOR.SYS|; s|%#|1|g")
+    call() {
+      set -f
+      # shellcheck disable=SC2086
+      RUN_STDOUT=/dev/null
+      recorded_run "$door" $node_cmd
+      RUN_STDOUT=
+      set +f
+      check_missing "$door/door1.sys"
+    }
+    three_calls Sidewinder "Dallas, Tx" 214-555-0187 Sidewind notice1.msg node1.cfg
+    lf_direct "$SCRATCH/sbbs/node1/DOOR.SYS"
+    ;;
+
+  wwiv)
+    # WWIV's LOGON_CMD, `logon %R %N`, run from WWIV's own folder.
+    door=$SCRATCH/wwiv/twincatch
+    mkdir -p "$SCRATCH/wwiv/e/1/temp" "$SCRATCH/wwiv/e/2/temp"
+    cp -R "$examples/wwiv" "$door"
+    cp "$testdata/wwiv/door.sys" "$SCRATCH/wwiv/e/1/temp/door.sys"
+    call() {
+      recorded_run "$SCRATCH/wwiv" "$door/logon" "$SCRATCH/wwiv/e/1/temp/door.sys" 1
+      check_empty "$SCRATCH/out"
+      check_missing "$door/door1.sys"
+    }
+    three_calls "Darrell Hughes" "Dallas, TX" 214-555-0187 SIDEWINDER notice1.msg node1.cfg
+    # Node 2 has its own drop-file copy and notice; the register and lists are shared.
+    cp "$door/notice1.msg" "$SCRATCH/notice1.before"
+    cp "$testdata/wwiv/door.sys" "$SCRATCH/wwiv/e/2/temp/door.sys"
+    recorded_run "$SCRATCH/wwiv" "$door/logon" "$SCRATCH/wwiv/e/2/temp/door.sys" 2
+    check_lines "$door/caught.log" 3
+    check_lines "$door/notice2.msg" 16
+    cmp -s "$door/notice1.msg" "$SCRATCH/notice1.before" || fail "node 2 rewrote node 1's notice"
+    check_missing "$door/door2.sys"
+    # A node number that is not a number is refused before anything runs.
+    recorded_run "$SCRATCH/wwiv" "$door/logon" "$SCRATCH/wwiv/e/1/temp/door.sys" "1 x" &&
+      fail "logon accepted the node number '1 x'"
+    grep -q '^logon: usage' "$SCRATCH/err" || fail "logon said: $(cat "$SCRATCH/err")"
+    lf_direct "$SCRATCH/wwiv/e/1/temp/door.sys"
+    ;;
+
+  mystic)
+    # Mystic with /DOS in the door command writes the same DOOR.SYS with CR LF line ends;
+    # line 1 of nodeN.cfg is set to it as the README says, and `logon %N` runs the door.
+    door=$SCRATCH/mystic/doors/twincatch
+    mkdir -p "$SCRATCH/mystic/temp1" "$SCRATCH/mystic/doors"
+    cp -R "$examples/mystic" "$door"
+    sed 's/$/\r/' "$testdata/mystic/DOOR.SYS" >"$SCRATCH/mystic/temp1/DOOR.SYS"
+    set_drop_file "$door/node1.cfg" "$SCRATCH/mystic/temp1/door.sys"
+    call() {
+      recorded_run "$SCRATCH/mystic" "$door/logon" 1
+      check_empty "$SCRATCH/out"
+    }
+    three_calls "Darrell Hughes" "DALLAS, TX" 214-555-0187 Sidewinder notice1.msg node1.cfg
+    cmp -s "$SCRATCH/mystic/temp1/DOOR.SYS" "$testdata/mystic/DOOR.SYS" &&
+      fail "the CR LF drop file is the LF one"
+
+    # Without /DOS Mystic writes LF line ends: the door alone fails ...
+    cp "$testdata/mystic/DOOR.SYS" "$SCRATCH/mystic/temp1/DOOR.SYS"
+    lf_direct "$SCRATCH/mystic/temp1/DOOR.SYS"
+    # ... and the README's way round it, WWIV's logon with line 1 set to door1.sys, works.
+    rm -f "$door/numbers.dat" "$door/caught.log" "$door/lockout.lst" "$door/notice1.msg"
+    cp "$examples/mystic/node1.cfg" "$door/node1.cfg"
+    cp "$examples/wwiv/logon" "$door/logon"
+    set_drop_file "$door/node1.cfg" door1.sys
+    call() {
+      recorded_run "$SCRATCH/mystic" "$door/logon" "$SCRATCH/mystic/temp1/DOOR.SYS" 1
+      check_empty "$SCRATCH/out"
+      check_missing "$door/door1.sys"
+    }
+    three_calls "Darrell Hughes" "DALLAS, TX" 214-555-0187 Sidewinder notice1.msg node1.cfg
+    ;;
+
+  enigma)
+    # ENiGMA½ writes CR LF, so the door reads its DOOR.SYS as it is; but line 12 is always the
+    # placeholder 123-456-7890, so a different caller is caught too (the README's warning).
+    grep -q 'Do not use the door on ENiGMA' "$examples/enigma/README.md" ||
+      fail "the ENiGMA README does not warn against using the door"
+    door=$SCRATCH/enigma
+    mkdir -p "$door/node1"
+    cp "$testdata/enigma/DOOR.SYS" "$door/node1/DOOR.SYS"
+    printf 'node1/door.sys\r\nnotice1.msg\r\nlockout.lst\r\n\r\nN\r\n\r\n\r\n' >"$door/node1.cfg"
+    call() {
+      recorded_run "$door" twincatch node1.cfg
+    }
+    three_calls "Darrell Hughes" "DALLAS, TX" 123-456-7890 Sidewinder notice1.msg node1.cfg
+    # Another caller, Wade Tillman alias Kestrel: same placeholder, so caught as well.
+    awk 'NR == 10 { $0 = "Wade Tillman\r" } NR == 36 { $0 = "Kestrel\r" } { print }' \
+      "$testdata/enigma/DOOR.SYS" >"$door/node1/DOOR.SYS"
+    call
+    check_line "$door/caught.log" 3 \
+      "Wade Tillman a.k.a., Kestrel using 123-456-7890 got caught on 03-07 at 14:05"
+    ;;
+
+  *) fail "unknown host $HOST" ;;
+esac
+echo "$test_name: passed"
