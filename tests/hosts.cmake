@@ -17,3 +17,7 @@ foreach(host synchronet wwiv mystic enigma)
   twincatch_host_test(recipe.${host} ${TWINCATCH_HOSTS_TESTS}/recipes_test.sh ${host})
 endforeach()
 twincatch_host_test(man_page ${TWINCATCH_HOSTS_TESTS}/man_page_test.sh)
+# Both read the build's install rules and write its install manifest: one at a time.
+twincatch_host_test(install ${TWINCATCH_HOSTS_TESTS}/install_test.sh)
+twincatch_host_test(package ${TWINCATCH_HOSTS_TESTS}/package_test.sh)
+set_tests_properties(hosts.install hosts.package PROPERTIES RESOURCE_LOCK twincatch_install)

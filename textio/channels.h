@@ -17,7 +17,8 @@ void open_channel(std::string_view name, int channel, Mode mode, bool shared = f
 // Writes what is buffered and closes; a channel that is not open is left alone.
 void close_channel(int channel);
 
-// Closes every channel still open, buffered text written (the end of every run).
+// Closes every channel still open, buffered text written (the end of every run). Never fails:
+// a failure while closing is dropped, since the run is already ending.
 void close_all_channels();
 
 // End-of-file test of a reading channel: true at the physical end or at a byte 26.
@@ -29,6 +30,8 @@ void pad_to_column(int channel, int column);
 
 // The line and field reads of a reading channel (textio/reader.h has the rules).
 std::string read_line(int channel);
+// As read_line, into `line` (its storage is reused: a register scan allocates nothing per line).
+void read_line_into(int channel, std::string& line);
 std::string read_field(int channel);
 
 }  // namespace textio

@@ -2,7 +2,10 @@
 // The host's system calls, behind plain functions. Their only implementation on this host is
 // textio/host_posix.cc; nothing else in the door calls the operating system.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace textio::host {
 
@@ -12,6 +15,31 @@ namespace textio::host {
 std::uint32_t code_offset(const void* address);
 
 // --- files -----------------------------------------------------------------------------
+// Each returns 0 or the errno value of the refusal; EINTR is retried inside.
+
+enum class FileAccess { read_only, write_only, read_write };
+
+struct FileInfo {
+  bool directory = false;
+  bool character_device = false;
+  bool writable_by_someone = false;  // any of the permission bits 0222
+  std::uint64_t size = 0;
+};
+
+int open_file(const std::string& path, FileAccess access, int* fd);  // never creates
+int create_file(const std::string& path);  // creates a missing file (mode 0666 less umask), closed
+int read_file(int fd, char* buffer, std::size_t capacity, std::size_t* got);  // got 0 at the end
+// Writes until all is taken or a refusal; `taken` counts what the file took in either case.
+int write_file(int fd, const char* bytes, std::size_t count, std::size_t* taken);
+int seek_file(int fd, std::uint64_t offset);
+int truncate_file(int fd, std::uint64_t length);
+int close_file(int fd);
+int file_info(int fd, FileInfo* info);
+int path_info(const std::string& path, FileInfo* info);
+int list_directory(const std::string& path, std::vector<std::string>* names);
+int lock_file(int fd, bool exclusive);  // does not wait: EWOULDBLOCK while another holds it
+int current_directory(std::string* path);
+bool is_terminal(int fd);
 
 // --- terminal and standard streams -----------------------------------------------------
 

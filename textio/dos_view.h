@@ -1,0 +1,35 @@
+#pragma once
+// The host's file system seen as the one DOS drive C:, whose root is "/". Each component that a
+// name contributes is found among its directory's entries by the entries' own 8.3 forms.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "textio/dos_errors.h"
+#include "textio/name_resolution.h"
+
+namespace textio {
+
+// Which entry of a directory a component names: an entry spelt exactly as the name wrote it
+// wins, then one spelt as the shortened name was written; otherwise the first, in byte order,
+// of those whose 8.3 form equals the component's. nullopt when none does.
+std::optional<std::size_t> match_entry(const PathComponent& component,
+                                       std::span<const std::string> entries);
+
+// The DOS device that a last component names (NUL, CON, AUX, PRN, COM1-4, LPT1-3, with or
+// without an extension), if any.
+enum class DosDevice { none, null_device, console, absent };
+DosDevice dos_device_named(const PathComponent& component);
+
+// Where a resolved name lies on the host.
+struct HostLocation {
+  std::string host_path;  // the file, or where a created file goes (name as written)
+  int dos_error = 0;      // 0 found, 2 last component missing, 3 a directory missing, 5 denied
+};
+
+// Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here.
+HostLocation locate_on_host(const ResolvedName& name);
+
+}  // namespace textio

@@ -1,0 +1,157 @@
+#include "textio/name_resolution.h"
+
+#include <array>
+
+#include "textio/failure.h"
+
+namespace textio {
+namespace {
+
+constexpr std::size_t kNameLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+constexpr std::size_t kDevicePrefixLength = 4;  // "LPT1" in "LPT1:"
+
+// Built-in devices that the name asks for with a colon after four characters.
+constexpr std::array<std::string_view, 9> kBuiltInDevices = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                             "LPT1", "LPT2", "LPT3", "PIPE"};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_forbidden(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b < 32) return true;
+  switch (c) {
+    case '*':
+    case '?':
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool asks_for_built_in_device(std::string_view name) {
+  if (name.size() <= kDevicePrefixLength || name[kDevicePrefixLength] != ':') return false;
+  std::string prefix;
+  for (std::size_t i = 0; i < kDevicePrefixLength; ++i) prefix += upper(name[i]);
+  for (std::string_view device : kBuiltInDevices) {
+    if (prefix == device) return true;
+  }
+  return false;
+}
+
+// DOS keeps names blank-padded, so trailing blanks of either part carry no meaning.
+void drop_trailing_blanks(std::string& dos, std::string& written, std::size_t keep) {
+  while (dos.size() > keep && dos.back() == ' ') {
+    dos.pop_back();
+    written.pop_back();
+  }
+}
+
+std::vector<std::string_view> split_host_path(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::optional<PathComponent> shorten_component(std::string_view component) {
+  if (component.empty() || component.front() == '.') return std::nullopt;
+  std::string name_dos, name_written, ext_dos, ext_written;
+  bool in_extension = false;
+  for (char c : component) {
+    if (is_forbidden(c)) return std::nullopt;
+    if (c == '.') {
+      if (in_extension) return std::nullopt;  // a second dot
+      in_extension = true;
+      continue;
+    }
+    if (!in_extension && name_dos.size() == kNameLength) in_extension = true;  // ninth character
+    if (in_extension) {
+      if (ext_dos.size() < kExtensionLength) {
+        ext_dos += upper(c);
+        ext_written += c;
+      }
+    } else {
+      name_dos += upper(c);
+      name_written += c;
+    }
+  }
+  drop_trailing_blanks(name_dos, name_written, 0);
+  drop_trailing_blanks(ext_dos, ext_written, 0);
+  if (name_dos.empty()) return std::nullopt;
+  PathComponent result{name_dos, name_written, std::string(component), false};
+  if (!ext_dos.empty()) {
+    result.dos += '.' + ext_dos;
+    result.written += '.' + ext_written;
+  }
+  return result;
+}
+
+ResolvedName resolve_name(std::string_view name, const DriveState& drives) {
+  if (name.empty()) fail(kBadFileNameOrNumber);
+  if (asks_for_built_in_device(name)) fail(kDeviceUnavailable);
+
+  ResolvedName resolved;
+  resolved.drive = drives.current_drive;
+  if (name.size() >= 2 && name[1] == ':') {
+    resolved.drive = upper(name[0]);
+    name.remove_prefix(2);
+  }
+
+  if (name.empty() || !is_separator(name.front())) {
+    if (resolved.drive != drives.only_drive || !drives.current_directory) {
+      fail(kDeviceUnavailable);
+    }
+    for (std::string_view part : split_host_path(*drives.current_directory)) {
+      resolved.components.push_back(
+          {std::string(part), std::string(part), std::string(part), true});
+    }
+  }
+
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    const std::string_view raw = name.substr(start, end - start);
+    start = end + 1;
+    if (raw.empty() || raw == ".") continue;  // "\\" and "." name the same directory
+    if (raw == "..") {
+      if (resolved.components.empty()) fail(kBadFileName);
+      resolved.components.pop_back();
+      continue;
+    }
+    std::optional<PathComponent> component = shorten_component(raw);
+    if (!component) fail(kBadFileName);
+    resolved.components.push_back(std::move(*component));
+  }
+
+  resolved.dos_path = std::string(1, resolved.drive) + ":\\";
+  for (std::size_t i = 0; i < resolved.components.size(); ++i) {
+    if (i > 0) resolved.dos_path += '\\';
+    resolved.dos_path += resolved.components[i].dos;
+  }
+  if (resolved.dos_path.size() > kMaxResolvedPath) fail(kBadFileName);
+  return resolved;
+}
+
+}  // namespace textio

@@ -1,0 +1,45 @@
+#pragma once
+// How a DOS-style name given to an open becomes a full path on drive C: (or another drive),
+// before anything on the host is looked at. Pure: failures go through textio::fail.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textio {
+
+// One component of a resolved path, in the 8.3 form DOS gives it.
+struct PathComponent {
+  std::string dos;                      // a to z upper-cased, shortened: what DOS compares
+  std::string written;                  // the same bytes with the letter case of the name kept
+  std::string raw;                      // as the name wrote it, before shortening
+  bool from_current_directory = false;  // taken as it is from the working directory
+  bool operator==(const PathComponent&) const = default;
+};
+
+struct ResolvedName {
+  char drive = 'C';
+  std::vector<PathComponent> components;  // from the root; empty for the root itself
+  std::string dos_path;                   // "C:\BBS\NUMBERS.DAT"
+};
+
+// What the resolution needs to know about the drives: this host has one, C:, whose current
+// directory is the working directory (host form, "/bbs/door"); nullopt when it cannot be had.
+struct DriveState {
+  char current_drive = 'C';
+  char only_drive = 'C';
+  std::optional<std::string> current_directory;
+};
+
+// The longest resolved path DOS accepts.
+inline constexpr std::size_t kMaxResolvedPath = 129;
+
+// Resolves `name`; fails with 52, 64 or 68.
+ResolvedName resolve_name(std::string_view name, const DriveState& drives);
+
+// The 8.3 form of one component as written (no separators, not "." or ".."), or nullopt when
+// it cannot be a DOS name (forbidden character, bad dots, second dot).
+std::optional<PathComponent> shorten_component(std::string_view component);
+
+}  // namespace textio

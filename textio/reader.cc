@@ -1,0 +1,186 @@
+#include "textio/reader.h"
+
+#include <cstring>
+#include <new>
+
+#include "textio/failure.h"
+
+namespace textio {
+namespace {
+
+constexpr char kNul = 0;
+constexpr char kTab = 9;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kEndOfData = 26;
+constexpr char kSpace = 32;
+constexpr char kQuote = 34;
+constexpr char kComma = 44;
+
+// Appends bytes to a result that has collected `collected` characters so far (`collected` may
+// run ahead of text.size() by the opening quotation mark).
+void collect(std::string& text, const char* bytes, std::size_t count, std::size_t collected) {
+  if (collected + count >= kMaxCollected) fail(kIllegalFunctionCall);
+  try {
+    text.append(bytes, count);
+  } catch (const std::bad_alloc&) {
+    fail(kOutOfStringSpace);
+  }
+}
+
+void collect(std::string& text, char byte, std::size_t collected) {
+  collect(text, &byte, 1, collected);
+}
+
+}  // namespace
+
+Reader::Reader(ByteSource& source, char* buffer, std::size_t capacity, bool ends_at_26)
+    : source_(source),
+      buffer_(buffer),
+      capacity_(capacity),
+      ends_at_26_(ends_at_26),
+      pos_(buffer),
+      end_(buffer),
+      nul_(buffer) {}
+
+bool Reader::fill() {
+  if (end_of_data_) return false;
+  std::size_t count = last_block_ ? 0 : source_.read_block(buffer_, capacity_);
+  if (count > 0 && ends_at_26_) {
+    if (const void* mark = std::memchr(buffer_, kEndOfData, count)) {
+      count = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_);
+      last_block_ = true;
+    }
+  }
+  if (count == 0) {
+    end_of_data_ = true;
+    pos_ = end_ = nul_ = buffer_;
+    return false;
+  }
+  pos_ = buffer_;
+  end_ = buffer_ + count;
+  const void* nul = std::memchr(buffer_, kNul, count);
+  nul_ = nul != nullptr ? static_cast<const char*>(nul) : end_;
+  return true;
+}
+
+int Reader::take() {
+  if (pos_ == end_ && !fill()) return kEnd;
+  return static_cast<unsigned char>(*pos_++);
+}
+
+void Reader::put_back() {
+  --pos_;
+  if (*pos_ == kNul) nul_ = pos_;
+}
+
+const char* Reader::next_nul() {
+  if (nul_ < pos_) {
+    const void* nul = std::memchr(pos_, kNul, static_cast<std::size_t>(end_ - pos_));
+    nul_ = nul != nullptr ? static_cast<const char*>(nul) : end_;
+  }
+  return nul_;
+}
+
+bool Reader::at_end() { return pos_ == end_ && !fill(); }
+
+void Reader::take_line_feed_after_carriage_return() {
+  const int next = take();
+  if (next != kLineFeed && next != kEnd) put_back();
+}
+
+void Reader::read_line(std::string& line) {
+  line.clear();
+  if (at_end()) fail(kInputPastEndOfFile);
+  bool after_line_feed = false;
+  for (;;) {
+    if (pos_ == end_ && !fill()) return;  // the last line needs no line end
+    // Copy the run up to the next CR or NUL whole: no other byte matters here.
+    const char* limit = next_nul();
+    const void* cr = std::memchr(pos_, kCarriageReturn, static_cast<std::size_t>(limit - pos_));
+    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : limit;
+    if (stop != pos_) {
+      collect(line, pos_, static_cast<std::size_t>(stop - pos_), line.size());
+      after_line_feed = stop[-1] == kLineFeed;
+      pos_ = stop;
+    }
+    if (pos_ == end_) continue;
+    const char byte = *pos_++;
+    if (byte == kNul) {
+      after_line_feed = false;
+      continue;
+    }
+    if (after_line_feed) {  // LF CR does not end a line: both are kept
+      collect(line, kCarriageReturn, line.size());
+      after_line_feed = false;
+      continue;
+    }
+    take_line_feed_after_carriage_return();
+    return;
+  }
+}
+
+void Reader::read_quoted_field(std::string& field) {
+  const std::size_t opening_quote = 1;  // counts towards the limit
+  bool closed = false;
+  for (int c = take(); c != kEnd; c = take()) {
+    if (c == kQuote) {
+      closed = true;
+      break;
+    }
+    if (c != kNul) collect(field, static_cast<char>(c), field.size() + opening_quote);
+  }
+  if (!closed) return;
+  int c = take();
+  while (c == kSpace) c = take();
+  if (c == kEnd || c == kComma) return;
+  if (c == kCarriageReturn) {
+    take_line_feed_after_carriage_return();
+    return;
+  }
+  put_back();  // starts the next read
+}
+
+void Reader::read_field(std::string& field) {
+  field.clear();
+  int c = take();
+  while (c == kSpace) c = take();
+  if (c == kEnd) fail(kInputPastEndOfFile);
+  if (c == kQuote) {
+    read_quoted_field(field);
+    return;
+  }
+
+  while (c != kEnd && c != kComma) {
+    if (c == kCarriageReturn) {
+      take_line_feed_after_carriage_return();
+      break;
+    }
+    if (c == kLineFeed) {  // LFs are dropped, and so is a CR right after them
+      do c = take();
+      while (c == kLineFeed);
+      if (c == kCarriageReturn) c = take();
+      continue;
+    }
+    if (c != kNul) collect(field, static_cast<char>(c), field.size());
+    c = take();
+  }
+
+  constexpr char kBlanks[] = {kTab, kSpace};
+  const std::size_t start = field.find_first_not_of(std::string_view(kBlanks, sizeof kBlanks));
+  if (start == std::string::npos) {
+    field.clear();
+    return;
+  }
+  if (field[start] == kQuote) {
+    // A quotation mark after the leading blanks: the field is what it encloses.
+    const std::size_t close = field.find(kQuote, start + 1);
+    if (close != std::string::npos) field.erase(close);
+    field.erase(0, start + 1);
+    return;
+  }
+  field.erase(field.find_last_not_of(kSpace) + 1);
+  field.erase(0, start);
+}
+
+}  // namespace textio
