@@ -332,6 +332,28 @@ std::vector<DoorCase> outcome_cases() {
           {"LOCKOUT.TXT", "\r\n\r\n"}},
          caught_output("") + lockout_output("", "LOCKOUT.TXT")});
   }
+  // The console starts an item on a new line when it does not fit in the 80 columns left.
+  for (const std::string& name : {std::string(20, 'N'), std::string(21, 'N')}) {
+    Caller caller;
+    caller.name = name;
+    const std::string message = name.size() > 20 ? name + "\r\n" : name;
+    cases.push_back(
+        {"new user with a name of " + std::to_string(name.size()) + " characters",
+         node_files("", "N", caller),
+         {{"numbers.dat", "214-555-0134 " + name + " of DALLAS, TX at 14:05 on 03-07\r\n"}},
+         new_user_output(message)});
+  }
+  for (const std::string& name : {std::string(22, 'N'), std::string(23, 'N')}) {
+    Caller caller;
+    caller.name = name;
+    const std::string message = name.size() > 22 ? name + "\r\n" : name;
+    cases.push_back(
+        {"caught with a name of " + std::to_string(name.size()) + " characters",
+         node_files(kJaneRecord, "N", caller),
+         {{"caught.log", name + " a.k.a., JR using 214-555-0134 got caught on 03-07 at 14:05\r\n"},
+          {"NOTICE.TXT", notice(caller, "14:05", "03-07")}},
+         caught_output(message)});
+  }
   {
     DoorCase c{"names are found in the DOS view of the node, whatever their case",
                {{"bbs/door.cfg",
