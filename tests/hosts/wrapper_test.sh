@@ -19,6 +19,7 @@ printf '%s\n' "$#" "$@" >ran.args
 pwd >ran.dir
 cp copy.sys ran.copy 2>/dev/null
 ls -l copy.sys 2>/dev/null | cut -c1-10 >ran.mode
+umask >ran.umask
 exit 0
 EOF
 chmod +x "$bin/twincatch"
@@ -27,8 +28,8 @@ from=$SCRATCH/host/DOOR.SYS
 
 # logon FROM TO CONFIG: the wrapper run by $SH in the node, standard error into $SCRATCH/err.
 logon() {
-  (cd "$node" && exec "$SH" "$bin/twincatch-logon" "$@") </dev/null >"$SCRATCH/out" \
-    2>"$SCRATCH/err"
+  (cd "$node" && umask 022 && exec "$SH" "$bin/twincatch-logon" "$@") </dev/null \
+    >"$SCRATCH/out" 2>"$SCRATCH/err"
 }
 
 # convert INPUT-FORMAT EXPECTED-FORMAT: the copy the door is given holds the expected bytes.
@@ -61,6 +62,7 @@ convert 'Jos\351 \033[2J\t"q",%%s\\n $(id)\n\032\n' \
 check_bytes "$node/ran.args" '1\nnode1.cfg\n'
 check_bytes "$node/ran.dir" '%s\n' "$node"
 check_bytes "$node/ran.mode" '%s\n' '-rw-------'
+check_bytes "$node/ran.umask" '0022\n'
 check_missing "$node/copy.sys"
 ls -A "$node" | grep -q '^\.twincatch' && fail "a temporary file was left in $node"
 
