@@ -123,6 +123,7 @@ struct DoorCase {
   std::string output;
   std::vector<std::string> arguments = {"door.cfg"};
   std::string faketime = kAt1405;
+  long long file_size_limit = -1;  // a full disk past this size
 };
 
 // Exactly these files, with exactly these bytes, one comparison per file for readable diffs.
@@ -146,6 +147,7 @@ void run_case(const DoorCase& c) {
   for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
   RunOptions options;
   options.faketime = c.faketime;
+  options.file_size_limit = c.file_size_limit;
   const RunResult result = node.run(c.arguments, options);
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
   EXPECT_EQ(result.exit_status, 0);
@@ -450,6 +452,22 @@ std::vector<DoorCase> failure_cases() {
                    {{"caught.log", kJaneCatch}, {"NOTICE.TXT", kJaneNotice}},
                    caught_output("JANE ROE") + lockout_output("JANE ROE", "LOCK+OUT.TXT") +
                        report("Bad file name")});
+  {
+    DoorCase c{"the disk is full for the new-user record: the register is unchanged",
+               node_files("111-111-1111 A\r\n"),
+               {},
+               new_user_output("JANE ROE") + report("Disk full")};
+    c.file_size_limit = 16;
+    cases.push_back(c);
+  }
+  {
+    DoorCase c{"the disk is full for the catch record: no notice is written",
+               node_files(kJaneRecord, "Y"),
+               {{"caught.log", ""}},
+               caught_output("JANE ROE") + report("Disk full")};
+    c.file_size_limit = 0;
+    cases.push_back(c);
+  }
   return cases;
 }
 

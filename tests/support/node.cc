@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,15 @@ RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions&
   envp.push_back(nullptr);
   const std::string directory = path(options.directory);
 
+  // Under a file size limit the captured streams go through pipes, which the limit spares.
+  const bool piped = options.file_size_limit >= 0;
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2] = {-1, -1};
+  if (piped && (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+
   const pid_t child = ::fork();
   if (child < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -156,35 +166,88 @@ RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions&
   }
   if (child == 0) {
     redirect(0, options.standard_input, O_RDONLY);
-    redirect(1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
-    redirect(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (piped && options.standard_output.empty()) {
+      ::dup2(out_pipe[1], 1);
+    } else {
+      redirect(1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    if (piped && options.standard_error.empty()) {
+      ::dup2(err_pipe[1], 2);
+    } else {
+      redirect(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    if (piped) {
+      for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    if (options.file_size_limit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
     ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
 
   RunResult result;
+  std::string piped_output;
+  std::string piped_error;
+  if (piped) {
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    for (int fd : {out_pipe[0], err_pipe[0]}) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
+  // Takes what the pipes hold now; closes a pipe at its end.
+  auto drain = [&] {
+    if (!piped) return;
+    char block[4096];
+    for (auto [fd, text] : {std::pair{&out_pipe[0], &piped_output}, {&err_pipe[0], &piped_error}}) {
+      while (*fd >= 0) {
+        const ssize_t n = ::read(*fd, block, sizeof block);
+        if (n > 0) {
+          text->append(block, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          if (n == 0) {
+            ::close(*fd);
+            *fd = -1;
+          }
+          break;
+        }
+      }
+    }
+  };
   int status = 0;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   for (;;) {
+    drain();
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) break;
     if (done < 0 && errno != EINTR) {
       ADD_FAILURE() << "waitpid: " << std::strerror(errno);
       return result;
     }
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (!result.timed_out && std::chrono::steady_clock::now() > deadline) {
       result.timed_out = true;
       ::kill(child, SIGKILL);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (piped) {
+    // The child is gone: what is left in the pipes ends at their end.
+    for (int fd : {out_pipe[0], err_pipe[0]}) {
+      if (fd >= 0) ::fcntl(fd, F_SETFL, 0);
+    }
+    drain();
+  }
   result.exited = WIFEXITED(status);
   result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.standard_output = read_bytes(out_path);
-  result.standard_error = read_bytes(err_path);
+  result.standard_output =
+      piped && options.standard_output.empty() ? piped_output : read_bytes(out_path);
+  result.standard_error =
+      piped && options.standard_error.empty() ? piped_error : read_bytes(err_path);
   return result;
 }
 

@@ -25,6 +25,9 @@ struct RunOptions {
   std::string standard_error;
   // The program to run; empty: the door built with these tests.
   std::string binary;
+  // Largest file the run may write (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write
+  // itself fails, as on a full disk); negative: no limit.
+  long long file_size_limit = -1;
   // A run still going after this long is killed (and reported as killed).
   int timeout_seconds = 30;
 };
