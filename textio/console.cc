@@ -1,17 +1,124 @@
 #include "textio/console.h"
 
-#include <unistd.h>
+#include <optional>
+#include <string>
+
+#include "textio/failure.h"
+#include "textio/host.h"
+#include "textio/renderer.h"
+#include "textio/screen.h"
 
 namespace textio {
-void console_start() {}
-void clear_screen() {}
-void set_colour(int) {}
-void write_item(std::string_view item) { (void)!::write(1, item.data(), item.size()); }
+namespace {
+
+constexpr int kLowestColour = 0;
+constexpr int kHighestColour = 31;
+constexpr int kDefaultRows = 25;
+constexpr int kDefaultColumns = 80;
+
+struct Console {
+  bool input_redirected = true;
+  bool output_redirected = true;
+
+  // Screen route: the model, the screen the terminal was last brought to, and the terminal.
+  bool started = false;
+  Screen screen;
+  std::optional<Screen> drawn;
+  TerminalView view;
+
+  // Redirected route.
+  RedirectedText redirected;
+};
+
+Console& console() {
+  static Console state;
+  return state;
+}
+
+bool on_screen() { return !console().output_redirected && console().started; }
+
+// Brings the terminal to the model, or writes the redirected bytes made so far.
+void flush() {
+  Console& c = console();
+  if (on_screen()) {
+    const std::string bytes = render(c.drawn ? &*c.drawn : nullptr, c.screen, c.view);
+    c.drawn = c.screen;
+    host::write_bytes(host::kStandardOutput, bytes);
+  } else {
+    host::write_bytes(host::kStandardOutput, c.redirected.take_bytes());
+  }
+}
+
+}  // namespace
+
+void console_start() {
+  Console& c = console();
+  c.input_redirected = !host::is_terminal(host::kStandardInput);
+  c.output_redirected = !host::is_terminal(host::kStandardOutput);
+  if (c.output_redirected) return;
+  int rows = kDefaultRows;
+  int columns = kDefaultColumns;
+  if (!host::terminal_size(host::kStandardOutput, rows, columns)) {
+    rows = kDefaultRows;
+    columns = kDefaultColumns;
+  }
+  c.view = TerminalView{rows, columns, host::locale_is_utf8()};
+  c.screen = Screen(geometry_for_terminal(rows, columns));
+  c.drawn.reset();
+  c.started = true;
+  host::write_bytes(host::kStandardOutput, render_start(c.screen.geometry(), c.view));
+}
+
+void clear_screen() {
+  if (on_screen()) console().screen.clear();
+}
+
+[[gnu::noinline]] void set_colour(int foreground) {
+  TEXTIO_CALL_SITE;
+  if (foreground < kLowestColour || foreground > kHighestColour) fail(kIllegalFunctionCall);
+  console().screen.set_colour(foreground);
+}
+
+void write_item(std::string_view item) {
+  if (on_screen()) {
+    console().screen.write_item(item);
+  } else {
+    console().redirected.write_item(item);
+  }
+}
+
+void end_line() {
+  if (on_screen()) {
+    console().screen.end_line();
+  } else {
+    console().redirected.end_line();
+  }
+  flush();
+}
+
 void write_item_and_end_line(std::string_view item) {
   write_item(item);
   end_line();
 }
-void end_line() { (void)!::write(1, "\r\n", 2); }
-bool standard_input_redirected() { return true; }
-bool standard_output_redirected() { return true; }
+
+bool standard_input_redirected() { return console().input_redirected; }
+bool standard_output_redirected() { return console().output_redirected; }
+
+void write_report_text(std::string_view text) {
+  if (on_screen()) {
+    console().screen.write_report_text(text);
+    flush();
+  } else {
+    flush();
+    host::write_bytes(host::kStandardOutput, text);
+  }
+}
+
+void restore_console() {
+  flush();
+  if (on_screen()) {
+    host::write_bytes(host::kStandardOutput, render_end(console().screen, console().view));
+  }
+}
+
 }  // namespace textio

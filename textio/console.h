@@ -18,4 +18,13 @@ void end_line();
 bool standard_input_redirected();
 bool standard_output_redirected();
 
+// For the failure report and the key prompt only: bytes for standard output outside the item
+// operations (no fit rule, no colour). On the screen they continue at the cursor, which their
+// line ends move; redirected, they are written as they are.
+void write_report_text(std::string_view text);
+
+// End of run: what is still buffered is written; on a terminal the scroll region and the
+// attributes are reset, nothing is erased, and the cursor is shown at the screen's cursor.
+void restore_console();
+
 }  // namespace textio

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace textio::host {
@@ -42,6 +43,35 @@ int current_directory(std::string* path);
 bool is_terminal(int fd);
 
 // --- terminal and standard streams -----------------------------------------------------
+
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// Opens the null device on any of descriptors 0 to 2 that the host left closed, so that no
+// file the door opens later takes one of their numbers and receives console output.
+void keep_standard_streams_open();
+
+// Rows and columns of the terminal on `fd`; false when it does not say.
+bool terminal_size(int fd, int& rows, int& columns);
+
+// Writes all of `bytes` to `fd` as far as it takes them; a refused or short write loses the
+// rest, which the console ignores.
+void write_bytes(int fd, std::string_view bytes);
+
+// True when both descriptors lead to the same file (one open, or the same file opened twice).
+bool same_file(int fd_a, int fd_b);
+
+// The break keys and a closed reader end nothing: SIGINT, SIGQUIT and SIGPIPE are ignored.
+void ignore_break_and_broken_pipe();
+
+// Takes the character set from the environment's locale; true when it is UTF-8.
+bool locale_is_utf8();
+
+// The key wait of the key prompt on terminal `fd`: no echo, no line editing, no signal keys;
+// after a short pause the keys typed ahead are discarded, one byte is read, and the terminal
+// is put back as it was.
+void wait_for_key(int fd);
 
 // --- clock -----------------------------------------------------------------------------
 

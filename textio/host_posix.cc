@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdint>
 
 #include "textio/host.h"
@@ -151,6 +156,69 @@ int current_directory(std::string* path) {
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 // --- terminal and standard streams -----------------------------------------------------
+
+void keep_standard_streams_open() {
+  for (int fd = kStandardInput; fd <= kStandardError; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == kStandardInput ? O_RDONLY : O_WRONLY);
+    if (opened != -1 && opened != fd) ::close(opened);  // a lower number was free: not ours
+  }
+}
+
+bool terminal_size(int fd, int& rows, int& columns) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
+}
+
+void write_bytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool same_file(int fd_a, int fd_b) {
+  struct stat a {};
+  struct stat b {};
+  if (::fstat(fd_a, &a) != 0 || ::fstat(fd_b, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void ignore_break_and_broken_pipe() {
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGQUIT, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool locale_is_utf8() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const std::string_view codeset = ::nl_langinfo(CODESET);
+  return codeset == "UTF-8";
+}
+
+void wait_for_key(int fd) {
+  constexpr timespec kPause{0, 100'000'000};  // lets a key pressed with the report go by
+  termios saved{};
+  const bool have_mode = ::tcgetattr(fd, &saved) == 0;
+  if (have_mode) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+  ::nanosleep(&kPause, nullptr);
+  ::tcflush(fd, TCIFLUSH);
+  char key = 0;
+  while (::read(fd, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (have_mode) ::tcsetattr(fd, TCSANOW, &saved);
+}
 
 // --- clock -----------------------------------------------------------------------------
 

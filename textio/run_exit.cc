@@ -1,24 +1,53 @@
 #include "textio/run_exit.h"
 
-#include <unistd.h>
-
 #include <string>
+#include <string_view>
 
 #include "textio/channels.h"
 #include "textio/command_line.h"
 #include "textio/console.h"
+#include "textio/host.h"
+#include "textio/screen.h"
 
 namespace textio {
+namespace {
+
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+// Where hosts and service managers log a door's standard error.
+constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
+
+}  // namespace
+
 void start_run(int argc, char** argv) {
+  host::keep_standard_streams_open();
+  host::ignore_break_and_broken_pipe();
   keep_command_line(argc, argv);
   console_start();
 }
+
 void report_failure(const Failure& failure) {
-  std::string line = "\r\n" + failure_report_text(failure.number, failure.location) + "\r\n";
-  (void)!::write(1, line.data(), line.size());
+  const std::string text = failure_report_text(failure.number, failure.location);
+  std::string report(kLineEnd);
+  report += text;
+  report += kLineEnd;
+  write_report_text(report);
+  // A host that sends standard output nowhere would hide every failure: standard error gets
+  // the line too, unless it already went there.
+  if (standard_output_redirected() &&
+      !host::same_file(host::kStandardOutput, host::kStandardError)) {
+    host::write_bytes(host::kStandardError, std::string(kStandardErrorPrefix) + text + "\n");
+  }
 }
-int finish_run(int) {
+
+int finish_run(int failure_number) {
   close_all_channels();
+  if (failure_number != 0 && !standard_input_redirected() && !standard_output_redirected()) {
+    write_report_text(std::string(kLineEnd) + std::string(kKeyPrompt));
+    host::wait_for_key(host::kStandardInput);
+    write_report_text(kLineEnd);
+  }
+  restore_console();
   return 0;
 }
+
 }  // namespace textio
