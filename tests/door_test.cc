@@ -155,15 +155,15 @@ void run_case(const DoorCase& c) {
   Files expected = c.before;
   for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
   expect_files(node, expected);
-  // Where hosts log standard error, a failure also leaves its report line there.
+  // Standard error, where hosts log it, gets a copy of the report line and nothing else.
   const std::size_t report_at = c.output.find(" in module ");
-  if (report_at == std::string::npos) {
-    EXPECT_EQ(result.standard_error, "");
-  } else if (!result.standard_error.empty()) {
+  std::string expected_error;
+  if (report_at != std::string::npos) {
     const std::size_t start = c.output.rfind(kCrLf, report_at) + kCrLf.size();
-    const std::string line = c.output.substr(start, c.output.find(kCrLf, start) - start);
-    EXPECT_EQ(with_location_masked(result.standard_error), "twincatch: " + line + "\n");
+    expected_error =
+        "twincatch: " + c.output.substr(start, c.output.find(kCrLf, start) - start) + "\n";
   }
+  EXPECT_EQ(with_location_masked(result.standard_error), expected_error);
 }
 
 std::vector<DoorCase> outcome_cases() {
