@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The door on a real terminal: tmux at 80x25, the screen read back with capture-pane.
+# Usage: terminal_test.sh DOOR_BINARY SOURCE_DIR. Exits 77 (skipped) when tmux is missing.
+set -euo pipefail
+binary=$1
+source_dir=$2
+command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+socket="twincatch-terminal-$$"
+printf 'set -g status off\nset -g history-limit 0\n' >"$work/tmux.conf"
+tm() { LC_ALL=C.UTF-8 tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() {  # check NAME ACTUAL EXPECTED
+  if [ "$2" == "$3" ]; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1"
+    printf '  expected: %q\n  actual:   %q\n' "$3" "$2"
+    failures=$((failures + 1))
+  fi
+}
+check_match() {  # check_match NAME ACTUAL EXTENDED_REGEX
+  if printf '%s' "$2" | grep -Eq "$3"; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1"
+    printf '  expected to match: %s\n  actual: %q\n' "$3" "$2"
+    failures=$((failures + 1))
+  fi
+}
+
+# A node: the bundled example with its user name replaced (printf %b escapes) and, unless
+# asked for, no NUMBERS.DAT.
+make_node() {  # make_node DIR USER_NAME [with-register]
+  mkdir -p "$1"
+  cp "$source_dir/examples/node/door.cfg" "$1/"
+  {
+    head -n 9 "$source_dir/examples/node/DOOR.SYS"
+    LC_ALL=C printf '%b\r\n' "$2"
+    tail -n +11 "$source_dir/examples/node/DOOR.SYS"
+  } >"$1/DOOR.SYS"
+  if [ "${3:-}" = with-register ]; then : >"$1/numbers.dat"; fi
+}
+
+# Starts the door in a new tmux session at 80x25; its exit status lands in DIR/status.
+start() {  # start SESSION DIR LOCALE [shell redirections]
+  cat >"$2/run.sh" <<RUN
+cd '$2'
+export LC_ALL=$3
+'$binary' door.cfg ${4:-}
+echo \$? >'$2/status'
+exec sleep 600
+RUN
+  tm new-session -d -s "$1" -x 80 -y 25 "sh '$2/run.sh'"
+}
+screen() { tm capture-pane -p -t "$1"; }
+row() { screen "$1" | sed -n "${2}p"; }
+row_with_attributes() { tm capture-pane -p -e -t "$1" -S $(($2 - 1)) -E $(($2 - 1)); }
+pane() { tm display -p -t "$1" "$2"; }
+wait_for_text() {  # wait_for_text SESSION TEXT
+  for _ in $(seq 100); do
+    if screen "$1" | grep -qF -- "$2"; then return 0; fi
+    sleep 0.1
+  done
+  echo "FAILED: '$2' never appeared; the screen:"
+  screen "$1"
+  exit 1
+}
+wait_for_exit() {  # wait_for_exit DIR: the status, or "running" after 5 s
+  for _ in $(seq 50); do
+    if [ -s "$1/status" ]; then cat "$1/status"; return 0; fi
+    sleep 0.1
+  done
+  echo running
+}
+blank_rows() {  # blank_rows SESSION FIRST LAST: the rows that are not blank
+  screen "$1" | sed -n "${2},${3}p" | grep -c . || true
+}
+
+report_pattern='^File not found in module Vaze0001 at address [0-9A-F]{4}:[0-9A-F]{4}$'
+prompt="Hit any key to return to system"
+
+# --- a failure at the terminal: no NUMBERS.DAT, reported after the banner ------------------
+node=$work/missing
+make_node "$node" "JOHN Q CALLER"
+start missing "$node" C.UTF-8
+wait_for_text missing "$prompt"
+check "banner row and the row after it are blank" "$(blank_rows missing 1 2)" 0
+report=$(row missing 3)
+check_match "report on row 3" "$report" "$report_pattern"
+check "blank row after the report" "$(row missing 4)" ""
+check "key prompt on row 5" "$(row missing 5)" "$prompt"
+check "nothing else on the screen" "$(blank_rows missing 6 25)" 0
+check_match "report in the colour the clear left on its row" \
+  "$(row_with_attributes missing 3)" $'^\e\\[37m.*File'
+check "cursor hidden while the door runs" "$(pane missing '#{cursor_flag}')" 0
+check "scroll region rows 1 to 24" "$(pane missing '#{scroll_region_upper} #{scroll_region_lower}')" \
+  "0 23"
+sleep 1
+check "waits for a key" "$(cat "$node/status" 2>/dev/null || echo waiting)" waiting
+tm send-keys -t missing x
+check "exit status 0 after the key" "$(wait_for_exit "$node")" 0
+check "the key is not shown" "$(row missing 5)" "$prompt"
+check "cursor shown again at column 1 of row 6" "$(pane missing '#{cursor_flag} #{cursor_x},#{cursor_y}')" \
+  "1 0,5"
+check "scroll region reset" "$(pane missing '#{scroll_region_upper} #{scroll_region_lower}')" "0 24"
+check "no file created" "$(ls "$node" | tr '\n' ' ')" "DOOR.SYS door.cfg run.sh status "
+
+# --- the same failure with standard output redirected to a file --------------------------
+node=$work/missing-to-file
+make_node "$node" "JOHN Q CALLER"
+start to-file "$node" C.UTF-8 ">'$node/out' 2>'$node/err'"
+check "exits at once, no key prompt" "$(wait_for_exit "$node")" 0
+check "the screen is not drawn" "$(blank_rows to-file 1 25)" 0
+check "standard output holds the exact bytes" "$(od -An -c "$node/out" | tr -s ' \n' ' ')" \
+  "$(printf '\r\n\r\n%s\r\n' "$report" | od -An -c | tr -s ' \n' ' ')"
+check "standard error holds the report line" "$(cat "$node/err")" "twincatch: $report"
+
+# --- the same failure with only standard input redirected --------------------------------
+node=$work/missing-no-keyboard
+make_node "$node" "JOHN Q CALLER"
+start no-keyboard "$node" C.UTF-8 "</dev/null"
+check "exits at once without a key" "$(wait_for_exit "$node")" 0
+check "report shown on row 3" "$(row no-keyboard 3)" "$report"
+check "no key prompt" "$(blank_rows no-keyboard 4 25)" 0
+
+# --- caller bytes are shown, never obeyed ----------------------------------------------------
+# 23 bytes with the bell: too long for the message to follow on the same row.
+name='EVIL\x1b[2J\x1b[31m\x9b1m\x0e\x1b]0;t\x07'
+new_user=" is a legitmate new user.  Adding to phone # to NUMBERS.DAT."
+for locale in C.UTF-8 C; do
+  session=glyphs-$([ "$locale" = C ] && echo c || echo utf8)
+  node=$work/$session
+  make_node "$node" "$name" with-register
+  start "$session" "$node" "$locale"
+  check "$locale: normal end at once" "$(wait_for_exit "$node")" 0
+  if [ "$locale" = C ]; then shown="EVIL<[2J<[31mc1md<]0;t"; else shown="EVIL←[2J←[31m¢1m♫←]0;t"; fi
+  check "$locale: the name as glyphs" "$(row "$session" 2)" "$shown"
+  check "$locale: the message on the next row" "$(row "$session" 3)" "$new_user"
+  check_match "$locale: the message in yellow" \
+    "$(row_with_attributes "$session" 3)" $'^\e\\[93m'
+  check "$locale: nothing else on the screen" "$(blank_rows "$session" 4 25)" 0
+  check "$locale: cursor at column 1 of row 4" "$(pane "$session" '#{cursor_x},#{cursor_y}')" "0,3"
+done
+node=$work/glyphs-to-file
+make_node "$node" "$name" with-register
+(cd "$node" && "$binary" door.cfg >out 2>err </dev/null)
+check "redirected: the name's bytes unchanged" "$(od -An -c "$node/out" | tr -s ' \n' ' ')" \
+  "$(LC_ALL=C printf '\r\n%b\r\n%s\r\n' "$name" "$new_user" | od -An -c | tr -s ' \n' ' ')"
+check "redirected: nothing on standard error" "$(cat "$node/err")" ""
+
+# --- line feeds in the name scroll the viewport; the bottom row stays blank ------------------
+node=$work/scroll
+make_node "$node" "$(printf 'L%02d\\n' $(seq 1 29))L30" with-register
+start scroll "$node" C.UTF-8
+check "scroll: normal end at once" "$(wait_for_exit "$node")" 0
+check "scroll: row 1 holds L08" "$(row scroll 1)" "L08"
+check "scroll: row 22 holds L29" "$(row scroll 22)" "L29"
+check "scroll: row 23 holds the last line of the name and the message" "$(row scroll 23)" \
+  "L30$new_user"
+check "scroll: rows 24 and 25 blank" "$(blank_rows scroll 24 25)" 0
+check "scroll: cursor at column 1 of row 24" "$(pane scroll '#{cursor_x},#{cursor_y}')" "0,23"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
