@@ -1,0 +1,122 @@
+#include "textio/run_exit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "tests/support/node.h"
+#include "textio/console.h"
+#include "textio/host.h"
+
+namespace textio {
+namespace {
+
+using twincatch_test::Node;
+using twincatch_test::RunOptions;
+using twincatch_test::RunResult;
+
+const std::string kNoConfigurationReport =
+    "Bad file name or number in module Vaze0001 at address XXXX:XXXX";
+
+std::string location_of(const std::string& output) {
+  std::smatch found;
+  if (!std::regex_search(output, found, std::regex(" at address ([0-9A-F]{4}:[0-9A-F]{4})"))) {
+    return "";
+  }
+  return found[1];
+}
+
+std::string example_file(const std::string& name) {
+  std::ifstream in(std::string(TWINCATCH_SOURCE_DIR) + "/examples/node/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A node with the example's configuration, its drop file if asked for, and no register.
+void write_example_node(const Node& node, bool with_drop_file) {
+  node.write_file("door.cfg", example_file("door.cfg"));
+  if (with_drop_file) node.write_file("DOOR.SYS", example_file("DOOR.SYS"));
+}
+
+TEST(FailureReport, CopiedToStandardErrorWhenStandardOutputIsDiscarded) {
+  Node node;
+  RunOptions options;
+  options.standard_output = "/dev/null";
+  const RunResult result = node.run({}, options);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(twincatch_test::with_location_masked(result.standard_error),
+            "twincatch: " + kNoConfigurationReport + "\n");
+}
+
+TEST(FailureReport, NoCopyWhenBothStreamsGoToTheSameFile) {
+  Node node;
+  RunOptions options;
+  options.standard_output = node.path("log");
+  options.standard_error = node.path("log");
+  const RunResult result = node.run({}, options);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(twincatch_test::with_location_masked(node.read_file("log")),
+            "\r\n" + kNoConfigurationReport + "\r\n");
+}
+
+TEST(FailureReport, LocationIdentifiesTheFailingCall) {
+  Node node;
+  write_example_node(node, false);
+  const std::string no_configuration = location_of(node.run({}).standard_output);
+  const std::string no_drop_file = location_of(node.run({"door.cfg"}).standard_output);
+  write_example_node(node, true);
+  const std::string no_register = location_of(node.run({"door.cfg"}).standard_output);
+  ASSERT_NE(no_configuration, "");
+  ASSERT_NE(no_drop_file, "");
+  ASSERT_NE(no_register, "");
+  EXPECT_EQ(location_of(node.run({}).standard_output), no_configuration);  // one build, one place
+  EXPECT_NE(no_configuration, no_drop_file);
+  EXPECT_NE(no_drop_file, no_register);
+  EXPECT_NE(no_configuration, no_register);
+}
+
+TEST(Colour, OutsideTheRangeIsAnIllegalFunctionCall) {
+  for (int foreground : {-1, 32, 255}) {
+    try {
+      set_colour(foreground);
+      ADD_FAILURE() << foreground << " accepted";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number, kIllegalFunctionCall) << foreground;
+    }
+  }
+  EXPECT_NO_THROW(set_colour(0));
+  EXPECT_NO_THROW(set_colour(31));
+}
+
+// Run in a child, which can close its own standard streams.
+TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDevice) {
+  struct stat null_device {};
+  ASSERT_EQ(::stat("/dev/null", &null_device), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(1);
+    ::close(2);
+    host::keep_standard_streams_open();
+    struct stat out {};
+    struct stat err {};
+    const bool ok = ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 &&
+                    out.st_rdev == null_device.st_rdev && err.st_rdev == null_device.st_rdev &&
+                    (::fcntl(1, F_GETFL) & O_ACCMODE) == O_WRONLY;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace textio
