@@ -1,0 +1,487 @@
+// Channels on real files in a temporary working directory.
+
+#include "textio/channels.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "textio/failure.h"
+
+namespace textio {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCrLf = "\r\n";
+const std::string kZ(1, '\x1a');
+
+// The failure number that `action` raises, or 0.
+int failure_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.number;
+  }
+  return 0;
+}
+
+class ChannelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/channels_test_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    close_all_channels();
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  static std::vector<std::string> read_lines(std::string_view name) {
+    std::vector<std::string> lines;
+    open_channel(name, 3, Mode::reading);
+    while (!at_end_of_data(3)) lines.push_back(read_line(3));
+    close_channel(3);
+    return lines;
+  }
+  static std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+  fs::path previous_;
+};
+
+TEST_F(ChannelsTest, WritingReplacesALongerFileWhole) {
+  put("notice.txt", std::string(2000, 'o'));
+  open_channel("NOTICE.TXT", 5, Mode::writing);
+  write_text_and_end_line(5, "new");
+  write_text_and_end_line(5, "");
+  close_channel(5);
+  EXPECT_EQ(contents("notice.txt"), "new\r\n\r\n");
+}
+
+TEST_F(ChannelsTest, OpenedForWritingAndClosedWithoutWritingLeavesAnEmptyFile) {
+  put("notice.txt", "old text\r\n");
+  open_channel("notice.txt", 5, Mode::writing);
+  EXPECT_EQ(contents("notice.txt"), "old text\r\n");  // nothing handed over yet
+  close_channel(5);
+  EXPECT_EQ(contents("notice.txt"), "");
+}
+
+TEST_F(ChannelsTest, WritingHandsOver512BytesWhenThe513thArrives) {
+  put("big.txt", std::string(3000, 'o'));
+  open_channel("big.txt", 5, Mode::writing);
+  write_text(5, std::string(512, 'a'));
+  EXPECT_EQ(contents("big.txt"), std::string(3000, 'o'));
+  write_text(5, "b");
+  EXPECT_EQ(contents("big.txt"), std::string(512, 'a'));  // cut at the first hand-over
+  write_text(5, std::string(600, 'c'));
+  close_channel(5);
+  EXPECT_EQ(contents("big.txt"), std::string(512, 'a') + "b" + std::string(600, 'c'));
+}
+
+TEST_F(ChannelsTest, AppendingCreatesMissingFilesWithTheNameAsWritten) {
+  open_channel("caught.log", 4, Mode::appending);
+  write_text_and_end_line(4, "one");
+  close_channel(4);
+  open_channel(dir_ + "/Lockout.Lst", 7, Mode::appending);
+  write_text_and_end_line(7, "two");
+  close_channel(7);
+  open_channel("VeryLongName", 6, Mode::writing);
+  close_channel(6);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Lockout.Lst", "VeryLong.Nam", "caught.log"}));
+  EXPECT_EQ(contents("caught.log"), "one\r\n");
+  EXPECT_EQ(contents("Lockout.Lst"), "two\r\n");
+}
+
+TEST_F(ChannelsTest, NamesFindEntriesWhateverTheirCase) {
+  put("Numbers.Dat", "555-555-1234\r\n");
+  fs::create_directory("Node1");
+  put("Node1/door.sys", "COM1:\r\n");
+  EXPECT_EQ(read_lines("NUMBERS.DAT"), std::vector<std::string>{"555-555-1234"});
+  EXPECT_EQ(read_lines("node1\\DOOR.SYS"), std::vector<std::string>{"COM1:"});
+  open_channel("numbers.dat", 3, Mode::appending);
+  write_text_and_end_line(3, "555-555-9999");
+  close_channel(3);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Node1", "Numbers.Dat"}));
+  EXPECT_EQ(contents("Numbers.Dat"), "555-555-1234\r\n555-555-9999\r\n");
+  put("numbers.dat", "exact\r\n");  // spelt as the name writes it: this one wins
+  EXPECT_EQ(read_lines("numbers.dat"), std::vector<std::string>{"exact"});
+  EXPECT_EQ(read_lines("NUMBERS.DAT"),
+            (std::vector<std::string>{"555-555-1234", "555-555-9999"}));  // first in byte order
+}
+
+TEST_F(ChannelsTest, AppendPointCases) {
+  const std::string line = "555-555-1234 12:00 01-01";
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;               // the file after "new" CR LF is appended
+    std::vector<std::string> lines;  // what a reading channel then gives
+  } cases[] = {
+      {"ends with a line end", line + "\r\n", line + "\r\nnew\r\n", {line, "new"}},
+      {"a 26 at the end", line + "\r\n" + kZ, line + "\r\nnew\r\n", {line, "new"}},
+      {"a run of 26s longer than the new data, shorter than 128",
+       line + "\r\n" + std::string(20, '\x1a'),
+       line + "\r\nnew\r\n" + std::string(15, '\x1a'),
+       {line, "new"}},
+      {"a run of 26s longer than 128",
+       line + "\r\n" + std::string(140, '\x1a'),
+       line + "\r\n" + std::string(12, '\x1a') + "\r\nnew\r\n" + std::string(121, '\x1a'),
+       {line}},
+      {"a 26 more than 128 bytes before the end",
+       line + "\r\n" + kZ + std::string(130, 'x'),
+       line + "\r\n" + kZ + std::string(130, 'x') + "\r\nnew\r\n",
+       {line}},
+      {"no final line end: the new line starts a line of its own",
+       line,
+       line + "\r\nnew\r\n",
+       {line, "new"}},
+  };
+  for (const auto& c : cases) {
+    put("numbers.dat", c.before);
+    open_channel("numbers.dat", 3, Mode::appending);
+    write_text_and_end_line(3, "new");
+    close_channel(3);
+    EXPECT_EQ(contents("numbers.dat"), c.after) << c.name;
+    EXPECT_EQ(read_lines("numbers.dat"), c.lines) << c.name;
+  }
+}
+
+TEST_F(ChannelsTest, PadToColumn) {
+  const struct {
+    const char* before;
+    int column;
+    const char* written;
+  } cases[] = {
+      {"", 5, "    "}, {"abcd", 5, ""},   {"abcdefg", 5, "\r\n    "},
+      {"", 1, ""},     {"", 0, ""},       {"ab", -3, "\r\n"},
+      {"", 257, " "},  {"ab\r", 3, "  "}, {"a\x07\tb", 4, " "},  // only 32+ count
+  };
+  for (const auto& c : cases) {
+    open_channel("pad.txt", 5, Mode::writing);
+    write_text(5, c.before);
+    pad_to_column(5, c.column);
+    close_channel(5);
+    EXPECT_EQ(contents("pad.txt"), std::string(c.before) + c.written)
+        << "\"" << c.before << "\" to " << c.column;
+  }
+}
+
+TEST_F(ChannelsTest, TheColumnHasEightBits) {
+  open_channel("pad.txt", 5, Mode::writing);
+  write_text(5, std::string(256, 'x'));  // wraps to 0
+  pad_to_column(5, 3);
+  close_channel(5);
+  EXPECT_EQ(contents("pad.txt"), std::string(256, 'x') + "  ");
+}
+
+TEST_F(ChannelsTest, LongLinesAreWrittenAndReadWhole) {
+  const std::string long_line(300, 'L');
+  open_channel("long.txt", 5, Mode::writing);
+  write_text_and_end_line(5, long_line);
+  close_channel(5);
+  EXPECT_EQ(contents("long.txt"), long_line + "\r\n");
+  EXPECT_EQ(read_lines("long.txt"), std::vector<std::string>{long_line});
+}
+
+TEST_F(ChannelsTest, AFileLargerThanOneBlockReadsLineByLine) {
+  std::string file;
+  for (int i = 0; i < 20000; ++i) file += "555-555-" + std::to_string(10000 + i) + "\r\n";
+  file += kZ + "lost\r\n";
+  put("numbers.dat", file);
+  const std::vector<std::string> lines = read_lines("numbers.dat");
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(lines.front(), "555-555-10000");
+  EXPECT_EQ(lines.back(), "555-555-29999");
+}
+
+TEST_F(ChannelsTest, FieldsAndTheEndOfFileTest) {
+  put("door.cfg", "C:\\BBS\\DOOR.SYS,\"a, b\"\r\nY\r\n" + kZ);
+  open_channel("door.cfg", 1, Mode::reading, true);
+  EXPECT_EQ(read_field(1), "C:\\BBS\\DOOR.SYS");
+  EXPECT_EQ(read_field(1), "a, b");
+  EXPECT_FALSE(at_end_of_data(1));
+  EXPECT_EQ(read_field(1), "Y");
+  EXPECT_TRUE(at_end_of_data(1));
+  EXPECT_EQ(failure_of([] { read_field(1); }), kInputPastEndOfFile);
+  close_channel(1);
+
+  put("empty.txt", "");
+  put("marked.txt", kZ + "text\r\n");
+  for (const char* name : {"empty.txt", "marked.txt"}) {
+    open_channel(name, 2, Mode::reading);
+    EXPECT_TRUE(at_end_of_data(2)) << name;
+    EXPECT_EQ(failure_of([] { read_line(2); }), kInputPastEndOfFile) << name;
+    close_channel(2);
+  }
+}
+
+TEST_F(ChannelsTest, OpenRefusals) {
+  fs::create_directory("sub");
+  put("a_file", "x");
+  const struct {
+    std::string name;
+    Mode mode;
+    int failure;
+  } cases[] = {
+      {"", Mode::reading, kBadFileNameOrNumber},
+      {"numbers.dat", Mode::reading, kFileNotFound},
+      {"nodir\\numbers.dat", Mode::reading, kPathNotFound},
+      {"nodir\\caught.log", Mode::appending, kPathNotFound},
+      {"nodir\\notice.txt", Mode::writing, kPathNotFound},
+      {"a_file\\x", Mode::reading, kPathNotFound},  // a file where a directory should be
+      {"D:\\bbs\\x", Mode::reading, kPathNotFound},
+      {"D:x", Mode::writing, kDeviceUnavailable},
+      {"LPT1:", Mode::writing, kDeviceUnavailable},
+      {"prn", Mode::writing, kDeviceUnavailable},
+      {"sub\\com1.txt", Mode::appending, kDeviceUnavailable},
+      {"nodir\\aux", Mode::writing, kPathNotFound},  // the directories are walked first
+      {"a+b", Mode::writing, kBadFileName},
+      {"sub", Mode::reading, kPathFileAccessError},  // a directory is no file
+      {"sub", Mode::appending, kPathFileAccessError},
+      {"sub\\", Mode::writing, kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure_of([&] { open_channel(c.name, 2, c.mode); }), c.failure) << c.name;
+    close_all_channels();
+  }
+  // A failed open creates nothing.
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a_file", "sub"}));
+}
+
+TEST_F(ChannelsTest, AReadOnlyFileRefusesWritingAndAppendingEvenToRoot) {
+  put("caught.log", "old\r\n");
+  fs::permissions("caught.log", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(failure_of([] { open_channel("caught.log", 4, Mode::appending); }),
+            kPathFileAccessError);
+  EXPECT_EQ(failure_of([] { open_channel("caught.log", 5, Mode::writing); }), kPathFileAccessError);
+  EXPECT_EQ(contents("caught.log"), "old\r\n");
+  EXPECT_EQ(read_lines("caught.log"), std::vector<std::string>{"old"});
+}
+
+// Holds an advisory lock on `path` in a child process until the returned pipe is closed.
+struct LockHolder {
+  pid_t pid = -1;
+  int release = -1;
+  LockHolder(const std::string& path, int how) {
+    int ready[2], hold[2];
+    if (pipe(ready) != 0 || pipe(hold) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      close(hold[1]);
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      const char ok = (fd >= 0 && flock(fd, how) == 0) ? 'y' : 'n';
+      (void)!write(ready[1], &ok, 1);
+      char c;
+      (void)!read(hold[0], &c, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char ok = 'n';
+    (void)!read(ready[0], &ok, 1);
+    close(ready[0]);
+    release = hold[1];
+    if (ok != 'y') pid = -1;
+  }
+  ~LockHolder() {
+    close(release);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefusedAtOnce) {
+  put("numbers.dat", "555\r\n");
+  put("door.cfg", "x\r\n");
+  {
+    LockHolder writer("numbers.dat", LOCK_EX);
+    ASSERT_GT(writer.pid, 0);
+    EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::reading); }), kPermissionDenied);
+    EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::appending); }),
+              kPermissionDenied);
+  }
+  {
+    LockHolder reader("numbers.dat", LOCK_SH);
+    ASSERT_GT(reader.pid, 0);
+    EXPECT_EQ(read_lines("numbers.dat"), std::vector<std::string>{"555"});  // readers share
+    EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::writing); }), kPermissionDenied);
+  }
+  {
+    LockHolder writer("door.cfg", LOCK_EX);
+    ASSERT_GT(writer.pid, 0);
+    open_channel("door.cfg", 1, Mode::reading, true);  // the shared open takes no lock
+    EXPECT_EQ(read_field(1), "x");
+    close_channel(1);
+  }
+  open_channel("numbers.dat", 3, Mode::appending);  // and the lock lasts until Close
+  EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 4, Mode::reading); }), kPermissionDenied);
+  close_channel(3);
+  EXPECT_EQ(read_lines("numbers.dat"), std::vector<std::string>{"555"});
+}
+
+// Runs `action` in a child process limited to files of `limit` bytes; its exit status is the
+// failure number raised.
+int failure_in_child_with_file_limit(rlim_t limit, const std::function<void()>& action) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    _exit(failure_of(action));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
+  EXPECT_EQ(failure_in_child_with_file_limit(1000,
+                                             [] {
+                                               open_channel("notice.txt", 5, Mode::writing);
+                                               write_text(5, std::string(2000, 'n'));
+                                             }),
+            kDiskFull);
+  EXPECT_EQ(contents("notice.txt"), std::string(1000, 'n'));
+
+  put("caught.log", std::string(995, 'o'));
+  EXPECT_EQ(failure_in_child_with_file_limit(1000,
+                                             [] {
+                                               open_channel("caught.log", 4, Mode::appending);
+                                               write_text_and_end_line(4, "caught");
+                                               close_channel(4);
+                                             }),
+            kDiskFull);
+  EXPECT_EQ(contents("caught.log"), std::string(995, 'o') + "\r\ncau");
+}
+
+TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
+  EXPECT_EQ(failure_in_child_with_file_limit(600,
+                                             [] {
+                                               open_channel("notice.txt", 5, Mode::writing);
+                                               const int first = failure_of(
+                                                   [] { write_text(5, std::string(1200, 'n')); });
+                                               // The channel is free again: this is no misuse.
+                                               open_channel("other.txt", 5, Mode::writing);
+                                               close_all_channels();
+                                               if (first != kDiskFull) fail(first);
+                                               fail(kDiskFull);
+                                             }),
+            kDiskFull);
+  EXPECT_EQ(contents("notice.txt"), std::string(600, 'n'));
+  EXPECT_EQ(contents("other.txt"), "");
+}
+
+TEST_F(ChannelsTest, DevicesByTheirDosNames) {
+  fs::create_directory("sub");
+  for (const char* name : {"nul", "NUL.TXT", "sub\\nul"}) {
+    for (Mode mode : {Mode::writing, Mode::appending}) {
+      open_channel(name, 6, mode);
+      write_text_and_end_line(6, "to nowhere");
+      close_channel(6);
+    }
+    open_channel(name, 2, Mode::reading);
+    EXPECT_TRUE(at_end_of_data(2));
+    close_channel(2);
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
+  // A device that refuses what it is handed: /dev/full by its host path.
+  open_channel("\\dev\\full", 6, Mode::writing);
+  EXPECT_EQ(failure_of([] { write_text_and_end_line(6, "x"); }), kDeviceIoError);
+  EXPECT_EQ(failure_of([] { write_text(6, "x"); }), kBadFileNameOrNumber);  // it was closed
+}
+
+TEST_F(ChannelsTest, ATerminalDeviceGetsEachLineAtOnceWithoutControlBytes) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  {
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    struct termios raw {};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    close(fd);
+  }
+  open_channel(slave, 6, Mode::appending);
+  write_text_and_end_line(6,
+                          "a\x1a"
+                          "b\x1b[2Jc\x9b"
+                          "d");
+  // Every byte is there before Close; the device takes them one at a time.
+  std::string got;
+  while (got.size() < 64 && !got.ends_with("\r\n")) {
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1) break;
+    char byte;
+    if (read(master, &byte, 1) != 1) break;
+    got += byte;
+  }
+  EXPECT_EQ(got, "ab?[2Jc?d\r\n");
+  close_channel(6);
+  close(master);
+}
+
+TEST_F(ChannelsTest, MisusedChannelNumbers) {
+  put("a.txt", "x\r\n");
+  EXPECT_EQ(failure_of([] { open_channel("a.txt", 0, Mode::reading); }), kBadFileNameOrNumber);
+  EXPECT_EQ(failure_of([] { open_channel("a.txt", 256, Mode::reading); }), kBadFileNameOrNumber);
+  EXPECT_EQ(failure_of([] { read_line(9); }), kBadFileNameOrNumber);
+  open_channel("a.txt", 255, Mode::reading);
+  EXPECT_NE(failure_of([] { write_text(255, "x"); }), 0);
+  EXPECT_NE(failure_of([] { open_channel("a.txt", 255, Mode::reading); }), 0);
+  EXPECT_EQ(read_line(255), "x");
+  close_channel(255);
+  close_channel(255);  // closing a channel that is not open does nothing
+  close_channel(0);
+}
+
+TEST_F(ChannelsTest, EndOfRunClosesWhatIsOpenWithItsBufferedText) {
+  open_channel("caught.log", 4, Mode::appending);
+  write_text(4, "pending");
+  open_channel("notice.txt", 5, Mode::writing);
+  write_text_and_end_line(5, "notice");
+  close_all_channels();
+  EXPECT_EQ(contents("caught.log"), "pending");
+  EXPECT_EQ(contents("notice.txt"), "notice\r\n");
+}
+
+}  // namespace
+}  // namespace textio
