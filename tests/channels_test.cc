@@ -459,6 +459,26 @@ TEST_F(ChannelsTest, ATerminalDeviceGetsEachLineAtOnceWithoutControlBytes) {
   close(master);
 }
 
+TEST_F(ChannelsTest, ConsoleWithoutAControllingTerminalIsUnavailable) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // a new session has no controlling terminal
+    _exit(failure_of([] { open_channel("con", 6, Mode::writing); }));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kDeviceUnavailable);
+}
+
+TEST_F(ChannelsTest, ByteTwentySixIsWrittenToDiskFilesLikeAnyOther) {
+  open_channel("notice.txt", 5, Mode::writing);
+  write_text_and_end_line(5, "a" + kZ + "b");
+  close_channel(5);
+  EXPECT_EQ(contents("notice.txt"), "a" + kZ + "b\r\n");
+  EXPECT_EQ(read_lines("notice.txt"), std::vector<std::string>{"a"});
+}
+
 TEST_F(ChannelsTest, MisusedChannelNumbers) {
   put("a.txt", "x\r\n");
   EXPECT_EQ(failure_of([] { open_channel("a.txt", 0, Mode::reading); }), kBadFileNameOrNumber);
