@@ -267,12 +267,13 @@ void hand_over(int number, Channel& channel) {
 void put_byte(int number, Channel& channel, char byte) {
   const auto code = static_cast<unsigned char>(byte);
   if (channel.device && byte == kEndOfData) return;
-  if (channel.terminal && acts_on_terminal(code)) byte = kShownInstead;
   if (channel.out_used == channel.out_capacity) hand_over(number, channel);
-  channel.out[channel.out_used++] = byte;
+  channel.out[channel.out_used++] =
+      channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
+  // The column follows the bytes as the door wrote them.
   if (byte == kCarriageReturn) {
     channel.column = 0;
-  } else if (static_cast<unsigned char>(byte) >= 32) {
+  } else if (code >= 32) {
     ++channel.column;  // eight bits: wraps from 255 to 0
   }
 }
