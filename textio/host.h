@@ -62,7 +62,8 @@ void write_bytes(int fd, std::string_view bytes);
 // True when both descriptors lead to the same file (one open, or the same file opened twice).
 bool same_file(int fd_a, int fd_b);
 
-// The break keys and a closed reader end nothing: SIGINT, SIGQUIT and SIGPIPE are ignored.
+// The break keys, a closed reader and a file-size limit end nothing: SIGINT, SIGQUIT, SIGPIPE and
+// SIGXFSZ are ignored.
 void ignore_break_and_broken_pipe();
 
 // Takes the character set from the environment's locale; true when it is UTF-8.

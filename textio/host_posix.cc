@@ -192,6 +192,8 @@ void ignore_break_and_broken_pipe() {
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGQUIT, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit then refuses the write (EFBIG, "Disk full") instead of killing the door.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool locale_is_utf8() {
