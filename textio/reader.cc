@@ -1,9 +1,11 @@
 #include "textio/reader.h"
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <new>
 
 #include "textio/failure.h"
+#include "textio/line_stops.h"
 
 namespace textio {
 namespace {
@@ -38,85 +40,95 @@ Reader::Reader(ByteSource& source, char* buffer, std::size_t capacity, bool ends
     : source_(source),
       buffer_(buffer),
       capacity_(capacity),
-      ends_at_26_(ends_at_26),
+      end_mark_(ends_at_26 ? static_cast<unsigned char>(kEndOfData) : kNoEndMark),
       pos_(buffer),
-      end_(buffer),
-      nul_(buffer) {}
+      end_(buffer) {}
 
 bool Reader::fill() {
   if (end_of_data_) return false;
-  std::size_t count = last_block_ ? 0 : source_.read_block(buffer_, capacity_);
-  if (count > 0 && ends_at_26_) {
-    if (const void* mark = std::memchr(buffer_, kEndOfData, count)) {
-      count = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_);
-      last_block_ = true;
-    }
-  }
+  const std::size_t count = source_.read_block(buffer_, capacity_);
   if (count == 0) {
-    end_of_data_ = true;
-    pos_ = end_ = nul_ = buffer_;
+    meet_end_of_data();
     return false;
   }
   pos_ = buffer_;
   end_ = buffer_ + count;
-  const void* nul = std::memchr(buffer_, kNul, count);
-  nul_ = nul != nullptr ? static_cast<const char*>(nul) : end_;
+  return true;
+}
+
+void Reader::meet_end_of_data() {
+  end_of_data_ = true;
+  pos_ = end_ = buffer_;
+}
+
+bool Reader::at_end_slow() {
+  if (pos_ == end_ && !fill()) return true;
+  if (static_cast<unsigned char>(*pos_) != end_mark_) return false;
+  meet_end_of_data();  // the byte 26 and all after it are never delivered, nor read
   return true;
 }
 
 int Reader::take() {
-  if (pos_ == end_ && !fill()) return kEnd;
+  if (at_end()) return kEnd;
   return static_cast<unsigned char>(*pos_++);
 }
 
-void Reader::put_back() {
-  --pos_;
-  if (*pos_ == kNul) nul_ = pos_;
-}
-
-const char* Reader::next_nul() {
-  if (nul_ < pos_) {
-    const void* nul = std::memchr(pos_, kNul, static_cast<std::size_t>(end_ - pos_));
-    nul_ = nul != nullptr ? static_cast<const char*>(nul) : end_;
-  }
-  return nul_;
-}
-
-bool Reader::at_end() { return pos_ == end_ && !fill(); }
+void Reader::put_back() { --pos_; }
 
 void Reader::take_line_feed_after_carriage_return() {
   const int next = take();
   if (next != kLineFeed && next != kEnd) put_back();
 }
 
+bool Reader::read_line_in_block(std::string& line) {
+  if (static_cast<std::size_t>(end_ - pos_) < kStopScanWidth) return false;
+  const std::uint64_t stops = line_stops(pos_);
+  if (stops == 0) return false;
+  const char* stop = pos_ + std::countr_zero(stops);
+  if (*stop != kCarriageReturn || stop + 1 == end_ || stop[1] != kLineFeed) return false;
+  if (stop != pos_ && stop[-1] == kLineFeed) return false;  // LF CR: the line goes on
+  line.clear();
+  collect(line, pos_, static_cast<std::size_t>(stop - pos_), 0);
+  pos_ = stop + 2;
+  return true;
+}
+
 void Reader::read_line(std::string& line) {
+  if (read_line_in_block(line)) return;
   line.clear();
   if (at_end()) fail(kInputPastEndOfFile);
   bool after_line_feed = false;
   for (;;) {
     if (pos_ == end_ && !fill()) return;  // the last line needs no line end
-    // Copy the run up to the next CR or NUL whole: no other byte matters here.
-    const char* limit = next_nul();
-    const void* cr = std::memchr(pos_, kCarriageReturn, static_cast<std::size_t>(limit - pos_));
-    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : limit;
+    // Copy the run up to the next CR, NUL or 26 whole: no other byte matters here.
+    const char* stop = find_line_stop(pos_, end_);
     if (stop != pos_) {
       collect(line, pos_, static_cast<std::size_t>(stop - pos_), line.size());
       after_line_feed = stop[-1] == kLineFeed;
       pos_ = stop;
+      if (pos_ == end_) continue;
     }
-    if (pos_ == end_) continue;
-    const char byte = *pos_++;
-    if (byte == kNul) {
-      after_line_feed = false;
-      continue;
+    const char byte = *pos_;
+    if (static_cast<unsigned char>(byte) == end_mark_) {
+      meet_end_of_data();
+      return;
     }
-    if (after_line_feed) {  // LF CR does not end a line: both are kept
-      collect(line, kCarriageReturn, line.size());
-      after_line_feed = false;
-      continue;
+    ++pos_;
+    if (byte == kCarriageReturn) {
+      if (after_line_feed) {  // LF CR does not end a line: both are kept
+        collect(line, kCarriageReturn, line.size());
+        after_line_feed = false;
+        continue;
+      }
+      if (pos_ != end_ && *pos_ == kLineFeed) {
+        ++pos_;
+      } else {
+        take_line_feed_after_carriage_return();
+      }
+      return;
     }
-    take_line_feed_after_carriage_return();
-    return;
+    after_line_feed = false;
+    if (byte != kNul) collect(line, byte, line.size());  // a 26 where it is data
   }
 }
 

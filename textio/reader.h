@@ -28,8 +28,11 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // The end-of-file test: true at the end of data; consumes nothing.
-  bool at_end();
+  // The end-of-file test: true at the end of data; consumes nothing. Asked before every
+  // register line, so the common answer costs two comparisons.
+  bool at_end() {
+    return (pos_ == end_ || static_cast<unsigned char>(*pos_) == end_mark_) && at_end_slow();
+  }
 
   // The next line without its line end; the result replaces `line`'s content.
   void read_line(std::string& line);
@@ -38,23 +41,26 @@ class Reader {
 
  private:
   static constexpr int kEnd = -1;
+  static constexpr int kNoEndMark = -1;  // on devices a byte 26 is data
 
   bool fill();  // false at the end of data, which then stays
-  int take();   // the next byte (0 to 255), or kEnd
+  bool at_end_slow();
+  void meet_end_of_data();  // from now on every read meets the end
+  int take();               // the next byte (0 to 255), or kEnd
   void put_back();
-  const char* next_nul();
   void take_line_feed_after_carriage_return();
+  // The common line: ended by CR LF within the next 64 bytes of the block, with no NUL, 26
+  // or LF CR before that; read in one step. False (nothing consumed) for any other.
+  bool read_line_in_block(std::string& line);
   void read_quoted_field(std::string& field);
 
   ByteSource& source_;
   char* const buffer_;
   const std::size_t capacity_;
-  const bool ends_at_26_;
+  const int end_mark_;  // 26, or kNoEndMark
   const char* pos_;
   const char* end_;
-  const char* nul_;  // a NUL at or after pos_, or end_; stale when before pos_
   bool end_of_data_ = false;
-  bool last_block_ = false;  // a byte 26 cut this block short
 };
 
 }  // namespace textio

@@ -1,0 +1,180 @@
+// Read a line and read a field over the bytes the door reads on every run: register lines of
+// NUMBERS.DAT, the 52 lines of a DOOR.SYS and the seven entries of a configuration file.
+// Reported as bytes per second of input.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "textio/reader.h"
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;  // what a disk channel reads at once
+
+// Hands out one file's bytes block by block, as the host's read does, as often as asked.
+class MemoryFile final : public textio::ByteSource {
+ public:
+  explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
+  std::size_t read_block(char* buffer, std::size_t capacity) override {
+    const std::size_t count = bytes_.copy(buffer, capacity, offset_);
+    offset_ += count;
+    return count;
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t offset_ = 0;
+};
+
+// "214-000-7919 JANE ROE of DALLAS, TX at 01:01 on 02-02" CR LF, one per new user.
+std::string register_bytes(int lines) {
+  static const char* const kNames[] = {"JOHN Q CALLER", "JANE ROE",   "MARY SMITH",
+                                       "BOB JONES",     "ALICE WONG", "CARLOS DIAZ"};
+  static const char* const kCities[] = {"SPRINGFIELD, IL", "DALLAS, TX", "PORTLAND, OR",
+                                        "AUSTIN, TX", "BOSTON, MA"};
+  std::string bytes;
+  char line[128];
+  for (int i = 0; i < lines; ++i) {
+    const int j = static_cast<int>((i * 7919LL) % 10000000);
+    std::snprintf(line, sizeof line, "%03d-%03d-%04d %s of %s at %02d:%02d on %02d-%02d\r\n",
+                  200 + i % 800, j / 10000, j % 10000, kNames[i % 6], kCities[i % 5], i % 24,
+                  i % 60, i % 12 + 1, i % 28 + 1);
+    bytes += line;
+  }
+  return bytes;
+}
+
+std::string drop_file_bytes() {
+  static const char* const kLines[] = {"COM1:",
+                                       "19200",
+                                       "8",
+                                       "1",
+                                       "19200",
+                                       "Y",
+                                       "Y",
+                                       "Y",
+                                       "Y",
+                                       "JOHN Q CALLER",
+                                       "SPRINGFIELD, IL",
+                                       "217-555-0142",
+                                       "214-555-0199",
+                                       "XXXXXXXX",
+                                       "10",
+                                       "3",
+                                       "01-01-94",
+                                       "3600",
+                                       "60",
+                                       "GR",
+                                       "1,2,3,4",
+                                       "7",
+                                       "01-01-94",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       "N",
+                                       "C:\\BBS\\DL\\",
+                                       "C:\\BBS\\",
+                                       "1",
+                                       "JQC",
+                                       "0"};
+  std::string bytes;
+  for (int i = 0; i < 52; ++i) {
+    bytes += i < static_cast<int>(std::size(kLines)) ? kLines[i] : "0";
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+std::string configuration_bytes() {
+  return "C:\\BBS\\NODE1\\DOOR.SYS\r\nC:\\BBS\\TEXT\\CAUGHT.TXT\r\n  \"C:\\BBS\\LOCKOUT.LST\"  "
+         "\r\n\r\nN\r\n\r\n\r\n";
+}
+
+// Reads every line of `bytes`, as the register scan does: the end-of-file test, then a line.
+void read_every_line(benchmark::State& state, const std::string& bytes, bool fresh_string) {
+  std::vector<char> buffer(kBlockSize);
+  std::string line;
+  for (auto _ : state) {
+    MemoryFile file(bytes);
+    textio::Reader reader(file, buffer.data(), buffer.size(), true);
+    while (!reader.at_end()) {
+      if (fresh_string) {
+        std::string own;  // what a caller that keeps no string between lines pays
+        reader.read_line(own);
+        benchmark::DoNotOptimize(own.data());
+      } else {
+        reader.read_line(line);
+        benchmark::DoNotOptimize(line.data());
+      }
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ReadLine_Register(benchmark::State& state) {
+  const std::string bytes = register_bytes(static_cast<int>(state.range(0)));
+  read_every_line(state, bytes, false);
+}
+BENCHMARK(BM_ReadLine_Register)->Arg(1000)->Arg(100000);
+
+void BM_ReadLine_RegisterFreshString(benchmark::State& state) {
+  const std::string bytes = register_bytes(static_cast<int>(state.range(0)));
+  read_every_line(state, bytes, true);
+}
+BENCHMARK(BM_ReadLine_RegisterFreshString)->Arg(100000);
+
+void BM_ReadLine_DropFile(benchmark::State& state) {
+  const std::string bytes = drop_file_bytes();
+  std::vector<char> buffer(kBlockSize);
+  std::string line;
+  for (auto _ : state) {
+    MemoryFile file(bytes);
+    textio::Reader reader(file, buffer.data(), buffer.size(), true);
+    for (int i = 0; i < 52; ++i) {
+      reader.read_line(line);
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadLine_DropFile);
+
+void BM_ReadField_Configuration(benchmark::State& state) {
+  const std::string bytes = configuration_bytes();
+  std::vector<char> buffer(kBlockSize);
+  std::string field;
+  for (auto _ : state) {
+    MemoryFile file(bytes);
+    textio::Reader reader(file, buffer.data(), buffer.size(), true);
+    for (int i = 0; i < 7; ++i) {
+      reader.read_field(field);
+      benchmark::DoNotOptimize(field.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadField_Configuration);
+
+// Fields over a long run of comma-separated entries: the per-character path of read a field.
+void BM_ReadField_Register(benchmark::State& state) {
+  const std::string bytes = register_bytes(10000);
+  std::vector<char> buffer(kBlockSize);
+  std::string field;
+  for (auto _ : state) {
+    MemoryFile file(bytes);
+    textio::Reader reader(file, buffer.data(), buffer.size(), true);
+    while (!reader.at_end()) {
+      reader.read_field(field);
+      benchmark::DoNotOptimize(field.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadField_Register);
+
+}  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// Finding the bytes at which a line read must stop copying (CR, NUL and 26), 64 bytes at a
+// time: the rest of a line is copied whole, so a register line costs one test of this kind.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace textio {
+
+inline constexpr std::size_t kStopScanWidth = 64;
+
+inline constexpr char kStopCarriageReturn = 13;
+inline constexpr char kStopNul = 0;
+inline constexpr char kStopEndOfData = 26;
+
+inline bool is_line_stop(char byte) {
+  return byte == kStopCarriageReturn || byte == kStopNul || byte == kStopEndOfData;
+}
+
+// Bit i is set when chunk[i] is a CR, a NUL or a 26; `chunk` holds kStopScanWidth bytes.
+// Plain C++ for any machine: eight bytes at a time, each byte's test folded into its top bit.
+inline std::uint64_t line_stops_portable(const char* chunk) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  // Top bit of each byte that is zero, exactly (no borrow between bytes).
+  auto zero_bytes = [](std::uint64_t word) { return ~(((word & kLow7) + kLow7) | word | kLow7); };
+  std::uint64_t stops = 0;
+  for (std::size_t offset = 0; offset < kStopScanWidth; offset += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, chunk + offset, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t tops = zero_bytes(word) | zero_bytes(word ^ (kOnes * kStopCarriageReturn)) |
+                               zero_bytes(word ^ (kOnes * kStopEndOfData));
+    // Gathers the eight top bits into one byte, the first byte's bit lowest.
+    const std::uint64_t bits = ((tops >> 7) * 0x0102040810204080) >> 56;
+    stops |= bits << offset;
+  }
+  return stops;
+}
+
+#if defined(__SSE2__)
+inline std::uint64_t line_stops(const char* chunk) {
+  const __m128i carriage_return = _mm_set1_epi8(kStopCarriageReturn);
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i end_of_data = _mm_set1_epi8(kStopEndOfData);
+  std::uint64_t stops = 0;
+  for (std::size_t offset = 0; offset < kStopScanWidth; offset += sizeof(__m128i)) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + offset));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, nul)),
+        _mm_cmpeq_epi8(bytes, end_of_data));
+    stops |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
+             << offset;
+  }
+  return stops;
+}
+#else
+inline std::uint64_t line_stops(const char* chunk) { return line_stops_portable(chunk); }
+#endif
+
+// The first CR, NUL or 26 in [from, to), or `to`.
+inline const char* find_line_stop(const char* from, const char* to) {
+  while (static_cast<std::size_t>(to - from) >= kStopScanWidth) {
+    if (const std::uint64_t stops = line_stops(from)) return from + std::countr_zero(stops);
+    from += kStopScanWidth;
+  }
+  while (from != to && !is_line_stop(*from)) ++from;
+  return from;
+}
+
+}  // namespace textio
