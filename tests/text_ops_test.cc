@@ -62,5 +62,53 @@ TEST(TextOps, ArgumentsTheDoorNeverPassesAreIllegalFunctionCalls) {
   EXPECT_EQ(failure_number([] { repeated_char(2, ""); }), kIllegalFunctionCall);
 }
 
+// Each failing call reports where the door called, not where the operation gave up inside.
+template <typename Operation>
+std::uint32_t location_of(Operation operation) {
+  try {
+    operation();
+  } catch (const Failure& f) {
+    return f.location;
+  }
+  return 0;
+}
+
+[[gnu::noinline]] std::uint32_t first_chars_here() {
+  return location_of([] { first_chars("abc", -1); });
+}
+[[gnu::noinline]] std::uint32_t first_chars_there() {
+  return location_of([] { first_chars("abc", -2); });
+}
+[[gnu::noinline]] std::uint32_t char_of_code_here() {
+  return location_of([] { char_of_code(256); });
+}
+[[gnu::noinline]] std::uint32_t char_of_code_there() {
+  return location_of([] { char_of_code(-1); });
+}
+[[gnu::noinline]] std::uint32_t repeated_char_here() {
+  return location_of([] { repeated_char(1, ""); });
+}
+[[gnu::noinline]] std::uint32_t repeated_char_there() {
+  return location_of([] { repeated_char(-1, "x"); });
+}
+
+TEST(TextOps, FailuresLocateTheCallingSite) {
+  struct Case {
+    const char* operation;
+    std::uint32_t (*here)();
+    std::uint32_t (*there)();
+  } cases[] = {
+      {"first_chars", first_chars_here, first_chars_there},
+      {"char_of_code", char_of_code_here, char_of_code_there},
+      {"repeated_char", repeated_char_here, repeated_char_there},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t here = c.here();
+    EXPECT_NE(here, 0u) << c.operation;
+    EXPECT_EQ(here, c.here()) << c.operation;
+    EXPECT_NE(here, c.there()) << c.operation;
+  }
+}
+
 }  // namespace
 }  // namespace textio

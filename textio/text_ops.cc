@@ -4,19 +4,22 @@
 
 namespace textio {
 
-std::string first_chars(std::string_view text, long count) {
+[[gnu::noinline]] std::string first_chars(std::string_view text, long count) {
+  TEXTIO_CALL_SITE;
   if (count < 0) fail(kIllegalFunctionCall);
   return std::string(text.substr(0, static_cast<std::size_t>(count)));
 }
 
 bool text_equal(std::string_view a, std::string_view b) { return a == b; }
 
-std::string char_of_code(int code) {
+[[gnu::noinline]] std::string char_of_code(int code) {
+  TEXTIO_CALL_SITE;
   if (code < 0 || code > 255) fail(kIllegalFunctionCall);
   return std::string(1, static_cast<char>(code));
 }
 
-std::string repeated_char(long count, std::string_view text) {
+[[gnu::noinline]] std::string repeated_char(long count, std::string_view text) {
+  TEXTIO_CALL_SITE;
   if (count < 0 || text.empty()) fail(kIllegalFunctionCall);
   return std::string(static_cast<std::size_t>(count), text.front());
 }
