@@ -216,6 +216,32 @@ std::vector<DoorCase> outcome_cases() {
     cases.push_back(c);
   }
   {
+    DoorCase c{"a drop file whose 52nd line has no line end is complete",
+               node_files(""),
+               {{"numbers.dat", kJaneRecord}},
+               new_user_output("JANE ROE")};
+    std::string cut = drop_file(Caller{});
+    cut.resize(cut.size() - kCrLf.size());
+    c.before["DOOR.SYS"] = cut;
+    cases.push_back(c);
+  }
+  cases.push_back({"the register's last line is compared without a line end",
+                   node_files("111-111-1111 A\r\n214-555-0134 by hand"),
+                   {{"caught.log", kJaneCatch}, {"NOTICE.TXT", kJaneNotice}},
+                   caught_output("JANE ROE")});
+  cases.push_back({"a new record after a last line without a line end begins its own line",
+                   node_files("111-111-1111 A"),
+                   {{"numbers.dat", "111-111-1111 A\r\n" + kJaneRecord}},
+                   new_user_output("JANE ROE")});
+  {
+    // Lines ended by LF alone read as one line: only its first 12 characters are a key.
+    const std::string before = "111-111-1111 A\n214-555-0134 B\r\n";
+    cases.push_back({"register lines ended by LF alone are one line",
+                     node_files(before),
+                     {{"numbers.dat", before + kJaneRecord}},
+                     new_user_output("JANE ROE")});
+  }
+  {
     Caller quoted{"ROE, \"JANE\" J.", "DALLAS, \"TX\"", "214-555-0134", "J,R"};
     DoorCase c{
         "commas and quotation marks in a name are taken whole",
