@@ -115,6 +115,10 @@ case $HOST in
     check_lines "$door/notice2.msg" 16
     cmp -s "$door/notice1.msg" "$SCRATCH/notice1.before" || fail "node 2 rewrote node 1's notice"
     check_missing "$door/door2.sys"
+    # %R relative to the folder WWIV runs the command in: logon changes folder first.
+    recorded_run "$SCRATCH/wwiv" "$door/logon" e/1/temp/door.sys 1
+    check_empty "$SCRATCH/err"
+    check_lines "$door/caught.log" 4
     # A node number that is not a number is refused before anything runs.
     recorded_run "$SCRATCH/wwiv" "$door/logon" "$SCRATCH/wwiv/e/1/temp/door.sys" "1 x" &&
       fail "logon accepted the node number '1 x'"
