@@ -54,6 +54,7 @@ start() {  # start SESSION DIR LOCALE [shell redirections]
   cat >"$2/run.sh" <<RUN
 cd '$2'
 export LC_ALL=$3
+${before_door:-}
 '$binary' door.cfg ${4:-}
 echo \$? >'$2/status'
 exec sleep 600
@@ -113,6 +114,19 @@ check "cursor shown again at column 1 of row 6" "$(pane missing '#{cursor_flag} 
 check "scroll region reset" "$(pane missing '#{scroll_region_upper} #{scroll_region_lower}')" "0 24"
 check "no file created" "$(ls "$node" | tr '\n' ' ')" "DOOR.SYS door.cfg run.sh status "
 
+# --- a key typed before the prompt does not end the wait -----------------------------------
+node=$work/typed-ahead
+make_node "$node" "JOHN Q CALLER"
+before_door="sleep 1" start typed-ahead "$node" C.UTF-8
+sleep 0.3
+tm send-keys -t typed-ahead y
+wait_for_text typed-ahead "$prompt"
+sleep 1
+check "typed ahead: still waiting after the prompt" \
+  "$(cat "$node/status" 2>/dev/null || echo waiting)" waiting
+tm send-keys -t typed-ahead z
+check "typed ahead: the next key ends it" "$(wait_for_exit "$node")" 0
+
 # --- the same failure with standard output redirected to a file --------------------------
 node=$work/missing-to-file
 make_node "$node" "JOHN Q CALLER"
@@ -156,6 +170,26 @@ check "redirected: the name's bytes unchanged" "$(od -An -c "$node/out" | tr -s 
   "$(LC_ALL=C printf '\r\n%b\r\n%s\r\n' "$name" "$new_user" | od -An -c | tr -s ' \n' ' ')"
 check "redirected: nothing on standard error" "$(cat "$node/err")" ""
 
+# --- a catch in lockout mode: five silent bells, one blank row, the message blinking ----------
+node=$work/lockout
+make_node "$node" "JOHN Q CALLER"
+printf 'DOOR.SYS\r\nNOTICE.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n' >"$node/door.cfg"
+printf '217-555-0142 JOHN Q CALLER of SPRINGFIELD, IL at 10:00 on 01-01\r\n' >"$node/numbers.dat"
+start lockout "$node" C.UTF-8
+check "lockout: normal end at once" "$(wait_for_exit "$node")" 0
+check "lockout: the caught message on row 2" "$(row lockout 2)" \
+  "JOHN Q CALLER already has an account!!!!!  Adding record to CAUGHT.LOG."
+check "lockout: the bells and code 30 show nothing on row 3" "$(row lockout 3)" ""
+check "lockout: the message on row 4" "$(row lockout 4)" \
+  "Lockout mode selected.  Adding JOHN Q CALLER to LOCKOUT.LST."
+for sgr in 5 96; do  # tmux sends each attribute as its own sequence
+  check_match "lockout: the message has SGR $sgr" "$(row_with_attributes lockout 4)" \
+    $'^(\e\\[[0-9;]*m)*\e\\['"$sgr"$'m(\e\\[[0-9;]*m)*Lockout'
+done
+check "lockout: the bells reach the terminal" "$(pane lockout '#{window_bell_flag}')" 1
+check "lockout: nothing else on the screen" "$(blank_rows lockout 5 25)" 0
+check "lockout: cursor at column 1 of row 5" "$(pane lockout '#{cursor_x},#{cursor_y}')" "0,4"
+
 # --- line feeds in the name scroll the viewport; the bottom row stays blank ------------------
 node=$work/scroll
 make_node "$node" "$(printf 'L%02d\\n' $(seq 1 29))L30" with-register
@@ -167,6 +201,7 @@ check "scroll: row 23 holds the last line of the name and the message" "$(row sc
   "L30$new_user"
 check "scroll: rows 24 and 25 blank" "$(blank_rows scroll 24 25)" 0
 check "scroll: cursor at column 1 of row 24" "$(pane scroll '#{cursor_x},#{cursor_y}')" "0,23"
+check "scroll: no bell without code 7" "$(pane scroll '#{window_bell_flag}')" 0
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
