@@ -1,5 +1,5 @@
-// Finding CR, NUL and 26 sixty-four bytes at a time, and reading lines through that search in
-// large blocks exactly as byte by byte.
+// Finding CR, NUL and 26 (and all bytes below 32) sixty-four bytes at a time, and reading lines
+// through that search in large blocks exactly as byte by byte.
 
 #include "textio/line_stops.h"
 
@@ -24,28 +24,41 @@ std::uint64_t stops_one_by_one(const char* chunk) {
   return stops;
 }
 
+std::uint64_t controls_one_by_one(const char* chunk) {
+  std::uint64_t controls = 0;
+  for (std::size_t i = 0; i < kStopScanWidth; ++i) {
+    if (static_cast<unsigned char>(chunk[i]) < 32) controls |= std::uint64_t{1} << i;
+  }
+  return controls;
+}
+
 TEST(LineStopsTest, EveryByteValueAtEveryPosition) {
   for (int value = 0; value < 256; ++value) {
     for (std::size_t at = 0; at < kStopScanWidth; ++at) {
       std::string chunk(kStopScanWidth, 'x');
       chunk[at] = static_cast<char>(value);
+      const std::uint64_t bit = std::uint64_t{1} << at;
       const bool stop = value == 13 || value == 0 || value == 26;
-      const std::uint64_t expected = stop ? std::uint64_t{1} << at : 0;
-      EXPECT_EQ(line_stops(chunk.data()), expected) << "byte " << value << " at " << at;
-      EXPECT_EQ(line_stops_portable(chunk.data()), expected) << "byte " << value << " at " << at;
+      EXPECT_EQ(line_stops(chunk.data()), stop ? bit : 0) << "byte " << value << " at " << at;
+      EXPECT_EQ(line_stops_portable(chunk.data()), stop ? bit : 0) << value << " at " << at;
+      const std::uint64_t control = value < 32 ? bit : 0;
+      EXPECT_EQ(control_bytes(chunk.data()), control) << "byte " << value << " at " << at;
+      EXPECT_EQ(control_bytes_portable(chunk.data()), control) << value << " at " << at;
     }
   }
 }
 
 // Neighbouring bytes must not disturb each other's tests (a borrow or carry between bytes).
 TEST(LineStopsTest, DenseMixturesOfStopsAndNearMisses) {
-  const char kMix[] = {13, 0, 26, 12, 14, 1, 25, 27, 10, -1, -128, -115, -102, 127};
+  const char kMix[] = {13, 0, 26, 12, 14, 1, 25, 27, 10, 31, 32, 33, -1, -128, -115, -102, 127};
   std::mt19937 random(6);
   for (int round = 0; round < 20000; ++round) {
     char chunk[kStopScanWidth];
     for (char& byte : chunk) byte = kMix[random() % sizeof kMix];
     EXPECT_EQ(line_stops(chunk), stops_one_by_one(chunk));
     EXPECT_EQ(line_stops_portable(chunk), stops_one_by_one(chunk));
+    EXPECT_EQ(control_bytes(chunk), controls_one_by_one(chunk));
+    EXPECT_EQ(control_bytes_portable(chunk), controls_one_by_one(chunk));
   }
 }
 

@@ -43,7 +43,35 @@ inline std::uint64_t line_stops_portable(const char* chunk) {
   return stops;
 }
 
+// Bit i is set when chunk[i] is below 32: a line of text has none before its CR.
+inline std::uint64_t control_bytes_portable(const char* chunk) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  constexpr std::uint64_t kHigh3 = 0xE0E0E0E0E0E0E0E0;
+  std::uint64_t controls = 0;
+  for (std::size_t offset = 0; offset < kStopScanWidth; offset += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, chunk + offset, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const std::uint64_t high = word & kHigh3;  // zero exactly for bytes below 32
+    const std::uint64_t tops = ~(((high & kLow7) + kLow7) | high | kLow7);
+    controls |= (((tops >> 7) * 0x0102040810204080) >> 56) << offset;
+  }
+  return controls;
+}
+
 #if defined(__SSE2__)
+inline std::uint64_t control_bytes(const char* chunk) {
+  const __m128i highest_control = _mm_set1_epi8(31);
+  std::uint64_t controls = 0;
+  for (std::size_t offset = 0; offset < kStopScanWidth; offset += sizeof(__m128i)) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + offset));
+    const __m128i below_32 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes);
+    controls |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(below_32)))
+                << offset;
+  }
+  return controls;
+}
+
 inline std::uint64_t line_stops(const char* chunk) {
   const __m128i carriage_return = _mm_set1_epi8(kStopCarriageReturn);
   const __m128i nul = _mm_setzero_si128();
@@ -60,6 +88,7 @@ inline std::uint64_t line_stops(const char* chunk) {
   return stops;
 }
 #else
+inline std::uint64_t control_bytes(const char* chunk) { return control_bytes_portable(chunk); }
 inline std::uint64_t line_stops(const char* chunk) { return line_stops_portable(chunk); }
 #endif
 

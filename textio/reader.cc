@@ -82,13 +82,16 @@ void Reader::take_line_feed_after_carriage_return() {
 
 bool Reader::read_line_in_block(std::string& line) {
   if (static_cast<std::size_t>(end_ - pos_) < kStopScanWidth) return false;
-  const std::uint64_t stops = line_stops(pos_);
-  if (stops == 0) return false;
-  const char* stop = pos_ + std::countr_zero(stops);
+  const std::uint64_t controls = control_bytes(pos_);
+  if (controls == 0) return false;
+  // The first byte below 32 is a CR with its LF: no NUL, 26 or LF CR came before it.
+  const char* stop = pos_ + std::countr_zero(controls);
   if (*stop != kCarriageReturn || stop + 1 == end_ || stop[1] != kLineFeed) return false;
-  if (stop != pos_ && stop[-1] == kLineFeed) return false;  // LF CR: the line goes on
-  line.clear();
-  collect(line, pos_, static_cast<std::size_t>(stop - pos_), 0);
+  try {
+    line.assign(pos_, static_cast<std::size_t>(stop - pos_));  // under 64: within the limit
+  } catch (const std::bad_alloc&) {
+    fail(kOutOfStringSpace);
+  }
   pos_ = stop + 2;
   return true;
 }

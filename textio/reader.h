@@ -49,8 +49,8 @@ class Reader {
   int take();               // the next byte (0 to 255), or kEnd
   void put_back();
   void take_line_feed_after_carriage_return();
-  // The common line: ended by CR LF within the next 64 bytes of the block, with no NUL, 26
-  // or LF CR before that; read in one step. False (nothing consumed) for any other.
+  // The common line: ended by CR LF within the next 64 bytes of the block, with no other byte
+  // below 32 before that; read in one step. False (nothing consumed) for any other.
   bool read_line_in_block(std::string& line);
   void read_quoted_field(std::string& field);
 
