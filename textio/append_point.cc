@@ -1,9 +1,46 @@
 #include "textio/append_point.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "textio/reader.h"
+
 namespace textio {
 namespace {
 constexpr char kEndOfData = 26;
-constexpr char kCarriageReturn = 13;
+
+// What may go before the new data, shortest first: a CR right after an LF does not end a line,
+// so after one the line end needs a second CR.
+constexpr std::string_view kLineEnds[] = {"", "\r\n", "\r\r\n"};
+
+class BytesSource final : public ByteSource {
+ public:
+  explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read_block(char* buffer, std::size_t capacity) override {
+    const std::size_t n = std::min(capacity, bytes_.size());
+    std::memcpy(buffer, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+// Whether a line written after `before` and `line_end` reads back as a line of its own.
+bool reads_as_own_line(std::string_view before, std::string_view line_end) {
+  constexpr std::string_view kProbe = "\x01\r";
+  std::string bytes(before);
+  bytes += line_end;
+  bytes += kProbe;
+  BytesSource source(bytes);
+  char buffer[kAppendTailLength + 8];
+  Reader reader(source, buffer, sizeof buffer, false);
+  std::string line;
+  while (!reader.at_end()) reader.read_line(line);
+  return line == kProbe.substr(0, 1);
+}
 }  // namespace
 
 AppendPlan plan_append(std::uint64_t size, std::string_view tail) {
@@ -17,9 +54,15 @@ AppendPlan plan_append(std::uint64_t size, std::string_view tail) {
   AppendPlan plan;
   plan.offset = size - (tail.size() - point);
   // Joined to a last line without its line end, the new line would be lost to every reader.
-  const std::string_view before = tail.substr(0, point);
-  const bool ends_line = before.ends_with(kCarriageReturn) || before.ends_with("\r\n");
-  plan.line_end_first = plan.offset != 0 && !ends_line;
+  if (plan.offset != 0) {
+    const std::string_view before = tail.substr(0, point);
+    for (std::string_view line_end : kLineEnds) {
+      if (reads_as_own_line(before, line_end)) {
+        plan.line_end = line_end;
+        break;
+      }
+    }
+  }
   return plan;
 }
 

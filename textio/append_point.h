@@ -9,12 +9,14 @@ namespace textio {
 
 // How far back from the end the end-of-data mark is looked for.
 inline constexpr std::uint64_t kAppendSearchLength = 128;
-// Bytes read from the tail: the searched ones plus the two that may end a line before them.
-inline constexpr std::uint64_t kAppendTailLength = kAppendSearchLength + 2;
+// Bytes read from the tail: the searched ones plus the three that may end a line before them.
+inline constexpr std::uint64_t kAppendTailLength = kAppendSearchLength + 3;
 
 struct AppendPlan {
-  std::uint64_t offset = 0;     // where writing starts; the file is never shortened
-  bool line_end_first = false;  // the data before it does not end a line: write CR LF first
+  std::uint64_t offset = 0;  // where writing starts; the file is never shortened
+  // Written first so that the new data begins a line as the reader sees it: empty when the data
+  // before the point ends a line, else CR LF, or CR CR LF after an LF.
+  std::string_view line_end;
   bool operator==(const AppendPlan&) const = default;
 };
 

@@ -231,10 +231,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   const AppendPlan plan = plan_append(size - tail_length + have, std::string_view(tail, have));
   if (error == 0) error = host::seek_file(channel.fd, plan.offset);
   if (error != 0) fail_closing(channel.fd, failure_for_transfer_error(error, false));
-  if (plan.line_end_first) {
-    channel.out[channel.out_used++] = kCarriageReturn;
-    channel.out[channel.out_used++] = kLineFeed;
-  }
+  for (const char byte : plan.line_end) channel.out[channel.out_used++] = byte;
 }
 
 // --- writing ---------------------------------------------------------------------------
