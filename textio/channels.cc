@@ -118,6 +118,12 @@ DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared) 
       return refused(kDosAccessDenied, lock_error == EWOULDBLOCK ? kExtendedSharingViolation
                                                                  : kExtendedLockViolation);
     }
+    // Another node may have appended between the open and the lock: the append point must
+    // come from the size under the lock, or its record would be overwritten.
+    if (const int info_error = host::file_info(result.fd, &result.info)) {
+      host::close_file(result.fd);
+      return refused_by_host(info_error);
+    }
   }
   return result;
 }
