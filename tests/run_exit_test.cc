@@ -83,6 +83,49 @@ TEST(FailureReport, LocationIdentifiesTheFailingCall) {
   EXPECT_NE(no_configuration, no_register);
 }
 
+// Runs the door through the shell with `redirections`, its exit status left in the file "status"
+// (a run killed by a signal records 128 and the signal's number).
+RunResult run_door_through_shell(const Node& node, const std::string& before_door,
+                                 const std::string& redirections, const std::string& after_door) {
+  RunOptions options;
+  options.binary = "/bin/sh";
+  return node.run(
+      {"-c", before_door + " \"$0\" door.cfg " + redirections + "; echo $? >status; " + after_door,
+       TWINCATCH_BINARY},
+      options);
+}
+
+// Standard output that takes nothing: the console's bytes are lost and the run goes on.
+TEST(RefusedConsoleWrites, AFullDeviceIsIgnored) {
+  Node node;
+  write_example_node(node, true);
+  node.write_file("numbers.dat", "");
+  const RunResult done = run_door_through_shell(node, "", ">/dev/full", "");
+  ASSERT_TRUE(done.exited);
+  EXPECT_EQ(node.read_file("status"), "0\n");
+  EXPECT_EQ(done.standard_error, "");
+  EXPECT_EQ(node.read_file("numbers.dat").find("217-555-0142 JOHN Q CALLER of "), 0u);
+
+  // A failure still reaches standard error.
+  node.write_file("door.cfg", "MISSING.SYS\r\n");
+  const RunResult failed = run_door_through_shell(node, "", ">/dev/full", "");
+  ASSERT_TRUE(failed.exited);
+  EXPECT_EQ(node.read_file("status"), "0\n");
+  EXPECT_EQ(twincatch_test::with_location_masked(failed.standard_error),
+            "twincatch: Input past end of file in module Vaze0001 at address XXXX:XXXX\n");
+}
+
+TEST(RefusedConsoleWrites, AClosedPipeDoesNotEndTheRun) {
+  Node node;
+  write_example_node(node, true);
+  node.write_file("numbers.dat", "");
+  // The reader ends at once; the door starts writing after it is gone.
+  const RunResult shell = run_door_through_shell(node, "{ sleep 0.3;", "", "} | :");
+  ASSERT_TRUE(shell.exited);
+  EXPECT_EQ(node.read_file("status"), "0\n");
+  EXPECT_EQ(node.read_file("numbers.dat").find("217-555-0142 JOHN Q CALLER of "), 0u);
+}
+
 TEST(Colour, OutsideTheRangeIsAnIllegalFunctionCall) {
   for (int foreground : {-1, 32, 255}) {
     try {
