@@ -387,7 +387,8 @@ TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
                                                close_channel(4);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("caught.log"), std::string(995, 'o') + "\r\ncau");
+  // An append is given back whole rather than left as a torn line.
+  EXPECT_EQ(contents("caught.log"), std::string(995, 'o'));
 }
 
 TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {

@@ -63,6 +63,12 @@ struct Channel {
   bool handed_over = false;  // writing mode cuts the file at the first hand-over
   std::uint8_t column = 0;
 
+  // Appending to a disk file: what it takes to give a record back that the disk took in part.
+  bool undoable = false;
+  std::uint64_t size_before = 0;
+  std::uint64_t append_point = 0;
+  std::string overwritten;  // the old bytes from the append point to the old end
+
   // Reading.
   std::unique_ptr<char[]> in;
   std::unique_ptr<FileSource> source;
@@ -152,6 +158,7 @@ host::FileAccess access_of(Mode mode) {
 DosOpen open_file_for(const HostLocation& where, Mode mode, bool shared) {
   if (where.dos_error == kDosPathNotFound) fail(kPathNotFound);
   host::FileAccess access = access_of(mode);
+  int first_extended = kExtendedNone;  // of the refusal that lowered an append to write only
   for (;;) {
     DosOpen opened = where.dos_error == kDosAccessDenied
                          ? refused(kDosAccessDenied)
@@ -165,10 +172,12 @@ DosOpen open_file_for(const HostLocation& where, Mode mode, bool shared) {
     }
     if (opened.fd >= 0) {
       // Appending reads the file's tail: a file that opens for writing only will not do.
+      // When another program held the file at the first try and let it go before the second,
+      // that collision is the cause, not the access.
       if (mode == Mode::appending && access == host::FileAccess::write_only &&
           !opened.info.character_device) {
         host::close_file(opened.fd);
-        fail(kPathFileAccessError);
+        fail(failure_for_access_denied(first_extended));
       }
       return opened;
     }
@@ -180,6 +189,7 @@ DosOpen open_file_for(const HostLocation& where, Mode mode, bool shared) {
     if (opened.code == kDosAccessDenied) {
       if (mode == Mode::appending && access == host::FileAccess::read_write) {
         access = host::FileAccess::write_only;  // tried once
+        first_extended = opened.extended;
         continue;
       }
       fail(failure_for_access_denied(opened.extended));
@@ -237,6 +247,11 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   const AppendPlan plan = plan_append(size - tail_length + have, std::string_view(tail, have));
   if (error == 0) error = host::seek_file(channel.fd, plan.offset);
   if (error != 0) fail_closing(channel.fd, failure_for_transfer_error(error, false));
+  const std::uint64_t tail_start = size - tail_length;
+  channel.undoable = true;
+  channel.size_before = tail_start + have;
+  channel.append_point = plan.offset;
+  channel.overwritten.assign(tail + (plan.offset - tail_start), tail + have);
   for (const char byte : plan.line_end) channel.out[channel.out_used++] = byte;
 }
 
@@ -247,9 +262,21 @@ bool acts_on_terminal(unsigned char byte) {
   return byte < 32 || byte == 127 || (byte >= 0x80 && byte <= 0x9F);
 }
 
-// Closes the channel at once, leaving what the file took; the rest of the buffer is lost.
+// An append that the file took only in part is taken back whole, so that no torn line stays for
+// the next run to read or to join; the channel's lock kept other writers out meanwhile.
+void undo_append(const Channel& channel) {
+  if (!channel.undoable) return;
+  host::truncate_file(channel.fd, channel.size_before);
+  if (host::seek_file(channel.fd, channel.append_point) != 0) return;
+  std::size_t taken = 0;
+  host::write_file(channel.fd, channel.overwritten.data(), channel.overwritten.size(), &taken);
+}
+
+// Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
+// file took, an appending one gives it back.
 [[noreturn]] void fail_and_drop(int number, int failure) {
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
+  undo_append(*channel);
   host::close_file(channel->fd);
   fail(failure);
 }
@@ -328,7 +355,10 @@ void put_line_end(int number, Channel& channel) {
     if (failure == 0 && channel->out_used > 0) {
       const int error =
           host::write_file(channel->fd, channel->out.get(), channel->out_used, &taken);
-      if (error != 0) failure = failure_for_transfer_error(error, channel->device);
+      if (error != 0) {
+        failure = failure_for_transfer_error(error, channel->device);
+        undo_append(*channel);
+      }
     }
   }
   const int error = host::close_file(channel->fd);
