@@ -1,0 +1,495 @@
+// Every failure this host can produce, end to end on the built door: one row per situation,
+// each checking the report line, the exit status and every file of the node byte for byte.
+// Runs are redirected, so no row shows the key prompt; the prompt at a terminal is the tmux
+// test's (tests/terminal_test.sh).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/node.h"
+
+namespace twincatch_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+constexpr const char* kAt1405 = "@2001-03-07 14:05:00";
+constexpr std::string_view kCrLf = "\r\n";
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
+constexpr const char* kNobody = "65534";
+constexpr std::size_t kPage = 4096;
+
+std::string lines(std::initializer_list<std::string_view> texts) {
+  std::string bytes;
+  for (std::string_view text : texts) bytes.append(text).append(kCrLf);
+  return bytes;
+}
+
+std::string configuration(std::string_view drop, std::string_view notice, std::string_view lockout,
+                          std::string_view flag = "Y") {
+  return lines({drop, notice, lockout, "", flag, "", ""});
+}
+const std::string kConfiguration = configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT");
+
+// The caller JANE ROE, alias JR, home phone 214-555-0134, from DALLAS, TX.
+const std::string kDropFile = testdata("door/DOOR.SYS");
+std::string drop_file_with_line(int number, const std::string& text) {
+  std::string bytes;
+  std::size_t start = 0;
+  for (int line = 1; line <= 52; ++line) {
+    const std::size_t end = kDropFile.find(kCrLf, start);
+    bytes += (line == number ? text : kDropFile.substr(start, end - start)) + std::string(kCrLf);
+    start = end + kCrLf.size();
+  }
+  return bytes;
+}
+
+std::string first_lines(const std::string& bytes, int count) {
+  std::size_t end = 0;
+  for (int line = 0; line < count; ++line) end = bytes.find(kCrLf, end) + kCrLf.size();
+  return bytes.substr(0, end);
+}
+
+const std::string kOlderRecord = "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n";
+const std::string kJaneRecord = "214-555-0134 JANE ROE of DALLAS, TX at 14:05 on 03-07\r\n";
+const std::string kJaneCatch =
+    "JANE ROE a.k.a., JR using 214-555-0134 got caught on 03-07 at 14:05\r\n";
+const std::string kOlderCatch =
+    "EARLIER CALLER a.k.a., EC using 111-111-1111 got caught on 02-14 at 09:31\r\n";
+const std::string kJaneNotice = lines(
+    {"@CLS@", "", "", "", "@X0ETO:      @USER@", "FROM:    DUZA WARDEN", "", "",
+     "    @X0BZeze's Duza Varovo caught JANE ROE trying to create a second account",
+     "    using the number 214-555-0134 at 14:05 on 03-07.", "", "", "", "", "@X0B", "@PAUSE@"});
+const std::string kOlderNotice = "an older notice that the run must leave alone\r\n";
+const std::string kOlderLockouts = "EARLIER CALLER\r\nEC\r\n";
+
+const std::string kBanner = "\r\n";
+const std::string kNewUser =
+    kBanner + "JANE ROE is a legitmate new user.  Adding to phone # to NUMBERS.DAT.\r\n";
+const std::string kCaught =
+    kBanner + "JANE ROE already has an account!!!!!  Adding record to CAUGHT.LOG.\r\n";
+std::string lockout_message(std::string_view list) {
+  return "\a\a\a\a\a\r\n\x1e\r\nLockout mode selected.  Adding JANE ROE to " + std::string(list) +
+         ".\r\n";
+}
+std::string report(std::string_view message) {
+  return "\r\n" + std::string(message) + " in module Vaze0001 at address XXXX:XXXX\r\n";
+}
+
+// A new-user call and a catch in lockout mode, each with earlier data in every file it writes.
+Files new_user_node() {
+  return {{"door.cfg", kConfiguration}, {"DOOR.SYS", kDropFile}, {"numbers.dat", kOlderRecord}};
+}
+Files catch_node() {
+  return {{"door.cfg", kConfiguration}, {"DOOR.SYS", kDropFile},
+          {"numbers.dat", kJaneRecord}, {"caught.log", kOlderCatch},
+          {"NOTICE.TXT", kOlderNotice}, {"LOCKOUT.TXT", kOlderLockouts}};
+}
+Files with(Files files, const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+Files without(Files files, const std::string& name) {
+  files.erase(name);
+  return files;
+}
+
+enum class Hold { none, shared, exclusive };
+
+struct FailureCase {
+  std::string name = {};
+  Files before = {};
+  std::string output = {};  // standard output, report locations masked
+  Files changed = {};       // files the run adds or rewrites; every other file stays as it was
+  std::vector<std::string> arguments = {"door.cfg"};
+  // Another program holds this file with a flock while the door runs.
+  std::string locked = {};
+  Hold hold = Hold::none;
+  std::vector<std::string> read_only = {};   // no write bit for anyone
+  std::vector<std::string> unreadable = {};  // no permission at all; the door runs unprivileged
+  long long file_size_limit = -1;            // RLIMIT_FSIZE: the disk is full past this size
+};
+
+std::vector<FailureCase> failure_cases() {
+  const std::string long_line(32767, 'x');
+  std::vector<FailureCase> cases;
+  auto add = [&cases](FailureCase c) { cases.push_back(std::move(c)); };
+
+  // Step 2: the configuration file.
+  add({.name = "no configuration path",
+       .before = new_user_node(),
+       .output = report("Bad file name or number"),
+       .arguments = {}});
+  add({.name = "configuration file missing",
+       .before = without(new_user_node(), "door.cfg"),
+       .output = report("File not found")});
+  add({.name = "configuration path into a missing directory",
+       .before = new_user_node(),
+       .output = report("Path not found"),
+       .arguments = {"nodir\\door.cfg"}});
+  add({.name = "configuration path that is not a file name",
+       .before = new_user_node(),
+       .output = report("Bad file name"),
+       .arguments = {"door;1.cfg"}});
+  for (const char* device : {"LPT1:", "COM1"}) {
+    add({.name = std::string("configuration path names the device ") + device,
+         .before = new_user_node(),
+         .output = report("Device unavailable"),
+         .arguments = {device}});
+  }
+  add({.name = "configuration path names a directory",
+       .before = with(new_user_node(), "conf/keep", ""),
+       .output = report("Path/File access error"),
+       .arguments = {"conf"}});
+  add({.name = "configuration file unreadable",
+       .before = new_user_node(),
+       .output = report("Path/File access error"),
+       .unreadable = {"door.cfg"}});
+  add({.name = "configuration of six fields",
+       .before = with(new_user_node(), "door.cfg",
+                      lines({"DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "", "Y", ""})),
+       .output = report("Input past end of file")});
+  add({.name = "configuration field of 32,767 characters",
+       .before = with(new_user_node(), "door.cfg", long_line + "\r\n" + kConfiguration),
+       .output = report("Illegal function call")});
+  // The shared open: a lock that another program holds on the configuration does not matter.
+  add({.name = "configuration locked by another program is still read",
+       .before = new_user_node(),
+       .output = kNewUser,
+       .changed = {{"numbers.dat", kOlderRecord + kJaneRecord}},
+       .locked = "door.cfg",
+       .hold = Hold::exclusive});
+
+  // Step 3: the drop file.
+  add({.name = "empty drop-file path",
+       .before = with(new_user_node(), "door.cfg", configuration("", "NOTICE.TXT", "LOCKOUT.TXT")),
+       .output = report("Bad file name or number")});
+  add({.name = "drop file missing",
+       .before = without(new_user_node(), "DOOR.SYS"),
+       .output = report("File not found")});
+  add({.name = "drop-file path into a missing directory",
+       .before = with(new_user_node(), "door.cfg",
+                      configuration("NODE9\\DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT")),
+       .output = report("Path not found")});
+  add({.name = "drop-file path that is not a file name",
+       .before = with(new_user_node(), "door.cfg",
+                      configuration("DOOR<1>.SYS", "NOTICE.TXT", "LOCKOUT.TXT")),
+       .output = report("Bad file name")});
+  add({.name = "drop file of 51 lines",
+       .before = with(new_user_node(), "DOOR.SYS", first_lines(kDropFile, 51)),
+       .output = report("Input past end of file")});
+  add({.name = "drop file unreadable",
+       .before = new_user_node(),
+       .output = report("Path/File access error"),
+       .unreadable = {"DOOR.SYS"}});
+  add({.name = "drop file locked by another program",
+       .before = new_user_node(),
+       .output = report("Permission denied"),
+       .locked = "DOOR.SYS",
+       .hold = Hold::exclusive});
+  add({.name = "drop-file line of 32,767 characters",
+       .before = with(new_user_node(), "DOOR.SYS", drop_file_with_line(20, long_line)),
+       .output = report("Illegal function call")});
+
+  // Step 5: the register scan.
+  add({.name = "register missing: nothing is created",
+       .before = without(new_user_node(), "numbers.dat"),
+       .output = kBanner + report("File not found")});
+  add({.name = "register locked by another program",
+       .before = new_user_node(),
+       .output = kBanner + report("Permission denied"),
+       .locked = "numbers.dat",
+       .hold = Hold::exclusive});
+  add({.name = "register unreadable",
+       .before = new_user_node(),
+       .output = kBanner + report("Path/File access error"),
+       .unreadable = {"numbers.dat"}});
+  add({.name = "register line of 32,767 characters",
+       .before = with(new_user_node(), "numbers.dat", long_line + "\r\n"),
+       .output = kBanner + report("Illegal function call")});
+
+  // Step 7: the new-user record.
+  add({.name = "register read by another program when the record is appended",
+       .before = new_user_node(),
+       .output = kNewUser + report("Permission denied"),
+       .locked = "numbers.dat",
+       .hold = Hold::shared});
+  add({.name = "register read-only",
+       .before = new_user_node(),
+       .output = kNewUser + report("Path/File access error"),
+       .read_only = {"numbers.dat"}});
+  add({.name = "disk full in the middle of the new-user record: no part of it stays",
+       .before = new_user_node(),
+       .output = kNewUser + report("Disk full"),
+       .file_size_limit = static_cast<long long>(kOlderRecord.size() + 20)});
+
+  // Step 6: the catch record, the notice and the lockout list.
+  add({.name = "CAUGHT.LOG locked by another program",
+       .before = catch_node(),
+       .output = kCaught + report("Permission denied"),
+       .locked = "caught.log",
+       .hold = Hold::shared});
+  add({.name = "CAUGHT.LOG read-only",
+       .before = catch_node(),
+       .output = kCaught + report("Path/File access error"),
+       .read_only = {"caught.log"}});
+  add({.name = "disk full in the middle of the catch record: no part of it stays",
+       .before = catch_node(),
+       .output = kCaught + report("Disk full"),
+       .file_size_limit = static_cast<long long>(kOlderCatch.size() + 30)});
+
+  const Files caught = {{"caught.log", kOlderCatch + kJaneCatch}};
+  auto notice_at = [](std::string_view path) {
+    return with(catch_node(), "door.cfg", configuration("DOOR.SYS", path, "LOCKOUT.TXT"));
+  };
+  add({.name = "empty notice path",
+       .before = notice_at(""),
+       .output = kCaught + report("Bad file name or number"),
+       .changed = caught});
+  add({.name = "notice path into a missing directory",
+       .before = notice_at("NODIR/NOTICE.TXT"),
+       .output = kCaught + report("Path not found"),
+       .changed = caught});
+  add({.name = "notice path that is not a file name",
+       .before = notice_at("NOTICE=1.TXT"),
+       .output = kCaught + report("Bad file name"),
+       .changed = caught});
+  add({.name = "notice path names a directory",
+       .before = with(notice_at("MSGS"), "MSGS/keep", ""),
+       .output = kCaught + report("Path/File access error"),
+       .changed = caught});
+  add({.name = "notice file read-only",
+       .before = catch_node(),
+       .output = kCaught + report("Path/File access error"),
+       .changed = caught,
+       .read_only = {"NOTICE.TXT"}});
+  add({.name = "notice file locked by another program",
+       .before = catch_node(),
+       .output = kCaught + report("Permission denied"),
+       .changed = caught,
+       .locked = "NOTICE.TXT",
+       .hold = Hold::shared});
+  add({.name = "notice on a device that refuses writes",
+       .before = notice_at("/dev/full"),
+       .output = kCaught + report("Device I/O error"),
+       .changed = caught});
+  {
+    // The notice is replaced, not appended to: what the disk took of it stays.
+    const std::size_t limit = kOlderCatch.size() + kJaneCatch.size() + 10;
+    add({.name = "disk full in the middle of the notice",
+         .before = catch_node(),
+         .output = kCaught + report("Disk full"),
+         .changed = {{"caught.log", kOlderCatch + kJaneCatch},
+                     {"NOTICE.TXT", kJaneNotice.substr(0, limit)}},
+         .file_size_limit = static_cast<long long>(limit)});
+  }
+
+  Files noticed = caught;
+  noticed["NOTICE.TXT"] = kJaneNotice;
+  auto lockout_at = [](std::string_view path) {
+    return with(catch_node(), "door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", path));
+  };
+  add({.name = "empty lockout path",
+       .before = lockout_at(""),
+       .output = kCaught + lockout_message("") + report("Bad file name or number"),
+       .changed = noticed});
+  add({.name = "lockout path into a missing directory",
+       .before = lockout_at("NODIR\\LOCKOUT.TXT"),
+       .output = kCaught + lockout_message("NODIR\\LOCKOUT.TXT") + report("Path not found"),
+       .changed = noticed});
+  add({.name = "lockout path that is not a file name",
+       .before = lockout_at("LOCK|OUT.TXT"),
+       .output = kCaught + lockout_message("LOCK|OUT.TXT") + report("Bad file name"),
+       .changed = noticed});
+  add({.name = "lockout path names the device LPT2:",
+       .before = lockout_at("LPT2:"),
+       .output = kCaught + lockout_message("LPT2:") + report("Device unavailable"),
+       .changed = noticed});
+  add({.name = "lockout list read-only",
+       .before = catch_node(),
+       .output = kCaught + lockout_message("LOCKOUT.TXT") + report("Path/File access error"),
+       .changed = noticed,
+       .read_only = {"LOCKOUT.TXT"}});
+  add({.name = "lockout list locked by another program",
+       .before = catch_node(),
+       .output = kCaught + lockout_message("LOCKOUT.TXT") + report("Permission denied"),
+       .changed = noticed,
+       .locked = "LOCKOUT.TXT",
+       .hold = Hold::shared});
+  add({.name = "lockout list on a device that refuses writes",
+       .before = lockout_at("/dev/full"),
+       .output = kCaught + lockout_message("/dev/full") + report("Device I/O error"),
+       .changed = noticed});
+  {
+    // Room for the catch record and the notice, not for both lockout lines.
+    const std::string long_list = kOlderLockouts + std::string(300, 'L') + "\r\n";
+    add({.name = "disk full in the middle of the lockout lines: no part of them stays",
+         .before = with(catch_node(), "LOCKOUT.TXT", long_list),
+         .output = kCaught + lockout_message("LOCKOUT.TXT") + report("Disk full"),
+         .changed = noticed,
+         .file_size_limit = static_cast<long long>(long_list.size() + 5)});
+  }
+  return cases;
+}
+
+// Holds a flock on a file of the node for as long as it lives, as another program would.
+class FileLock {
+ public:
+  FileLock(const std::string& path, Hold hold) {
+    if (hold == Hold::none) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << path;
+    EXPECT_EQ(::flock(fd_, hold == Hold::exclusive ? LOCK_EX : LOCK_SH), 0) << path;
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Exactly these files with exactly these bytes, one comparison per file.
+void expect_files(const Node& node, const Files& expected) {
+  const Files actual = node.files();
+  std::vector<std::string> actual_names, expected_names;
+  for (const auto& entry : actual) actual_names.push_back(entry.first);
+  for (const auto& entry : expected) expected_names.push_back(entry.first);
+  EXPECT_EQ(actual_names, expected_names);
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found != actual.end()) {
+      EXPECT_EQ(found->second, bytes) << name;
+    }
+  }
+}
+
+// The report line of an expected output, as standard error gets it.
+std::string error_copy(const std::string& output) {
+  const std::size_t at = output.find(" in module ");
+  if (at == std::string::npos) return "";
+  const std::size_t start = output.rfind(kCrLf, at) + kCrLf.size();
+  return "twincatch: " + output.substr(start, output.find(kCrLf, start) - start) + "\n";
+}
+
+void expect_run(const Node& node, const RunResult& result, const std::string& output,
+                const Files& files) {
+  EXPECT_TRUE(result.exited) << "signal " << result.signal;
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(with_location_masked(result.standard_output), output);
+  EXPECT_EQ(with_location_masked(result.standard_error), error_copy(output));
+  expect_files(node, files);
+}
+
+void run_case(const FailureCase& c) {
+  SCOPED_TRACE(c.name);
+  Node node;
+  for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
+  for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
+  for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0);
+
+  RunOptions options;
+  options.faketime = kAt1405;
+  options.file_size_limit = c.file_size_limit;
+  std::vector<std::string> arguments = c.arguments;
+  if (!c.unreadable.empty() && ::geteuid() == 0) {
+    // Nothing is unreadable to root: the door runs as nobody, who can reach the node.
+    ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+    options.faketime.clear();  // its shared memory is root's; these rows write no stamp
+    options.binary = kSetpriv;
+    arguments.insert(arguments.begin(),
+                     {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                      "--clear-groups", TWINCATCH_BINARY});
+  }
+  RunResult result;
+  {
+    const FileLock lock(c.locked.empty() ? "" : node.path(c.locked), c.hold);
+    result = node.run(arguments, options);
+  }
+  for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0644);
+  Files expected = c.before;
+  for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
+  expect_run(node, result, c.output, expected);
+}
+
+TEST(Failures, EveryReachableFailureEndToEnd) {
+  for (const FailureCase& c : failure_cases()) run_case(c);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;  // the sanitizer reserves terabytes up front
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// Memory running out. The door's address space is limited (RLIMIT_AS) step by step below the
+// least it needs for a whole run over a register line of 32,766 characters: first the text of
+// that line cannot be held (14), then, lower, not even a channel's buffer (7). Every run with
+// a report must be one of these rows, with nothing changed.
+TEST(Failures, MemoryRunningOut) {
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "RLIMIT_AS cannot work under AddressSanitizer";
+  Node node;
+  const Files before = with(new_user_node(), "numbers.dat", std::string(32766, 'x') + "\r\n");
+  auto run_with = [&](std::size_t limit) {
+    for (const auto& [name, bytes] : before) node.write_file(name, bytes);
+    RunOptions options;
+    options.binary = kPrlimit;
+    // No padding of the heap, so that each step of the limit moves what the door can hold.
+    options.environment = {"GLIBC_TUNABLES=glibc.malloc.top_pad=0"};
+    return node.run({"--as=" + std::to_string(limit), TWINCATCH_BINARY, "door.cfg"}, options);
+  };
+  auto completes = [&](std::size_t limit) { return run_with(limit).standard_output == kNewUser; };
+
+  // The least limit, to a page, under which the run completes.
+  std::size_t low = kPage * 256;          // 1 MiB: the door cannot even be loaded
+  std::size_t high = kPage * 256 * 1024;  // 1 GiB
+  ASSERT_FALSE(completes(low));
+  ASSERT_TRUE(completes(high));
+  while (high - low > kPage) {
+    const std::size_t middle = (low + high) / 2 / kPage * kPage;
+    (completes(middle) ? high : low) = middle;
+  }
+
+  const std::map<std::string, std::string> rows = {
+      {"Out of string space", kBanner + report("Out of string space")},
+      {"Out of memory", report("Out of memory")}};
+  std::map<std::string, std::size_t> seen;
+  for (std::size_t limit = high - kPage; limit > high - 64 * kPage && seen.size() < rows.size();
+       limit -= kPage) {
+    const RunResult result = run_with(limit);
+    const std::string output = with_location_masked(result.standard_output);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&output](const auto& entry) {
+      return output.find(entry.first) != std::string::npos;
+    });
+    if (row == rows.end()) {
+      ADD_FAILURE() << "at a limit of " << limit << " the door printed " << output;
+      break;
+    }
+    if (seen.contains(row->first)) continue;
+    SCOPED_TRACE(row->first + " at a limit of " + std::to_string(limit));
+    seen[row->first] = limit;
+    expect_run(node, result, row->second, before);
+  }
+  EXPECT_TRUE(seen.contains("Out of string space")) << "least complete run at " << high;
+  EXPECT_TRUE(seen.contains("Out of memory")) << "least complete run at " << high;
+  if (seen.size() == rows.size()) {
+    EXPECT_GT(seen["Out of string space"], seen["Out of memory"]);
+  }
+}
+
+}  // namespace
+}  // namespace twincatch_test

@@ -1,0 +1,465 @@
+// Many nodes at once: the built door run by several processes at a time on one shared node
+// directory, as a multi-node board runs it at every logon. Each run has its own DOOR.SYS,
+// configuration and notice; all share NUMBERS.DAT, CAUGHT.LOG and one lockout list. Afterwards
+// every run must have printed its outcome or the report of a collision, and the shared files
+// must hold exactly the records of the runs that completed, each line whole. A second round
+// kills runs at random moments; the shared files must still hold only whole records.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/node.h"
+
+namespace twincatch_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kProcessesAtOnce = 8;
+constexpr int kRunsPerRound = 400;
+// Phones are drawn from this many numbers: 400 draws from 250 give about 200 repeats.
+constexpr int kPhones = 250;
+constexpr std::uint32_t kSeed = 20011207;
+constexpr auto kRunTimeout = std::chrono::seconds(20);
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+struct Call {
+  int number;
+  std::string name;   // unique per run, so that every record names its run
+  std::string alias;  // likewise
+  std::string city;
+  std::string phone;  // drawn, so that many calls repeat an earlier phone
+  bool lockout;
+  std::string notice;  // the run's own notice file, in the node
+};
+
+Call call_for(int number, std::mt19937& random) {
+  std::uniform_int_distribution<int> phone(0, kPhones - 1);
+  char phone_text[16];
+  std::snprintf(phone_text, sizeof phone_text, "555-010-%04d", phone(random));
+  const std::string n = std::to_string(number);
+  return {number,          "CALLER " + n,        "A" + n, "CITY " + n, phone_text,
+          number % 3 == 0, "runs/N" + n + ".TXT"};
+}
+
+// Standard output of the possible ends of a call: the outcomes, and the collisions with
+// another node's use of a shared file, which the door reports as Permission denied.
+const std::string kBanner = "\r\n";
+const std::string kCollision = "\r\nPermission denied in module Vaze0001 at address XXXX:XXXX\r\n";
+std::string new_user_text(const Call& c) {
+  return c.name + " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.\r\n";
+}
+std::string caught_text(const Call& c) {
+  return c.name + " already has an account!!!!!  Adding record to CAUGHT.LOG.\r\n";
+}
+std::string lockout_text(const Call& c) {
+  return "\a\a\a\a\a\r\n\x1e\r\nLockout mode selected.  Adding " + c.name + " to LOCKOUT.TXT.\r\n";
+}
+
+enum class End {
+  new_user,              // NUMBERS.DAT got its record
+  caught,                // CAUGHT.LOG got its record, the notice was written (and the lockout)
+  collided_at_register,  // the scan could not read NUMBERS.DAT
+  collided_at_record,    // the new-user record could not be appended
+  collided_at_log,       // the catch record could not be appended
+  collided_at_lockout,   // catch record and notice written, the lockout lines not
+};
+
+std::optional<End> end_of(const Call& c, const std::string& output) {
+  const std::string caught = kBanner + caught_text(c) + (c.lockout ? lockout_text(c) : "");
+  const std::map<std::string, End> ends = {
+      {kBanner + new_user_text(c), End::new_user},
+      {caught, End::caught},
+      {kBanner + kCollision, End::collided_at_register},
+      {kBanner + new_user_text(c) + kCollision, End::collided_at_record},
+      {kBanner + caught_text(c) + kCollision, End::collided_at_log},
+  };
+  const auto found = ends.find(with_location_masked(output));
+  if (found != ends.end()) return found->second;
+  if (c.lockout && with_location_masked(output) == caught + kCollision) {
+    return End::collided_at_lockout;
+  }
+  return std::nullopt;
+}
+
+// The stamps end a record and a catch record; every other byte is the run's own.
+bool ends_with_stamps(const std::string& line, std::size_t prefix, const std::regex& stamps) {
+  return std::regex_match(line.substr(std::min(prefix, line.size())), stamps);
+}
+bool is_record_of(const std::string& line, const Call& c) {
+  static const std::regex stamps(R"( at \d\d:\d\d on \d\d-\d\d)");
+  const std::string prefix = c.phone + " " + c.name + " of " + c.city;
+  return line.starts_with(prefix) && ends_with_stamps(line, prefix.size(), stamps);
+}
+bool is_catch_of(const std::string& line, const Call& c) {
+  static const std::regex stamps(R"(\d\d-\d\d at \d\d:\d\d)");
+  const std::string prefix =
+      c.name + " a.k.a., " + c.alias + " using " + c.phone + " got caught on ";
+  return line.starts_with(prefix) && ends_with_stamps(line, prefix.size(), stamps);
+}
+// The caller a line names: "CALLER n" after the phone of a record, at the start of a catch.
+std::string caller_named(const std::string& line) {
+  static const std::regex name(R"(CALLER \d+)");
+  std::smatch m;
+  return std::regex_search(line, m, name) ? m.str() : "";
+}
+
+// The lines of a shared file; a torn file (bytes after the last line end) fails the test.
+std::vector<std::string> whole_lines(const fs::path& path) {
+  const std::string bytes = fs::exists(path) ? read_bytes(path) : "";
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find(kCrLf, start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << path << " ends in a torn line: " << bytes.substr(start);
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + kCrLf.size();
+  }
+  return lines;
+}
+
+// What the shared files hold, by the run that wrote each record; a line that is not a whole
+// record of some run, or a record twice, fails the test.
+struct Shared {
+  std::map<std::string, std::string> new_users;  // name -> phone
+  std::set<std::string> catches;                 // names
+  std::set<std::string> lockouts;                // names
+};
+
+Shared read_shared(const fs::path& node, const std::map<std::string, Call>& calls) {
+  Shared shared;
+  for (const std::string& line : whole_lines(node / "numbers.dat")) {
+    const auto call = calls.find(caller_named(line));
+    if (call == calls.end() || !is_record_of(line, call->second)) {
+      ADD_FAILURE() << "NUMBERS.DAT holds a line that is no run's record: " << line;
+      continue;
+    }
+    EXPECT_TRUE(shared.new_users.emplace(call->first, call->second.phone).second)
+        << "recorded twice: " << line;
+  }
+  for (const std::string& line : whole_lines(node / "caught.log")) {
+    const auto call = calls.find(caller_named(line));
+    if (call == calls.end() || !is_catch_of(line, call->second)) {
+      ADD_FAILURE() << "CAUGHT.LOG holds a line that is no run's catch record: " << line;
+      continue;
+    }
+    EXPECT_TRUE(shared.catches.insert(call->first).second) << "logged twice: " << line;
+  }
+  const std::vector<std::string> lockout_lines = whole_lines(node / "LOCKOUT.TXT");
+  EXPECT_EQ(lockout_lines.size() % 2, 0u) << "the lockout list holds half a lockout";
+  for (std::size_t i = 0; i + 1 < lockout_lines.size(); i += 2) {
+    const auto call = calls.find(lockout_lines[i]);
+    if (call == calls.end() || !call->second.lockout ||
+        lockout_lines[i + 1] != call->second.alias) {
+      ADD_FAILURE() << "the lockout list holds lines that are no run's lockout: "
+                    << lockout_lines[i] << " / " << lockout_lines[i + 1];
+      continue;
+    }
+    EXPECT_TRUE(shared.lockouts.insert(lockout_lines[i]).second) << "locked out twice";
+  }
+  return shared;
+}
+
+// The notice of a caught run: whole, for this caller (the stamps are the run's).
+bool whole_notice(const std::string& bytes, const Call& c) {
+  static const std::regex stamps(R"( at \d\d:\d\d on \d\d-\d\d\.)");
+  const std::string text = std::regex_replace(bytes, stamps, " at hh:mm on mm-dd.");
+  return text ==
+         "@CLS@\r\n\r\n\r\n\r\n@X0ETO:      @USER@\r\nFROM:    DUZA WARDEN\r\n\r\n\r\n"
+         "    @X0BZeze's Duza Varovo caught " +
+             c.name + " trying to create a second account\r\n    using the number " + c.phone +
+             " at hh:mm on mm-dd.\r\n\r\n\r\n\r\n\r\n@X0B\r\n@PAUSE@\r\n";
+}
+
+struct Outcome {
+  bool exited = false;
+  int status = -1;
+  bool killed = false;  // by the test, on purpose
+  bool timed_out = false;
+  std::string output;
+  std::string error;
+};
+
+class StressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "twincatch-stress-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern;
+    node_ = scratch_ / "node";
+    fs::create_directories(node_ / "runs");
+    fs::create_directories(scratch_ / "out");
+    write_bytes(node_ / "numbers.dat", "");
+    drop_file_ = testdata("door/DOOR.SYS");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(scratch_, ignored);
+  }
+
+  void prepare(const Call& c) {
+    const std::string n = std::to_string(c.number);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < drop_file_.size();) {
+      const std::size_t end = drop_file_.find(kCrLf, start);
+      lines.push_back(drop_file_.substr(start, end - start));
+      start = end + kCrLf.size();
+    }
+    lines[9] = c.name;
+    lines[10] = c.city;
+    lines[11] = c.phone;
+    lines[35] = c.alias;
+    std::string drop;
+    for (const std::string& line : lines) drop += line + std::string(kCrLf);
+    write_bytes(node_ / "runs" / ("D" + n + ".SYS"), drop);
+    write_bytes(node_ / "runs" / ("C" + n + ".CFG"), "RUNS\\D" + n + ".SYS\r\nRUNS\\N" + n +
+                                                         ".TXT\r\nLOCKOUT.TXT\r\n\r\n" +
+                                                         (c.lockout ? "Y" : "N") + "\r\n\r\n\r\n");
+  }
+
+  pid_t start(const Call& c) {
+    const std::string n = std::to_string(c.number);
+    const std::string configuration = "RUNS\\C" + n + ".CFG";
+    const std::string out = (scratch_ / "out" / ("O" + n)).string();
+    const std::string err = (scratch_ / "out" / ("E" + n)).string();
+    const std::string binary = TWINCATCH_BINARY;
+    const std::string directory = node_.string();
+    std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = ::getenv(name)) env_text.push_back(std::string(name) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : env_text) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string arg0 = "twincatch";
+    std::string arg1 = configuration;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
+          ::chdir(directory.c_str()) != 0) {
+        ::_exit(127);
+      }
+      ::execve(binary.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Runs the calls, so many at a time; with `kill_within`, each run is killed with SIGKILL
+  // at a random moment up to that long after its start, or left alone, at random.
+  std::map<int, Outcome> run_all(const std::vector<Call>& calls, std::mt19937& random,
+                                 std::optional<std::chrono::microseconds> kill_within = {}) {
+    for (const Call& c : calls) prepare(c);
+    struct Running {
+      int number;
+      Clock::time_point started;
+      std::optional<Clock::time_point> kill_at;
+    };
+    std::map<pid_t, Running> running;
+    std::map<int, Outcome> outcomes;
+    std::size_t next = 0;
+    std::bernoulli_distribution coin(0.5);
+    while (next < calls.size() || !running.empty()) {
+      while (next < calls.size() && running.size() < kProcessesAtOnce) {
+        const Call& c = calls[next++];
+        const pid_t pid = start(c);
+        EXPECT_GT(pid, 0) << "fork";
+        if (pid <= 0) return outcomes;
+        Running r{c.number, Clock::now(), std::nullopt};
+        if (kill_within && coin(random)) {
+          std::uniform_int_distribution<long> delay(0, kill_within->count());
+          r.kill_at = r.started + std::chrono::microseconds(delay(random));
+        }
+        running.emplace(pid, r);
+      }
+      int status = 0;
+      const pid_t done = ::waitpid(-1, &status, WNOHANG);
+      if (done > 0 && running.contains(done)) {
+        const Running r = running.at(done);
+        running.erase(done);
+        Outcome& o = outcomes[r.number];
+        o.exited = WIFEXITED(status);
+        o.status = o.exited ? WEXITSTATUS(status) : -1;
+        o.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && r.kill_at.has_value();
+        const std::string n = std::to_string(r.number);
+        o.output = read_bytes(scratch_ / "out" / ("O" + n));
+        o.error = read_bytes(scratch_ / "out" / ("E" + n));
+        continue;
+      }
+      const Clock::time_point now = Clock::now();
+      for (auto& [pid, r] : running) {
+        if (r.kill_at && now >= *r.kill_at) {
+          ::kill(pid, SIGKILL);
+          r.kill_at = Clock::time_point::max();  // once; it still counts as a planned kill
+        } else if (now - r.started > kRunTimeout) {
+          ::kill(pid, SIGKILL);
+          outcomes[r.number].timed_out = true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return outcomes;
+  }
+
+  fs::path scratch_;
+  fs::path node_;
+  std::string drop_file_;
+};
+
+TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
+  std::mt19937 random(kSeed);
+  std::map<std::string, Call> by_name;
+  std::vector<Call> first;
+  for (int i = 1; i <= kRunsPerRound; ++i) {
+    first.push_back(call_for(i, random));
+    by_name[first.back().name] = first.back();
+  }
+  std::set<std::string> phones;
+  for (const Call& c : first) phones.insert(c.phone);
+  const std::size_t repeats = first.size() - phones.size();
+  EXPECT_GT(repeats, first.size() / 3);
+  EXPECT_LT(repeats, first.size() * 2 / 3);
+
+  const Clock::time_point round_start = Clock::now();
+  const std::map<int, Outcome> outcomes = run_all(first, random);
+  const auto round_time = Clock::now() - round_start;
+
+  std::map<End, int> counts;
+  std::set<std::string> expected_new_users, expected_catches, expected_lockouts;
+  for (const Call& c : first) {
+    SCOPED_TRACE(c.name);
+    const auto found = outcomes.find(c.number);
+    ASSERT_NE(found, outcomes.end());
+    const Outcome& o = found->second;
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_TRUE(o.exited && o.status == 0) << "status " << o.status;
+    const std::optional<End> end = end_of(c, o.output);
+    if (!end) {
+      ADD_FAILURE() << "the run printed something other than its outcome or a collision: "
+                    << o.output;
+      continue;
+    }
+    ++counts[*end];
+    const bool collided = *end != End::new_user && *end != End::caught;
+    EXPECT_EQ(
+        with_location_masked(o.error),
+        collided ? "twincatch: Permission denied in module Vaze0001 at address XXXX:XXXX\n" : "");
+    if (*end == End::new_user) expected_new_users.insert(c.name);
+    if (*end == End::caught || *end == End::collided_at_lockout) expected_catches.insert(c.name);
+    if (*end == End::caught && c.lockout) expected_lockouts.insert(c.name);
+    // The notice is the run's own file: written whole exactly when the catch record was.
+    const fs::path notice = node_ / c.notice;
+    if (*end == End::caught || *end == End::collided_at_lockout) {
+      EXPECT_TRUE(whole_notice(read_bytes(notice), c)) << read_bytes(notice);
+    } else {
+      EXPECT_FALSE(fs::exists(notice));
+    }
+  }
+
+  const Shared shared = read_shared(node_, by_name);
+  std::set<std::string> recorded;
+  for (const auto& [name, phone] : shared.new_users) recorded.insert(name);
+  EXPECT_EQ(recorded, expected_new_users);
+  EXPECT_EQ(shared.catches, expected_catches);
+  EXPECT_EQ(shared.lockouts, expected_lockouts);
+  // A caught caller's phone is in the register: the record that caught it is still there.
+  std::set<std::string> registered;
+  for (const auto& [name, phone] : shared.new_users) registered.insert(phone);
+  for (const std::string& name : shared.catches) {
+    EXPECT_TRUE(registered.contains(by_name.at(name).phone)) << name;
+  }
+
+  const int collisions = counts[End::collided_at_register] + counts[End::collided_at_record] +
+                         counts[End::collided_at_log] + counts[End::collided_at_lockout];
+  std::printf(
+      "round 1: %d runs, %d at a time, in %.1f s: %d new users, %d catches, %d collisions "
+      "reported as Permission denied (register %d, new-user record %d, CAUGHT.LOG %d, lockout "
+      "list %d); records lost 0, torn lines 0 unless reported above\n",
+      kRunsPerRound, kProcessesAtOnce, std::chrono::duration<double>(round_time).count(),
+      counts[End::new_user], counts[End::caught], collisions, counts[End::collided_at_register],
+      counts[End::collided_at_record], counts[End::collided_at_log],
+      counts[End::collided_at_lockout]);
+
+  // Round 2, on the same files: half the runs killed at a random moment of their life.
+  const auto typical = std::chrono::duration_cast<std::chrono::microseconds>(
+      round_time * kProcessesAtOnce / kRunsPerRound);
+  std::vector<Call> second;
+  for (int i = kRunsPerRound + 1; i <= 2 * kRunsPerRound; ++i) {
+    second.push_back(call_for(i, random));
+    by_name[second.back().name] = second.back();
+  }
+  const std::map<int, Outcome> killed_round = run_all(second, random, typical * 2);
+  int killed = 0;
+  std::set<std::string> completed_new_users, completed_catches;
+  for (const Call& c : second) {
+    SCOPED_TRACE(c.name);
+    const Outcome& o = killed_round.at(c.number);
+    EXPECT_FALSE(o.timed_out);
+    if (o.killed) {
+      ++killed;
+      continue;
+    }
+    EXPECT_TRUE(o.exited && o.status == 0) << "status " << o.status;
+    const std::optional<End> end = end_of(c, o.output);
+    EXPECT_TRUE(end.has_value()) << o.output;
+    if (end == End::new_user) completed_new_users.insert(c.name);
+    if (end == End::caught) completed_catches.insert(c.name);
+  }
+  const Shared after = read_shared(node_, by_name);
+  // Every record of round 1 stays; every run of round 2 that completed has its record.
+  for (const std::string& name : expected_new_users) EXPECT_TRUE(after.new_users.contains(name));
+  for (const std::string& name : completed_new_users) EXPECT_TRUE(after.new_users.contains(name));
+  for (const std::string& name : expected_catches) EXPECT_TRUE(after.catches.contains(name));
+  for (const std::string& name : completed_catches) EXPECT_TRUE(after.catches.contains(name));
+  for (const Call& c : second) {
+    const fs::path notice = node_ / c.notice;
+    if (!fs::exists(notice)) continue;
+    const std::string bytes = read_bytes(notice);
+    // Killed between its creation and its one write, a notice is empty; never partial.
+    EXPECT_TRUE(bytes.empty() || whole_notice(bytes, c)) << c.name << ": " << bytes;
+  }
+  std::printf("round 2: %d runs, %d killed with SIGKILL at random moments; every line whole\n",
+              kRunsPerRound, killed);
+  EXPECT_GT(killed, 0);
+}
+
+}  // namespace
+}  // namespace twincatch_test
