@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +124,47 @@ TEST(RefusedConsoleWrites, AClosedPipeDoesNotEndTheRun) {
   const RunResult shell = run_door_through_shell(node, "{ sleep 0.3;", "", "} | :");
   ASSERT_TRUE(shell.exited);
   EXPECT_EQ(node.read_file("status"), "0\n");
+  EXPECT_EQ(node.read_file("numbers.dat").find("217-555-0142 JOHN Q CALLER of "), 0u);
+}
+
+// The door waits in the open of a configuration file that is a FIFO with no writer yet; the
+// break keys' signals sent then must not end it.
+TEST(BreakKeys, InterruptAndQuitEndNothing) {
+  Node node;
+  write_example_node(node, true);
+  node.write_file("numbers.dat", "");
+  ASSERT_EQ(::unlink(node.path("door.cfg").c_str()), 0);
+  ASSERT_EQ(::mkfifo(node.path("door.cfg").c_str(), 0600), 0);
+  const std::string output = node.path("out");
+  const pid_t door = ::fork();
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    const int null_input = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null_input < 0 || out < 0 || ::dup2(null_input, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::chdir(node.root().c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execl(TWINCATCH_BINARY, "twincatch", "door.cfg", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::usleep(300'000);
+  ::kill(door, SIGINT);
+  ::kill(door, SIGQUIT);
+  ::usleep(100'000);
+  // Fails at once, instead of waiting, when the door is gone.
+  const int writer = ::open(node.path("door.cfg").c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer, 0) << "the door no longer reads its configuration";
+  if (writer >= 0) {
+    const std::string configuration = example_file("door.cfg");
+    EXPECT_EQ(::write(writer, configuration.data(), configuration.size()),
+              static_cast<ssize_t>(configuration.size()));
+    ::close(writer);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(door, &status, 0), door);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(node.read_file("numbers.dat").find("217-555-0142 JOHN Q CALLER of "), 0u);
 }
 
