@@ -1,0 +1,139 @@
+// Reading lines and fields over arbitrary bytes, delivered in blocks of an arbitrary size.
+// The first byte picks the block size and whether lines or fields are read; the rest is the
+// file. Lines: none holds a NUL, and reading them to the end of data consumes exactly the
+// bytes before the first 26, each line followed by the line end it consumed. Fields: none
+// holds a NUL, each is made of bytes of the file in their order, and the reads end with 62.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/failure.h"
+#include "textio/reader.h"
+
+namespace {
+
+constexpr char kNul = 0;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kEndOfData = 26;
+
+class MemorySource final : public textio::ByteSource {
+ public:
+  MemorySource(std::string_view bytes, std::size_t block) : bytes_(bytes), block_(block) {}
+  std::size_t read_block(char* buffer, std::size_t capacity) override {
+    const std::size_t count = std::min({capacity, block_, bytes_.size()});
+    std::memcpy(buffer, bytes_.data(), count);
+    bytes_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t block_;
+};
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+void check(bool holds, const char* what) {
+  if (!holds) broken(what);
+}
+
+// Lines read to the end of data, rebuilt against the data: `pos` walks the bytes before the
+// first 26, NULs passed over, as each line and its line end account for them.
+void check_lines(textio::Reader& reader, std::string_view data) {
+  std::size_t pos = 0;
+  auto skip_nuls = [&] {
+    while (pos < data.size() && data[pos] == kNul) ++pos;
+  };
+  std::string line;
+  std::size_t reads = 0;
+  while (!reader.at_end()) {
+    check(++reads <= data.size(), "more lines than bytes");
+    try {
+      reader.read_line(line);
+    } catch (const textio::Failure& failure) {
+      check(failure.number == textio::kIllegalFunctionCall, "a line read failed otherwise");
+      check(data.size() - pos >= textio::kMaxCollected, "a short line was refused");
+      return;
+    }
+    check(line.size() < textio::kMaxCollected, "a line of 32,767 characters was delivered");
+    check(line.find(kNul) == std::string::npos, "a line holds a NUL");
+    for (char c : line) {
+      skip_nuls();
+      check(pos < data.size() && data[pos] == c, "a line is not the data");
+      ++pos;
+    }
+    skip_nuls();
+    if (pos == data.size()) break;  // the last line needs no line end
+    check(data[pos] == kCarriageReturn, "a line ended elsewhere than at a CR");
+    check(line.empty() || line.back() != kLineFeed || data[pos - 1] == kNul,
+          "an LF CR ended a line");
+    ++pos;
+    if (pos < data.size() && data[pos] == kLineFeed) ++pos;
+  }
+  check(pos == data.size(), "the lines end before the end of data");
+  check(reader.at_end(), "the end of data did not stay");
+  try {
+    reader.read_line(line);
+    broken("a line was read past the end of data");
+  } catch (const textio::Failure& failure) {
+    check(failure.number == textio::kInputPastEndOfFile, "past the end is not 62");
+  }
+}
+
+void check_fields(textio::Reader& reader, std::string_view data) {
+  std::size_t pos = 0;  // every field is a subsequence of the data, field after field
+  std::string field;
+  for (std::size_t reads = 0;; ++reads) {
+    check(reads <= data.size() + 1, "more fields than bytes");
+    try {
+      reader.read_field(field);
+    } catch (const textio::Failure& failure) {
+      if (failure.number == textio::kIllegalFunctionCall) {
+        check(data.size() >= textio::kMaxCollected, "a short field was refused");
+        return;
+      }
+      check(failure.number == textio::kInputPastEndOfFile, "a field read failed otherwise");
+      check(reader.at_end(), "62 before the end of data");
+      return;
+    }
+    check(field.size() < textio::kMaxCollected, "a field of 32,767 characters was delivered");
+    check(field.find(kNul) == std::string::npos, "a field holds a NUL");
+    for (char c : field) {
+      while (pos < data.size() && data[pos] != c) ++pos;
+      check(pos < data.size(), "a field holds what the data does not");
+      ++pos;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t control = bytes[0];
+  const std::string_view file(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+  constexpr std::size_t kBlocks[] = {1, 2, 3, 7, 64, 511, 512, 4096, 65536};
+  const std::size_t block = kBlocks[(control & 0x7F) % std::size(kBlocks)];
+  const bool fields = (control & 0x80) != 0;
+
+  std::vector<char> buffer(65536);
+  MemorySource source(file, block);
+  textio::Reader reader(source, buffer.data(), buffer.size(), /*ends_at_26=*/true);
+  const std::string_view data = file.substr(0, file.find(kEndOfData));
+  if (fields) {
+    check_fields(reader, data);
+  } else {
+    check_lines(reader, data);
+  }
+  return 0;
+}
