@@ -412,11 +412,12 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
   std::printf(
       "round 1: %d runs, %d at a time, in %.1f s: %d new users, %d catches, %d collisions "
       "reported as Permission denied (register %d, new-user record %d, CAUGHT.LOG %d, lockout "
-      "list %d); records lost 0, torn lines 0 unless reported above\n",
+      "list %d); %s\n",
       kRunsPerRound, kProcessesAtOnce, std::chrono::duration<double>(round_time).count(),
       counts[End::new_user], counts[End::caught], collisions, counts[End::collided_at_register],
       counts[End::collided_at_record], counts[End::collided_at_log],
-      counts[End::collided_at_lockout]);
+      counts[End::collided_at_lockout],
+      HasFailure() ? "FAULTS above" : "records lost 0, torn lines 0");
 
   // Round 2, on the same files: half the runs killed at a random moment of their life.
   const auto typical = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -456,8 +457,8 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
     // Killed between its creation and its one write, a notice is empty; never partial.
     EXPECT_TRUE(bytes.empty() || whole_notice(bytes, c)) << c.name << ": " << bytes;
   }
-  std::printf("round 2: %d runs, %d killed with SIGKILL at random moments; every line whole\n",
-              kRunsPerRound, killed);
+  std::printf("round 2: %d runs, %d killed with SIGKILL at random moments; %s\n", kRunsPerRound,
+              killed, HasFailure() ? "FAULTS above" : "every line whole, no record lost");
   EXPECT_GT(killed, 0);
 }
 
