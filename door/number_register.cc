@@ -21,9 +21,11 @@ bool register_holds(std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
   textio::open_channel(kRegisterName, channel, textio::Mode::reading);
   bool found = false;
+  // A line is looked at once, where it lies: the scan's cost stays at reading the file.
+  std::string scratch;
   while (!found && !textio::at_end_of_data(channel)) {
-    const std::string line = textio::read_line(channel);
-    found = textio::text_equal(textio::first_chars(line, kKeyLength), home_phone);
+    const std::string_view line = textio::read_line_view(channel, scratch);
+    found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
   }
   textio::close_channel(channel);
   return found;

@@ -92,17 +92,23 @@ class StringSource final : public ByteSource {
   std::size_t offset_ = 0;
 };
 
+enum class LineForm { copied, viewed };
+
 // Every line until the end of data, each as its bytes; "62" for the read that finds none.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t block,
-                                  bool ends_at_26 = true) {
+                                  bool ends_at_26 = true, LineForm form = LineForm::copied) {
   StringSource source(bytes, block);
   std::vector<char> buffer(block);
   Reader reader(source, buffer.data(), buffer.size(), ends_at_26);
   std::vector<std::string> lines;
   std::string line;
   while (!reader.at_end()) {
-    reader.read_line(line);
-    lines.push_back(line);
+    if (form == LineForm::viewed) {
+      lines.emplace_back(reader.read_line_view(line));
+    } else {
+      reader.read_line(line);
+      lines.push_back(line);
+    }
   }
   try {
     reader.read_line(line);
@@ -144,6 +150,8 @@ TEST(LineStopsTest, LinesInLargeBlocksWithStopsAtTheScanEdges) {
       for (std::size_t block : {1, 64, 65536}) {
         EXPECT_EQ(lines_of(xs + c.tail, block), expected)
             << c.name << " after " << run << " bytes, blocks of " << block;
+        EXPECT_EQ(lines_of(xs + c.tail, block, true, LineForm::viewed), expected)
+            << c.name << " after " << run << " bytes, blocks of " << block << ", viewed";
       }
     }
   }
@@ -173,6 +181,9 @@ TEST(LineStopsTest, LargeBlocksReadWhatSingleBytesRead) {
       for (std::size_t block : {63, 64, 100, 4096}) {
         EXPECT_EQ(lines_of(bytes, block, ends_at_26), one_by_one)
             << "round " << round << ", blocks of " << block << (ends_at_26 ? "" : ", device");
+        EXPECT_EQ(lines_of(bytes, block, ends_at_26, LineForm::viewed), one_by_one)
+            << "round " << round << ", blocks of " << block << (ends_at_26 ? "" : ", device")
+            << ", viewed";
       }
     }
   }

@@ -417,6 +417,11 @@ void close_all_channels() {
   open_channel_numbered(number, false).reader->read_line(line);
 }
 
+[[gnu::noinline]] std::string_view read_line_view(int number, std::string& scratch) {
+  TEXTIO_CALL_SITE;
+  return open_channel_numbered(number, false).reader->read_line_view(scratch);
+}
+
 [[gnu::noinline]] std::string read_field(int number) {
   TEXTIO_CALL_SITE;
   std::string field;

@@ -35,17 +35,7 @@ constexpr Message kMessages[] = {
     {kPathNotFound, "Path not found"},
 };
 
-const void* g_call_site = nullptr;
-
 }  // namespace
-
-CallSite::CallSite(const void* return_address) : outermost_(g_call_site == nullptr) {
-  if (outermost_) g_call_site = return_address;
-}
-
-CallSite::~CallSite() {
-  if (outermost_) g_call_site = nullptr;
-}
 
 [[gnu::noinline]] void fail(int number) {
   const void* site = g_call_site != nullptr ? g_call_site : __builtin_return_address(0);

@@ -51,12 +51,20 @@ std::string_view failure_message(int number);
 // "<message> in module Vaze0001 at address XXXX:XXXX" (no line ends).
 std::string failure_report_text(int number, std::uint32_t location);
 
+// The door's call into the operation that is running; null between operations.
+inline const void* g_call_site = nullptr;
+
 // Public operations that can fail open a CallSite with their own return address, so that a
-// failure deep inside reports the door's call. Only the outermost CallSite counts.
+// failure deep inside reports the door's call. Only the outermost CallSite counts. Inline: the
+// register scan opens two for every line.
 class CallSite {
  public:
-  explicit CallSite(const void* return_address);
-  ~CallSite();
+  explicit CallSite(const void* return_address) : outermost_(g_call_site == nullptr) {
+    if (outermost_) g_call_site = return_address;
+  }
+  ~CallSite() {
+    if (outermost_) g_call_site = nullptr;
+  }
   CallSite(const CallSite&) = delete;
   CallSite& operator=(const CallSite&) = delete;
 

@@ -80,13 +80,29 @@ void Reader::take_line_feed_after_carriage_return() {
   if (next != kLineFeed && next != kEnd) put_back();
 }
 
-bool Reader::read_line_in_block(std::string& line) {
-  if (static_cast<std::size_t>(end_ - pos_) < kStopScanWidth) return false;
+const char* Reader::common_line_end() {
+  if (static_cast<std::size_t>(end_ - pos_) < kStopScanWidth) return nullptr;
   const std::uint64_t controls = control_bytes(pos_);
-  if (controls == 0) return false;
+  if (controls == 0) return nullptr;
   // The first byte below 32 is a CR with its LF: no NUL, 26 or LF CR came before it.
   const char* stop = pos_ + std::countr_zero(controls);
-  if (*stop != kCarriageReturn || stop + 1 == end_ || stop[1] != kLineFeed) return false;
+  if (*stop != kCarriageReturn || stop + 1 == end_ || stop[1] != kLineFeed) return nullptr;
+  return stop;
+}
+
+std::string_view Reader::read_line_view(std::string& scratch) {
+  if (const char* stop = common_line_end()) {
+    const std::string_view line(pos_, static_cast<std::size_t>(stop - pos_));
+    pos_ = stop + 2;
+    return line;
+  }
+  read_line(scratch);
+  return scratch;
+}
+
+bool Reader::read_line_in_block(std::string& line) {
+  const char* stop = common_line_end();
+  if (stop == nullptr) return false;
   try {
     line.assign(pos_, static_cast<std::size_t>(stop - pos_));  // under 64: within the limit
   } catch (const std::bad_alloc&) {

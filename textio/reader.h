@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace textio {
 
@@ -36,6 +37,9 @@ class Reader {
 
   // The next line without its line end; the result replaces `line`'s content.
   void read_line(std::string& line);
+  // As read_line, without a copy when the line lies whole in the block: the result points into
+  // the block, valid until the next read, or else into `scratch`, which then holds the line.
+  std::string_view read_line_view(std::string& scratch);
   // The next field; the result replaces `field`'s content.
   void read_field(std::string& field);
 
@@ -50,7 +54,8 @@ class Reader {
   void put_back();
   void take_line_feed_after_carriage_return();
   // The common line: ended by CR LF within the next 64 bytes of the block, with no other byte
-  // below 32 before that; read in one step. False (nothing consumed) for any other.
+  // below 32 before that; read in one step. Its CR, or null (nothing consumed) for any other.
+  const char* common_line_end();
   bool read_line_in_block(std::string& line);
   void read_quoted_field(std::string& field);
 

@@ -4,14 +4,6 @@
 
 namespace textio {
 
-[[gnu::noinline]] std::string first_chars(std::string_view text, long count) {
-  TEXTIO_CALL_SITE;
-  if (count < 0) fail(kIllegalFunctionCall);
-  return std::string(text.substr(0, static_cast<std::size_t>(count)));
-}
-
-bool text_equal(std::string_view a, std::string_view b) { return a == b; }
-
 [[gnu::noinline]] std::string char_of_code(int code) {
   TEXTIO_CALL_SITE;
   if (code < 0 || code > 255) fail(kIllegalFunctionCall);
