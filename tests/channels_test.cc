@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -368,6 +369,53 @@ int failure_in_child_with_file_limit(rlim_t limit, const std::function<void()>& 
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Nodes appending to one file at once: a node refused by another's lock tries again, as the
+// next logon would. Every append that succeeded stands whole on a line of its own, none lost.
+TEST_F(ChannelsTest, NodesAppendingAtOnceLoseNoRecord) {
+  constexpr int kNodes = 4;
+  constexpr int kAppendsPerNode = 1500;
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kAppendsPerNode;) {
+        try {
+          open_channel("shared.log", 4, Mode::appending);
+          write_text_and_end_line(4,
+                                  "node " + std::to_string(node) + " record " + std::to_string(i));
+          close_channel(4);
+          ++i;
+        } catch (const Failure& failure) {
+          if (failure.number != kPermissionDenied) _exit(failure.number);
+        }
+      }
+      _exit(0);
+    }
+    nodes.push_back(pid);
+  }
+  for (const pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a node failed with this failure number";
+  }
+  std::vector<int> next(kNodes, 0);  // each node's records arrive in its own order
+  int whole = 0;
+  std::istringstream lines(contents("shared.log"));
+  for (std::string line; std::getline(lines, line);) {
+    int node = -1;
+    int record = -1;
+    char cr = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "node %d record %d%c", &node, &record, &cr), 3) << line;
+    ASSERT_EQ(cr, '\r') << line;
+    ASSERT_TRUE(node >= 0 && node < kNodes) << line;
+    EXPECT_EQ(record, next[node]++) << line;
+    ++whole;
+  }
+  EXPECT_EQ(whole, kNodes * kAppendsPerNode);
 }
 
 TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
