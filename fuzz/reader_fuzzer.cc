@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "textio/failure.h"
+#include "textio/memory_source.h"
 #include "textio/reader.h"
 
 namespace {
@@ -23,21 +24,6 @@ constexpr char kNul = 0;
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr char kEndOfData = 26;
-
-class MemorySource final : public textio::ByteSource {
- public:
-  MemorySource(std::string_view bytes, std::size_t block) : bytes_(bytes), block_(block) {}
-  std::size_t read_block(char* buffer, std::size_t capacity) override {
-    const std::size_t count = std::min({capacity, block_, bytes_.size()});
-    std::memcpy(buffer, bytes_.data(), count);
-    bytes_.remove_prefix(count);
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t block_;
-};
 
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -127,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const bool fields = (control & 0x80) != 0;
 
   std::vector<char> buffer(65536);
-  MemorySource source(file, block);
+  textio::MemorySource source(file, block);
   textio::Reader reader(source, buffer.data(), buffer.size(), /*ends_at_26=*/true);
   const std::string_view data = file.substr(0, file.find(kEndOfData));
   if (fields) {

@@ -35,6 +35,7 @@
 #include "textio/command_line.h"
 #include "textio/console.h"
 #include "textio/failure.h"
+#include "textio/memory_source.h"
 #include "textio/name_resolution.h"
 #include "textio/reader.h"
 #include "textio/run_exit.h"
@@ -61,25 +62,11 @@ void check(bool holds, const char* what) {
   if (!holds) broken(what);
 }
 
-class MemorySource final : public textio::ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read_block(char* buffer, std::size_t capacity) override {
-    const std::size_t count = std::min(capacity, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), count);
-    bytes_.remove_prefix(count);
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 // The same bytes read by the pure reader, as the door reads its file.
 struct PureFile {
   explicit PureFile(std::string_view bytes)
       : source(bytes), buffer(65536), reader(source, buffer.data(), buffer.size(), true) {}
-  MemorySource source;
+  textio::MemorySource source;
   std::vector<char> buffer;
   textio::Reader reader;
 };

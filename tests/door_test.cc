@@ -126,21 +126,6 @@ struct DoorCase {
   long long file_size_limit = -1;  // a full disk past this size
 };
 
-// Exactly these files, with exactly these bytes, one comparison per file for readable diffs.
-void expect_files(const Node& node, const Files& expected) {
-  const Files actual = node.files();
-  std::vector<std::string> actual_names, expected_names;
-  for (const auto& entry : actual) actual_names.push_back(entry.first);
-  for (const auto& entry : expected) expected_names.push_back(entry.first);
-  EXPECT_EQ(actual_names, expected_names);
-  for (const auto& [name, bytes] : expected) {
-    const auto found = actual.find(name);
-    if (found != actual.end()) {
-      EXPECT_EQ(found->second, bytes) << name;
-    }
-  }
-}
-
 void run_case(const DoorCase& c) {
   SCOPED_TRACE(c.name);
   Node node;

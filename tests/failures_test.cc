@@ -363,21 +363,6 @@ class FileLock {
   int fd_ = -1;
 };
 
-// Exactly these files with exactly these bytes, one comparison per file.
-void expect_files(const Node& node, const Files& expected) {
-  const Files actual = node.files();
-  std::vector<std::string> actual_names, expected_names;
-  for (const auto& entry : actual) actual_names.push_back(entry.first);
-  for (const auto& entry : expected) expected_names.push_back(entry.first);
-  EXPECT_EQ(actual_names, expected_names);
-  for (const auto& [name, bytes] : expected) {
-    const auto found = actual.find(name);
-    if (found != actual.end()) {
-      EXPECT_EQ(found->second, bytes) << name;
-    }
-  }
-}
-
 // The report line of an expected output, as standard error gets it.
 std::string error_copy(const std::string& output) {
   const std::size_t at = output.find(" in module ");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "textio/failure.h"
+#include "textio/memory_source.h"
 #include "textio/reader.h"
 
 namespace textio {
@@ -77,27 +78,12 @@ TEST(LineStopsTest, FindLineStopAcrossChunksAndInTheTail) {
   EXPECT_EQ(find_line_stop(text.data(), text.data() + text.size()), text.data() + text.size());
 }
 
-class StringSource final : public ByteSource {
- public:
-  StringSource(std::string bytes, std::size_t block) : bytes_(std::move(bytes)), block_(block) {}
-  std::size_t read_block(char* buffer, std::size_t capacity) override {
-    const std::size_t count = bytes_.copy(buffer, std::min(capacity, block_), offset_);
-    offset_ += count;
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t block_;
-  std::size_t offset_ = 0;
-};
-
 enum class LineForm { copied, viewed };
 
 // Every line until the end of data, each as its bytes; "62" for the read that finds none.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t block,
                                   bool ends_at_26 = true, LineForm form = LineForm::copied) {
-  StringSource source(bytes, block);
+  MemorySource source(bytes, block);
   std::vector<char> buffer(block);
   Reader reader(source, buffer.data(), buffer.size(), ends_at_26);
   std::vector<std::string> lines;

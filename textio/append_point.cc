@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "textio/memory_source.h"
 #include "textio/reader.h"
 
 namespace textio {
@@ -14,27 +15,13 @@ constexpr char kEndOfData = 26;
 // so after one the line end needs a second CR.
 constexpr std::string_view kLineEnds[] = {"", "\r\n", "\r\r\n"};
 
-class BytesSource final : public ByteSource {
- public:
-  explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read_block(char* buffer, std::size_t capacity) override {
-    const std::size_t n = std::min(capacity, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 // Whether a line written after `before` and `line_end` reads back as a line of its own.
 bool reads_as_own_line(std::string_view before, std::string_view line_end) {
   constexpr std::string_view kProbe = "\x01\r";
   std::string bytes(before);
   bytes += line_end;
   bytes += kProbe;
-  BytesSource source(bytes);
+  MemorySource source(bytes);
   char buffer[kAppendTailLength + 8];
   Reader reader(source, buffer, sizeof buffer, false);
   std::string line;

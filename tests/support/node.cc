@@ -262,4 +262,18 @@ std::string with_location_masked(std::string_view output) {
   return std::regex_replace(std::string(output), location, " at address XXXX:XXXX");
 }
 
+void expect_files(const Node& node, const std::map<std::string, std::string>& expected) {
+  const std::map<std::string, std::string> actual = node.files();
+  std::vector<std::string> actual_names, expected_names;
+  for (const auto& entry : actual) actual_names.push_back(entry.first);
+  for (const auto& entry : expected) expected_names.push_back(entry.first);
+  EXPECT_EQ(actual_names, expected_names);
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found != actual.end()) {
+      EXPECT_EQ(found->second, bytes) << name;
+    }
+  }
+}
+
 }  // namespace twincatch_test

@@ -76,4 +76,7 @@ std::string testdata(std::string_view relative);
 // literal text " at address XXXX:XXXX", so that outputs compare exactly.
 std::string with_location_masked(std::string_view output);
 
+// Exactly these files, with exactly these bytes, one comparison per file for readable diffs.
+void expect_files(const Node& node, const std::map<std::string, std::string>& expected);
+
 }  // namespace twincatch_test
