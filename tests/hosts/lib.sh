@@ -13,6 +13,12 @@ export ASAN_OPTIONS
 
 # The clock of every recorded run: stamps 14:05 and 03-07.
 FAKETIME_AT='@2001-03-07 14:05:00'
+# The library itself, preloaded: the faketime command keeps a semaphore per process id in
+# /dev/shm, and one left behind by a killed run makes a later run with that id fail.
+FAKETIME_LIBRARY=
+for candidate in /usr/lib/*/faketime/libfaketime.so.1; do
+  [ -e "$candidate" ] && FAKETIME_LIBRARY=$candidate
+done
 
 CR=$(printf '\r')
 
@@ -115,7 +121,8 @@ recorded_run() {
   shift
   LAST_OUT=${RUN_STDOUT:-$SCRATCH/out}
   LAST_ERR=$SCRATCH/err
-  (cd "$dir" && exec faketime -f "$FAKETIME_AT" "$@") </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
+  (cd "$dir" && LD_PRELOAD=$FAKETIME_LIBRARY FAKETIME=$FAKETIME_AT exec "$@") \
+    </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
 }
 
 # bin_dir: $SCRATCH/bin with the wrapper and the built door side by side, first on PATH, as

@@ -7,7 +7,7 @@
 need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BINARY
 HOST=${1:?usage: recipes_test.sh HOST}
 test_name="recipes_test.sh ($HOST)"
-command -v faketime >/dev/null || fail "faketime is not installed (Debian package faketime)"
+[ -n "$FAKETIME_LIBRARY" ] || fail "libfaketime is not installed (Debian package faketime)"
 scratch_dir
 bin_dir
 examples=$TWINCATCH_SOURCE_DIR/examples/hosts
