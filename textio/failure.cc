@@ -38,7 +38,7 @@ constexpr Message kMessages[] = {
 }  // namespace
 
 [[gnu::noinline]] void fail(int number) {
-  const void* site = g_call_site != nullptr ? g_call_site : __builtin_return_address(0);
+  const void* site = g_call_site != nullptr ? g_call_site : TEXTIO_RETURN_ADDRESS();
   g_call_site = nullptr;
   throw Failure{number, host::code_offset(site)};
 }

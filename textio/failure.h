@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// The return address of the function this appears in. The one compiler extension the door uses:
+// the standard library has no equivalent.
+#define TEXTIO_RETURN_ADDRESS() __builtin_return_address(0)
+
 namespace textio {
 
 // Failure numbers with a message in the table (failure.cc).
@@ -75,4 +79,4 @@ class CallSite {
 }  // namespace textio
 
 // Use as the first statement of a [[gnu::noinline]] public operation.
-#define TEXTIO_CALL_SITE ::textio::CallSite textio_call_site_(__builtin_return_address(0))
+#define TEXTIO_CALL_SITE ::textio::CallSite textio_call_site_(TEXTIO_RETURN_ADDRESS())
