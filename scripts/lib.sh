@@ -14,16 +14,64 @@ need_tools() {
     esac
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  install_packages "${missing[@]}"
+}
+
+# install_packages PACKAGE...: apt-get install, when this is root on a machine that has apt-get.
+install_packages() {
   if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-    say "missing: ${missing[*]}; install them (apt-get install ${missing[*]}) and run again"
+    say "missing: $*; install them (apt-get install $*) and run again"
     exit 1
   fi
-  say "installing ${missing[*]} with apt-get"
+  say "installing $* with apt-get"
   if [ -z "${TWINCATCH_APT_UPDATED:-}" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
     export TWINCATCH_APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+# fuzzer_runtime: prints the path of clang's libFuzzer runtime, or fails. Older clang keeps it
+# as libclang_rt.fuzzer-<arch>.a, newer clang in a per-target folder as libclang_rt.fuzzer.a;
+# clang itself knows where its own runtime lives.
+fuzzer_runtime() {
+  local arch name path
+  arch=$(clang -print-target-triple)
+  arch=${arch%%-*}
+  for name in "libclang_rt.fuzzer-$arch.a" libclang_rt.fuzzer.a; do
+    path=$(clang -print-file-name="$name")
+    if [ "$path" != "$name" ] && [ -f "$path" ]; then
+      printf '%s\n' "$path"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# need_fuzzer_tools: clang and the libFuzzer runtime of that clang's version
+# (libclang-rt-<major>-dev: 14 on Debian 12, 19 on Debian 13).
+need_fuzzer_tools() {
+  need_tools clang++:clang
+  fuzzer_runtime >/dev/null && return 0
+  local major
+  major=$(clang -dumpversion)
+  major=${major%%.*}
+  install_packages "libclang-rt-$major-dev"
+  fuzzer_runtime >/dev/null || {
+    say "clang $major has no libFuzzer runtime (libclang_rt.fuzzer) after installing libclang-rt-$major-dev"
+    exit 1
+  }
+}
+
+# faketime_library: prints where the machine's libfaketime is (its multiarch folder), or fails.
+faketime_library() {
+  local path
+  path=$(dpkg -L libfaketime 2>/dev/null | grep '/faketime/libfaketime\.so\.1$' | head -n 1)
+  [ -n "$path" ] && [ -f "$path" ] && printf '%s\n' "$path"
+}
+
+need_faketime() {
+  faketime_library >/dev/null || install_packages libfaketime
 }
 
 need_build_tools() {

@@ -14,11 +14,10 @@ export ASAN_OPTIONS
 # The clock of every recorded run: stamps 14:05 and 03-07.
 FAKETIME_AT='@2001-03-07 14:05:00'
 # The library itself, preloaded: the faketime command keeps a semaphore per process id in
-# /dev/shm, and one left behind by a killed run makes a later run with that id fail.
-FAKETIME_LIBRARY=
-for candidate in /usr/lib/*/faketime/libfaketime.so.1; do
-  [ -e "$candidate" ] && FAKETIME_LIBRARY=$candidate
-done
+# /dev/shm, and one left behind by a killed run makes a later run with that id fail. The build
+# found it in the machine's multiarch folder.
+FAKETIME_LIBRARY=${TWINCATCH_FAKETIME_LIBRARY:-}
+[ -f "$FAKETIME_LIBRARY" ] || FAKETIME_LIBRARY=
 
 CR=$(printf '\r')
 

@@ -7,7 +7,7 @@
 need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BINARY
 HOST=${1:?usage: recipes_test.sh HOST}
 test_name="recipes_test.sh ($HOST)"
-[ -n "$FAKETIME_LIBRARY" ] || fail "libfaketime is not installed (Debian package faketime)"
+[ -n "$FAKETIME_LIBRARY" ] || fail "libfaketime is not installed (apt-get install libfaketime, then configure again)"
 scratch_dir
 bin_dir
 examples=$TWINCATCH_SOURCE_DIR/examples/hosts

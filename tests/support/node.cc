@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// Where the build found it, for this machine's architecture.
+constexpr const char* kFaketimeLibrary = TWINCATCH_FAKETIME_LIBRARY;
 
 std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -135,8 +136,10 @@ RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions&
       options.standard_output.empty() ? scratch_ + "/stdout" : options.standard_output;
   const std::string err_path =
       options.standard_error.empty() ? scratch_ + "/stderr" : options.standard_error;
-  if (!options.faketime.empty() && !fs::exists(kFaketimeLibrary)) {
-    ADD_FAILURE() << "libfaketime is not installed (" << kFaketimeLibrary << ")";
+  if (!options.faketime.empty() && (*kFaketimeLibrary == '\0' || !fs::exists(kFaketimeLibrary))) {
+    ADD_FAILURE() << "libfaketime is not installed (apt-get install libfaketime, then configure "
+                     "again); looked for: '"
+                  << kFaketimeLibrary << "'";
   }
 
   std::vector<std::string> argv_text = {"twincatch"};
