@@ -13,6 +13,14 @@ add_custom_command(
   VERBATIM)
 add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGE})
 
+# A failure report's address is only worth something if addr2line can map it on the board that
+# printed it. So the door keeps its debug information in every build type and is installed and
+# packaged unstripped: the mapping needs no second package that must match the build, and the
+# debug sections are never loaded when the door runs (about 2 MB on disk).
+foreach(target textio door twincatch)
+  target_compile_options(${target} PRIVATE -g)
+endforeach()
+
 install(TARGETS twincatch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon
   DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -38,7 +46,7 @@ account: it logs the attempt, rewrites a notice for the host to show and, in loc
 appends the caller to a lockout list. twincatch-logon converts the LF-only DOOR.SYS that\n\
 some hosts write on Linux. Recipes for Synchronet, WWIV and Mystic are included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TWINCATCH_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)

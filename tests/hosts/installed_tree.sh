@@ -29,4 +29,30 @@ check_installed_tree() {
   check_empty "$SCRATCH/err"
   check_bytes "$door/numbers.dat" '214-555-0187 Sidewinder of Dallas, Tx at 14:05 on 03-07\r\n'
   rm -rf "$SCRATCH/sbbs"
+  check_address_maps "$prefix/bin/twincatch"
+}
+
+# check_address_maps DOOR: DOOR, run where numbers.dat is missing, reports File not found at an
+# address that addr2line maps, in DOOR itself, to the register's open in the door's source.
+check_address_maps() {
+  command -v addr2line >/dev/null || fail "addr2line is not installed (Debian package binutils)"
+  node=$SCRATCH/mapnode
+  mkdir -p "$node"
+  sed 's/\r$//; s/$/\r/' "$TWINCATCH_SOURCE_DIR/testdata/hosts/synchronet/DOOR.SYS" >"$node/door.sys"
+  printf 'door.sys\r\nnotice.msg\r\nlockout.lst\r\n\r\nN\r\n\r\n\r\n' >"$node/door.cfg"
+  recorded_run "$node" "$1" door.cfg
+  check_report "$SCRATCH/out" "File not found"
+  loc=$(sed -n 's/^File not found in module Vaze0001 at address \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)\r$/\1\2/p' \
+    "$SCRATCH/out")
+  # The report holds the return address: the call itself lies one byte before it.
+  where=$(addr2line -e "$1" "$(printf '0x%x' $((0x$loc - 1)))" | sed 's/ (discriminator [0-9]*)$//')
+  source=door/number_register.cc
+  line=$(grep -n 'open_channel(kRegisterName, channel, textio::Mode::reading)' \
+    "$TWINCATCH_SOURCE_DIR/$source" | cut -d: -f1)
+  [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
+  case $where in
+    */"$source:$line") ;;
+    *) fail "addr2line -e $1 maps the report's address $loc to '$where', not to $source:$line" ;;
+  esac
+  rm -rf "$node"
 }
