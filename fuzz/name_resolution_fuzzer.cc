@@ -56,16 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   textio::DriveState drives;
   switch (bytes[0] % 4) {
     case 0:
-      drives.current_directory = "/bbs/door";
+      drives.current_folder = {{"bbs", "door"}};
       break;
     case 1:
-      drives.current_directory = "/";
+      drives.current_folder.emplace();  // the root
       break;
     case 2:
-      drives.current_directory = "/srv/a-rather-long-directory-name/with several parts/node1";
+      drives.current_folder = {
+          {"srv", "a-rather-long-directory-name", "with several parts", "node1"}};
       break;
     case 3:
-      break;  // the drive's directory cannot be had
+      break;  // the drive's current folder cannot be had
   }
   const std::string_view name(reinterpret_cast<const char*>(bytes) + 1, size - 1);
   textio::ResolvedName resolved;

@@ -11,9 +11,18 @@
 namespace textio {
 namespace {
 
-DriveState in_directory(const char* working_directory) {
+// Drive C:, its current folder given as a POSIX path.
+DriveState in_directory(std::string_view working_directory) {
   DriveState drives;
-  drives.current_directory = working_directory;
+  drives.current_folder.emplace();
+  std::size_t start = 0;
+  while (start < working_directory.size()) {
+    std::size_t end = working_directory.find('/', start);
+    if (end == std::string_view::npos) end = working_directory.size();
+    if (end > start)
+      drives.current_folder->emplace_back(working_directory.substr(start, end - start));
+    start = end + 1;
+  }
   return drives;
 }
 
@@ -97,7 +106,12 @@ TEST(NameResolutionTest, TheWorkingDirectoryIsTakenAsItIs) {
   EXPECT_TRUE(name.components[1].from_current_directory);
   EXPECT_EQ(name.components[3], (PathComponent{"X.TXT", "x.txt", "x.txt", false}));
   EXPECT_EQ(resolved("x", in_directory("/")), "C:\\X");
-  DriveState lost;  // the working directory cannot be had
+  // Another drive with a current folder of its own, as a host with drive letters has.
+  DriveState on_d = in_directory("/Games");
+  on_d.folder_drive = 'D';
+  EXPECT_EQ(resolved("d:x", on_d), "D:\\Games\\X");
+  EXPECT_EQ(resolved("x", on_d), "failure 68");  // the current drive's folder is not known here
+  DriveState lost;                               // the current folder cannot be had
   EXPECT_EQ(resolved("x", lost), "failure 68");
   EXPECT_EQ(resolved("\\x", lost), "C:\\X");
 }

@@ -1,7 +1,6 @@
 #include "textio/channels.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -37,22 +36,22 @@ constexpr char kShownInstead = '?';  // a control byte bound for a terminal
 
 class FileSource final : public ByteSource {
  public:
-  FileSource(int fd, bool device) : fd_(fd), device_(device) {}
+  FileSource(host::Handle handle, bool device) : handle_(handle), device_(device) {}
   std::size_t read_block(char* buffer, std::size_t capacity) override {
     std::size_t got = 0;
-    const int error = host::read_file(fd_, buffer, capacity, &got);
-    if (error != 0) fail(failure_for_transfer_error(error, device_));
+    const host::Error error = host::read_file(handle_, buffer, capacity, &got);
+    if (error != host::kSuccess) fail(failure_for_transfer_refusal(error, device_));
     return got;
   }
 
  private:
-  int fd_;
+  host::Handle handle_;
   bool device_;
 };
 
 struct Channel {
   Mode mode = Mode::reading;
-  int fd = -1;
+  host::Handle handle = host::Handle::none;
   bool device = false;    // a character device: no end-of-data mark, bytes at once
   bool terminal = false;  // a device that would act on control bytes
 
@@ -89,56 +88,31 @@ Channel& open_channel_numbered(int number, bool writes) {
 // --- opening ---------------------------------------------------------------------------
 
 struct DosOpen {
-  int fd = -1;
-  int code = 0;  // the DOS code of a refusal
-  int extended = kExtendedNone;
-  host::FileInfo info;
+  host::OpenFile file;  // its handle is none when refused
+  int code = 0;         // the DOS code of a refusal
+  host::Error extended = host::kSuccess;
+  bool is_open() const { return file.handle != host::Handle::none; }
 };
 
-DosOpen refused(int code, int extended = kExtendedNone) { return {-1, code, extended, {}}; }
+DosOpen refused(int code, host::Error extended = host::kSuccess) { return {{}, code, extended}; }
 
-DosOpen refused_by_host(int error) {
-  if (const int failure = failure_for_open_error(error)) fail(failure);
-  return refused(dos_code_for_open_error(error));
+DosOpen refused_by_host(host::Error error) {
+  if (const int failure = failure_for_open_refusal(error)) fail(failure);
+  return refused(dos_code_of(error), error);
 }
 
-// DOS's own open, with what this host lacks: read-only files refused even to root, and the
-// file-sharing check as a lock that other doors on other nodes see.
 DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared) {
   DosOpen result;
-  if (const int error = host::open_file(path, access, &result.fd)) return refused_by_host(error);
-  const bool writes = access != host::FileAccess::read_only;
-  int error = host::file_info(result.fd, &result.info);
-  if (error == 0 && result.info.directory) error = EISDIR;
-  if (error == 0 && writes && !result.info.character_device && !result.info.writable_by_someone) {
-    error = EACCES;
-  }
-  if (error != 0) {
-    host::close_file(result.fd);
-    return refused_by_host(error);
-  }
-  if (!shared && !result.info.character_device) {
-    const int lock_error = host::lock_file(result.fd, writes);
-    if (lock_error != 0) {
-      host::close_file(result.fd);
-      return refused(kDosAccessDenied, lock_error == EWOULDBLOCK ? kExtendedSharingViolation
-                                                                 : kExtendedLockViolation);
-    }
-    // Another node may have appended between the open and the lock: the append point must
-    // come from the size under the lock, or its record would be overwritten.
-    if (const int info_error = host::file_info(result.fd, &result.info)) {
-      host::close_file(result.fd);
-      return refused_by_host(info_error);
-    }
-  }
+  const host::Error error = host::open_file(
+      path, access, shared ? host::Sharing::deny_none : host::Sharing::compatibility, &result.file);
+  if (error != host::kSuccess) return refused_by_host(error);
   return result;
 }
 
 DosOpen dos_create(const std::string& path) {
-  const int error = host::create_file(path);
-  if (error == 0) return {};
-  if (error == ENOSPC || error == EDQUOT)
-    return refused(kDosAccessDenied, kExtendedNoDirectoryEntry);
+  const host::Error error = host::create_file(path);
+  if (error == host::kSuccess) return {};
+  if (is_no_room_to_create(error)) return refused(host::kAccessDenied, host::kCannotMake);
   return refused_by_host(error);
 }
 
@@ -155,38 +129,38 @@ host::FileAccess access_of(Mode mode) {
 }
 
 // The open procedure with its refusals; returns the open file.
-DosOpen open_file_for(const HostLocation& where, Mode mode, bool shared) {
-  if (where.dos_error == kDosPathNotFound) fail(kPathNotFound);
+host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared) {
+  if (where.dos_error == host::kPathNotFound) fail(kPathNotFound);
   host::FileAccess access = access_of(mode);
-  int first_extended = kExtendedNone;  // of the refusal that lowered an append to write only
+  host::Error first_extended = host::kSuccess;  // of the refusal that lowered an append
   for (;;) {
-    DosOpen opened = where.dos_error == kDosAccessDenied
-                         ? refused(kDosAccessDenied)
+    DosOpen opened = where.dos_error == host::kAccessDenied
+                         ? refused(host::kAccessDenied)
                          : dos_open(where.host_path, access, shared);
-    if (opened.fd < 0 && opened.code == kDosFileNotFound && mode != Mode::reading) {
+    if (!opened.is_open() && opened.code == host::kFileNotFound && mode != Mode::reading) {
       const DosOpen created = dos_create(where.host_path);
-      if (created.code == kDosAccessDenied) {
-        fail(created.extended == kExtendedNoDirectoryEntry ? kTooManyFiles : kPathFileAccessError);
+      if (created.code == host::kAccessDenied) {
+        fail(created.extended == host::kCannotMake ? kTooManyFiles : kPathFileAccessError);
       }
       opened = created.code == 0 ? dos_open(where.host_path, access, shared) : created;
     }
-    if (opened.fd >= 0) {
+    if (opened.is_open()) {
       // Appending reads the file's tail: a file that opens for writing only will not do.
       // When another program held the file at the first try and let it go before the second,
       // that collision is the cause, not the access.
       if (mode == Mode::appending && access == host::FileAccess::write_only &&
-          !opened.info.character_device) {
-        host::close_file(opened.fd);
+          !opened.file.character_device) {
+        host::close_file(opened.file.handle);
         fail(failure_for_access_denied(first_extended));
       }
-      return opened;
+      return opened.file;
     }
-    if (opened.code == kDosPathNotFound) fail(kPathNotFound);
+    if (opened.code == host::kPathNotFound) fail(kPathNotFound);
     if (mode == Mode::reading) {
-      if (opened.code == kDosAccessDenied) fail(failure_for_access_denied(opened.extended));
+      if (opened.code == host::kAccessDenied) fail(failure_for_access_denied(opened.extended));
       fail(kFileNotFound);
     }
-    if (opened.code == kDosAccessDenied) {
+    if (opened.code == host::kAccessDenied) {
       if (mode == Mode::appending && access == host::FileAccess::read_write) {
         access = host::FileAccess::write_only;  // tried once
         first_extended = opened.extended;
@@ -194,7 +168,7 @@ DosOpen open_file_for(const HostLocation& where, Mode mode, bool shared) {
       }
       fail(failure_for_access_denied(opened.extended));
     }
-    if (opened.code == kDosFileNotFound) fail(kFileNotFound);
+    if (opened.code == host::kFileNotFound) fail(kFileNotFound);
     fail(mode == Mode::writing ? kTooManyFiles : kPathFileAccessError);
   }
 }
@@ -204,30 +178,30 @@ std::unique_ptr<char[]> buffer_of(std::size_t size) {
 }
 
 // Fails after closing a file that no channel holds yet.
-[[noreturn]] void fail_closing(int fd, int failure) {
-  host::close_file(fd);
+[[noreturn]] void fail_closing(host::Handle handle, int failure) {
+  host::close_file(handle);
   fail(failure);
 }
 
-std::unique_ptr<Channel> channel_on(const DosOpen& opened, Mode mode) {
+std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode) {
   std::unique_ptr<Channel> channel(new (std::nothrow) Channel);
-  if (!channel) fail_closing(opened.fd, kOutOfMemory);
+  if (!channel) fail_closing(file.handle, kOutOfMemory);
   channel->mode = mode;
-  channel->fd = opened.fd;
-  channel->device = opened.info.character_device;
-  channel->terminal = channel->device && host::is_terminal(opened.fd);
+  channel->handle = file.handle;
+  channel->device = file.character_device;
+  channel->terminal = file.terminal;
   if (mode == Mode::reading) {
     channel->in = buffer_of(kReadBlockSize);
-    channel->source.reset(new (std::nothrow) FileSource(opened.fd, channel->device));
+    channel->source.reset(new (std::nothrow) FileSource(file.handle, channel->device));
     if (channel->in && channel->source) {
       channel->reader.reset(new (std::nothrow) Reader(*channel->source, channel->in.get(),
                                                       kReadBlockSize, !channel->device));
     }
-    if (!channel->reader) fail_closing(opened.fd, kOutOfMemory);
+    if (!channel->reader) fail_closing(file.handle, kOutOfMemory);
   } else {
     channel->out_capacity = channel->device ? kDeviceBufferSize : kTransferBufferSize;
     channel->out = buffer_of(channel->out_capacity);
-    if (!channel->out) fail_closing(opened.fd, kOutOfMemory);
+    if (!channel->out) fail_closing(file.handle, kOutOfMemory);
   }
   return channel;
 }
@@ -237,16 +211,17 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   const std::uint64_t tail_length = size < kAppendTailLength ? size : kAppendTailLength;
   char tail[kAppendTailLength];
   std::size_t have = 0;
-  int error = host::seek_file(channel.fd, size - tail_length);
+  host::Error error = host::seek_file(channel.handle, size - tail_length);
   while (error == 0 && have < tail_length) {
     std::size_t got = 0;
-    error = host::read_file(channel.fd, tail + have, tail_length - have, &got);
+    error = host::read_file(channel.handle, tail + have, tail_length - have, &got);
     if (got == 0) break;
     have += got;
   }
   const AppendPlan plan = plan_append(size - tail_length + have, std::string_view(tail, have));
-  if (error == 0) error = host::seek_file(channel.fd, plan.offset);
-  if (error != 0) fail_closing(channel.fd, failure_for_transfer_error(error, false));
+  if (error == host::kSuccess) error = host::seek_file(channel.handle, plan.offset);
+  if (error != host::kSuccess)
+    fail_closing(channel.handle, failure_for_transfer_refusal(error, false));
   const std::uint64_t tail_start = size - tail_length;
   channel.undoable = true;
   channel.size_before = tail_start + have;
@@ -266,10 +241,10 @@ bool acts_on_terminal(unsigned char byte) {
 // the next run to read or to join; the channel's lock kept other writers out meanwhile.
 void undo_append(const Channel& channel) {
   if (!channel.undoable) return;
-  host::truncate_file(channel.fd, channel.size_before);
-  if (host::seek_file(channel.fd, channel.append_point) != 0) return;
+  host::truncate_file(channel.handle, channel.size_before);
+  if (host::seek_file(channel.handle, channel.append_point) != host::kSuccess) return;
   std::size_t taken = 0;
-  host::write_file(channel.fd, channel.overwritten.data(), channel.overwritten.size(), &taken);
+  host::write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(), &taken);
 }
 
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
@@ -277,21 +252,30 @@ void undo_append(const Channel& channel) {
 [[noreturn]] void fail_and_drop(int number, int failure) {
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
   undo_append(*channel);
-  host::close_file(channel->fd);
+  host::close_file(channel->handle);
   fail(failure);
 }
 
-void hand_over(int number, Channel& channel) {
+// Hands the buffered bytes to the file; a writing channel cuts its disk file at the first
+// hand-over, so that it keeps its old content until then. Returns the failure of a refusal, or 0.
+int write_buffered(Channel& channel) {
   if (channel.mode == Mode::writing && !channel.handed_over && !channel.device) {
-    if (const int error = host::truncate_file(channel.fd, 0)) {
-      fail_and_drop(number, failure_for_transfer_error(error, false));
+    if (const host::Error error = host::truncate_file(channel.handle, 0)) {
+      return failure_for_transfer_refusal(error, false);
     }
   }
   channel.handed_over = true;
+  if (channel.out_used == 0) return 0;
   std::size_t taken = 0;
-  const int error = host::write_file(channel.fd, channel.out.get(), channel.out_used, &taken);
-  if (error != 0) fail_and_drop(number, failure_for_transfer_error(error, channel.device));
+  const host::Error error =
+      host::write_file(channel.handle, channel.out.get(), channel.out_used, &taken);
+  if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
   channel.out_used = 0;
+  return 0;
+}
+
+void hand_over(int number, Channel& channel) {
+  if (const int failure = write_buffered(channel)) fail_and_drop(number, failure);
 }
 
 void put_byte(int number, Channel& channel, char byte) {
@@ -328,15 +312,14 @@ void put_line_end(int number, Channel& channel) {
   if (g_channels[number]) fail(kFileAlreadyOpen);
 
   DriveState drives;
-  std::string working_directory;
-  if (host::current_directory(&working_directory) == 0) {
-    drives.current_directory = working_directory;
-  }
+  drives.current_drive = host::current_drive();
+  drives.folder_drive = drive_named(name, drives.current_drive);
+  drives.current_folder = host::current_folder(drives.folder_drive);
   const ResolvedName resolved = resolve_name(name, drives);
   const HostLocation where = locate_on_host(resolved);
-  const DosOpen opened = open_file_for(where, mode, shared);
-  std::unique_ptr<Channel> channel = channel_on(opened, mode);
-  if (mode == Mode::appending && !channel->device) seek_append_point(*channel, opened.info.size);
+  const host::OpenFile file = open_file_for(where, mode, shared);
+  std::unique_ptr<Channel> channel = channel_on(file, mode);
+  if (mode == Mode::appending && !channel->device) seek_append_point(*channel, file.size);
   g_channels[number] = std::move(channel);
 }
 
@@ -344,25 +327,12 @@ void put_line_end(int number, Channel& channel) {
   TEXTIO_CALL_SITE;
   if (!valid_number(number) || !g_channels[number]) return;
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
-  int failure = 0;
-  if (channel->mode != Mode::reading) {
-    if (channel->mode == Mode::writing && !channel->handed_over && !channel->device) {
-      if (const int error = host::truncate_file(channel->fd, 0)) {
-        failure = failure_for_transfer_error(error, false);
-      }
-    }
-    std::size_t taken = 0;
-    if (failure == 0 && channel->out_used > 0) {
-      const int error =
-          host::write_file(channel->fd, channel->out.get(), channel->out_used, &taken);
-      if (error != 0) {
-        failure = failure_for_transfer_error(error, channel->device);
-        undo_append(*channel);
-      }
-    }
+  int failure = channel->mode == Mode::reading ? 0 : write_buffered(*channel);
+  if (failure != 0) undo_append(*channel);
+  const host::Error error = host::close_file(channel->handle);
+  if (failure == 0 && error != host::kSuccess) {
+    failure = failure_for_transfer_refusal(error, channel->device);
   }
-  const int error = host::close_file(channel->fd);
-  if (failure == 0 && error != 0) failure = failure_for_transfer_error(error, channel->device);
   if (failure != 0) fail(failure);
 }
 

@@ -1,5 +1,7 @@
 #include "textio/command_line.h"
 
+#include "textio/host.h"
+
 namespace textio {
 
 namespace {
@@ -9,14 +11,7 @@ std::string g_raw_tail;
 
 }  // namespace
 
-void keep_command_line(int argc, char** argv) {
-  std::string raw;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) raw += ' ';
-    raw += argv[i];
-  }
-  g_raw_tail = raw;
-}
+void keep_command_line(int argc, char** argv) { g_raw_tail = host::command_tail_bytes(argc, argv); }
 
 std::string command_tail() { return command_tail_from(g_raw_tail); }
 

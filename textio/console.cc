@@ -43,9 +43,9 @@ void flush() {
   if (on_screen()) {
     const std::string bytes = render(c.drawn ? &*c.drawn : nullptr, c.screen, c.view);
     c.drawn = c.screen;
-    host::write_bytes(host::kStandardOutput, bytes);
+    host::write_bytes(host::standard_output(), bytes);
   } else {
-    host::write_bytes(host::kStandardOutput, c.redirected.take_bytes());
+    host::write_bytes(host::standard_output(), c.redirected.take_bytes());
   }
 }
 
@@ -53,20 +53,21 @@ void flush() {
 
 void console_start() {
   Console& c = console();
-  c.input_redirected = !host::is_terminal(host::kStandardInput);
-  c.output_redirected = !host::is_terminal(host::kStandardOutput);
+  c.input_redirected = !host::is_terminal(host::standard_input());
+  c.output_redirected = !host::is_terminal(host::standard_output());
   if (c.output_redirected) return;
+  const bool utf8 = host::start_terminal(host::standard_output());
   int rows = kDefaultRows;
   int columns = kDefaultColumns;
-  if (!host::terminal_size(host::kStandardOutput, rows, columns)) {
+  if (!host::terminal_size(host::standard_output(), rows, columns)) {
     rows = kDefaultRows;
     columns = kDefaultColumns;
   }
-  c.view = TerminalView{rows, columns, host::locale_is_utf8()};
+  c.view = TerminalView{rows, columns, utf8};
   c.screen = Screen(geometry_for_terminal(rows, columns));
   c.drawn.reset();
   c.started = true;
-  host::write_bytes(host::kStandardOutput, render_start(c.screen.geometry(), c.view));
+  host::write_bytes(host::standard_output(), render_start(c.screen.geometry(), c.view));
 }
 
 void clear_screen() {
@@ -110,14 +111,15 @@ void write_report_text(std::string_view text) {
     flush();
   } else {
     flush();
-    host::write_bytes(host::kStandardOutput, text);
+    host::write_bytes(host::standard_output(), text);
   }
 }
 
 void restore_console() {
   flush();
   if (on_screen()) {
-    host::write_bytes(host::kStandardOutput, render_end(console().screen, console().view));
+    host::write_bytes(host::standard_output(), render_end(console().screen, console().view));
+    host::end_terminal(host::standard_output());
   }
 }
 

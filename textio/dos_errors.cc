@@ -1,66 +1,61 @@
 #include "textio/dos_errors.h"
 
-#include <cerrno>
-
 #include "textio/failure.h"
 
 namespace textio {
-int dos_code_for_open_error(int error) {
-  switch (error) {
-    case ENOENT:
-      return kDosFileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosNoHandleLeft;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return kDosAccessDenied;
-    default:
-      return kDosGeneralFailure;
-  }
-}
 
-int failure_for_open_error(int error) {
+int failure_for_open_refusal(host::Error error) {
   switch (error) {
-    case ENAMETOOLONG:
+    case host::kNameTooLong:
       return kBadFileName;
-    case EROFS:
-      return kPermissionDenied;  // as DOS gives a write-protected disk
-    case ENXIO:
-    case ENODEV:
+    case host::kWriteProtected:
+      return kPermissionDenied;
+    case host::kUnknownUnit:
       return kDeviceUnavailable;
-    case ENOMEDIUM:
+    case host::kNotReady:
       return kDiskNotReady;
     default:
       return 0;
   }
 }
 
-int failure_for_transfer_error(int error, bool device) {
+int dos_code_of(host::Error error) {
+  switch (error) {
+    case host::kSharingViolation:
+    case host::kLockViolation:
+      return host::kAccessDenied;
+    default:
+      return error;
+  }
+}
+
+bool is_no_room_to_create(host::Error error) {
+  return error == host::kCannotMake || error == host::kDiskFull || error == host::kHandleDiskFull;
+}
+
+int failure_for_transfer_refusal(host::Error error, bool device) {
   if (device) return kDeviceIoError;
   switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case host::kDiskFull:
+    case host::kHandleDiskFull:
       return kDiskFull;
-    case EROFS:
+    case host::kWriteProtected:
+    case host::kSharingViolation:
+    case host::kLockViolation:
       return kPermissionDenied;
-    case EIO:
-      return kDeviceIoError;
-    case ENOMEDIUM:
+    case host::kUnknownUnit:
+      return kDeviceUnavailable;
+    case host::kNotReady:
       return kDiskNotReady;
+    case host::kGeneralFailure:
+      return kDeviceIoError;
     default:
       return kPathFileAccessError;
   }
 }
 
-int failure_for_access_denied(int extended_error) {
-  return extended_error == kExtendedSharingViolation || extended_error == kExtendedLockViolation
+int failure_for_access_denied(host::Error extended_error) {
+  return extended_error == host::kSharingViolation || extended_error == host::kLockViolation
              ? kPermissionDenied
              : kPathFileAccessError;
 }

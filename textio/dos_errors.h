@@ -1,33 +1,28 @@
 #pragma once
-// How the host's refusals (errno values) read as the DOS codes and failures of the channels.
-// Pure.
+// Which failure a refusal of the host (a DOS error number, textio/host.h) gives the channels,
+// by DOS's rules. Pure.
+
+#include "textio/host.h"
 
 namespace textio {
 
-// DOS error codes of a refused open or create.
-inline constexpr int kDosFileNotFound = 2;
-inline constexpr int kDosPathNotFound = 3;
-inline constexpr int kDosNoHandleLeft = 4;
-inline constexpr int kDosAccessDenied = 5;
-inline constexpr int kDosGeneralFailure = 31;
+// A refusal to open or create that stops the run outright instead of taking the open
+// procedure's road: too long a name 64, a write-protected medium 70, a unit that is not there
+// 68, a drive without its medium 71; otherwise 0.
+int failure_for_open_refusal(host::Error error);
 
-// DOS extended errors that the open procedure tells apart.
-inline constexpr int kExtendedNone = 0;
-inline constexpr int kExtendedSharingViolation = 32;
-inline constexpr int kExtendedLockViolation = 33;
-inline constexpr int kExtendedNoDirectoryEntry = 82;
+// The DOS code with which a refused open reads in the open procedure: 2 file not found, 3 path
+// not found, 5 access denied (a sharing or lock violation included), or the error itself.
+int dos_code_of(host::Error error);
 
-// The DOS code with which the host's refusal to open or create reads.
-int dos_code_for_open_error(int error);
-
-// A refusal to open that stops the run outright instead of taking a DOS code (too long a
-// name 64, read-only file system 70, no such device 68), or 0.
-int failure_for_open_error(int error);
+// A create refused for lack of room in the directory or on the disk.
+bool is_no_room_to_create(host::Error error);
 
 // The failure of a refused read, write, cut or close; `device` for character-device channels.
-int failure_for_transfer_error(int error, bool device);
+int failure_for_transfer_refusal(host::Error error, bool device);
 
-// The extended-error rule: a sharing or lock violation is 70, anything else 75.
-int failure_for_access_denied(int extended_error);
+// The extended-error rule of an access denied: a sharing or lock violation is 70, anything
+// else 75.
+int failure_for_access_denied(host::Error extended_error);
 
 }  // namespace textio

@@ -1,34 +1,18 @@
 #include "textio/dos_view.h"
 
 #include <array>
-#include <cerrno>
 #include <string_view>
 #include <vector>
 
+#include "textio/dos_errors.h"
 #include "textio/failure.h"
 #include "textio/host.h"
 
 namespace textio {
 namespace {
 
-constexpr char kHostDrive = 'C';
-constexpr const char* kHostNullDevice = "/dev/null";
-constexpr const char* kHostConsole = "/dev/tty";  // the controlling terminal
-
 constexpr std::array<std::string_view, 9> kAbsentDevices = {"AUX",  "PRN",  "COM1", "COM2", "COM3",
                                                             "COM4", "LPT1", "LPT2", "LPT3"};
-
-std::string joined(const std::string& directory, std::string_view entry) {
-  std::string path = directory;
-  path += '/';
-  path += entry;
-  return path;
-}
-
-bool exists(const std::string& path) {
-  host::FileInfo info;
-  return host::path_info(path, &info) == 0;
-}
 
 }  // namespace
 
@@ -60,22 +44,25 @@ DosDevice dos_device_named(const PathComponent& component) {
 }
 
 HostLocation locate_on_host(const ResolvedName& name) {
-  if (name.drive != kHostDrive) return {"", kDosPathNotFound};
-  std::string path;  // "" stands for the root
+  std::string path;
+  if (const host::Error error = host::drive_root(name.drive, &path)) {
+    if (const int failure = failure_for_open_refusal(error)) fail(failure);
+    return {"", host::kPathNotFound};
+  }
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < name.components.size(); ++i) {
     const PathComponent& component = name.components[i];
     const bool last = i + 1 == name.components.size();
     if (component.from_current_directory) {
-      path = joined(path, component.raw);
+      path = host::path_in(path, component.raw);
       continue;
     }
     if (last) {
       switch (dos_device_named(component)) {
         case DosDevice::null_device:
-          return {kHostNullDevice, 0};
+          return {host::device_path(host::Device::null_device)};
         case DosDevice::console:
-          return {kHostConsole, 0};
+          return {host::device_path(host::Device::console)};
         case DosDevice::absent:
           fail(kDeviceUnavailable);
         case DosDevice::none:
@@ -83,24 +70,24 @@ HostLocation locate_on_host(const ResolvedName& name) {
       }
     }
     std::string found;
-    if (exists(joined(path, component.raw))) {
+    if (host::path_exists(host::path_in(path, component.raw))) {
       found = component.raw;
-    } else if (exists(joined(path, component.written))) {
+    } else if (host::path_exists(host::path_in(path, component.written))) {
       found = component.written;
     } else {
-      const int error = host::list_directory(path.empty() ? "/" : path, &entries);
-      if (error == EACCES || error == EPERM) return {"", kDosAccessDenied};
-      if (error != 0) return {"", kDosPathNotFound};
+      const host::Error error = host::list_folder(path, &entries);
+      if (error == host::kAccessDenied) return {"", host::kAccessDenied};
+      if (error != host::kSuccess) return {"", host::kPathNotFound};
       const std::optional<std::size_t> match = match_entry(component, entries);
       if (!match) {
-        if (last) return {joined(path, component.written), kDosFileNotFound};
-        return {"", kDosPathNotFound};
+        if (last) return {host::path_in(path, component.written), host::kFileNotFound};
+        return {"", host::kPathNotFound};
       }
       found = entries[*match];
     }
-    path = joined(path, found);
+    path = host::path_in(path, found);
   }
-  return {path.empty() ? "/" : path, 0};
+  return {path};
 }
 
 }  // namespace textio

@@ -1,13 +1,13 @@
 #pragma once
-// The host's file system seen as the one DOS drive C:, whose root is "/". Each component that a
-// name contributes is found among its directory's entries by the entries' own 8.3 forms.
+// The host's file system seen as DOS drives. Each component that a name contributes is found
+// among its folder's entries by the entries' own 8.3 forms.
 
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "textio/dos_errors.h"
+#include "textio/host.h"
 #include "textio/name_resolution.h"
 
 namespace textio {
@@ -26,10 +26,12 @@ DosDevice dos_device_named(const PathComponent& component);
 // Where a resolved name lies on the host.
 struct HostLocation {
   std::string host_path;  // the file, or where a created file goes (name as written)
-  int dos_error = 0;      // 0 found, 2 last component missing, 3 a directory missing, 5 denied
+  // 0 found, 2 last component missing, 3 a folder or the drive missing, 5 denied
+  host::Error dos_error = host::kSuccess;
 };
 
-// Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here.
+// Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here,
+// and as an open would for a drive that refuses outright (71 for one without its medium).
 HostLocation locate_on_host(const ResolvedName& name);
 
 }  // namespace textio

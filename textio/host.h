@@ -1,82 +1,168 @@
 #pragma once
-// The host's system calls, behind plain functions. Their only implementation on this host is
-// textio/host_posix.cc; nothing else in the door calls the operating system.
+// The operating system, behind plain functions: everything that knows what an OS error, a host
+// path, a device, a drive, a lock or a terminal is lives in the host files (host_posix*.cc on
+// POSIX, host_windows.cc on Windows). The rest of the door speaks DOS and calls only these.
+//
+// Refusals are DOS extended-error numbers, which Windows' own error numbers for the same cases
+// are: a Windows host passes them through, a POSIX host maps errno once. What a refusal means
+// for the run (which failure it raises) is decided outside the host, in textio/dos_errors.h.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace textio::host {
 
+// --- refusals --------------------------------------------------------------------------
+
+using Error = int;
+inline constexpr Error kSuccess = 0;
+inline constexpr Error kInvalidFunction = 1;  // a refusal with no number of its own below
+inline constexpr Error kFileNotFound = 2;
+inline constexpr Error kPathNotFound = 3;     // a folder of the path is missing or no folder
+inline constexpr Error kNoHandleLeft = 4;     // too many open files
+inline constexpr Error kAccessDenied = 5;     // permissions, read-only file, a folder as file
+inline constexpr Error kWriteProtected = 19;  // a read-only file system or medium
+inline constexpr Error kUnknownUnit = 20;     // a device that is not there
+inline constexpr Error kNotReady = 21;        // a drive without its medium
+inline constexpr Error kGeneralFailure = 31;  // the hardware refused: an I/O error
+inline constexpr Error kSharingViolation = 32;
+inline constexpr Error kLockViolation = 33;
+inline constexpr Error kHandleDiskFull = 39;
+inline constexpr Error kCannotMake = 82;  // no room for a new directory entry
+inline constexpr Error kDiskFull = 112;   // no room, a quota or a file-size limit reached
+inline constexpr Error kNameTooLong = 206;
+
+// --- handles ---------------------------------------------------------------------------
+
+// An open file, device or standard stream. Opaque: only the host knows what it holds.
+enum class Handle : std::intptr_t { none = -1 };
+
 // --- process ---------------------------------------------------------------------------
 
-// Offset of a code address from the program's load base (what addr2line reads).
+// Offset of a code address from the program's load base, what addr2line (or the mingw
+// addr2line on Windows) reads; 0 when the address lies in no loaded image.
 std::uint32_t code_offset(const void* address);
 
+// The command tail as the host gave it: what follows the program's name, arguments joined by
+// one blank, bytes unchanged. The tail's own rules (blanks, capitals) are applied elsewhere.
+std::string command_tail_bytes(int argc, char** argv);
+
+// Gives each standard stream that the host left closed the null device, so that no file the
+// door opens later takes its place and receives console output.
+void keep_standard_streams_open();
+
+// The break keys, a closed reader of standard output and a file-size limit end nothing while
+// the door runs (POSIX: SIGINT, SIGQUIT, SIGPIPE and SIGXFSZ ignored; Windows: Ctrl-C and
+// Ctrl-Break ignored). A write then fails instead, and the door reports that.
+void ignore_break_keys();
+
 // --- files -----------------------------------------------------------------------------
-// Each returns 0 or the errno value of the refusal; EINTR is retried inside.
 
 enum class FileAccess { read_only, write_only, read_write };
 
-struct FileInfo {
-  bool directory = false;
-  bool character_device = false;
-  bool writable_by_someone = false;  // any of the permission bits 0222
-  std::uint64_t size = 0;
+// What other programs may do with a file while the door has it open. deny_none lets every other
+// program read and write it (the configuration file); compatibility keeps writers out while the
+// door reads and everybody out while it writes (every other file), as DOS's compatibility mode
+// does for programs on other nodes.
+enum class Sharing { deny_none, compatibility };
+
+struct OpenFile {
+  Handle handle = Handle::none;
+  bool character_device = false;  // not a disk file: no end-of-data mark, no append point
+  bool terminal = false;          // a character device that acts on control bytes
+  std::uint64_t size = 0;         // a disk file's size once the sharing is in force
 };
 
-int open_file(const std::string& path, FileAccess access, int* fd);  // never creates
-int create_file(const std::string& path);  // creates a missing file (mode 0666 less umask), closed
-int read_file(int fd, char* buffer, std::size_t capacity, std::size_t* got);  // got 0 at the end
-// Writes until all is taken or a refusal; `taken` counts what the file took in either case.
-int write_file(int fd, const char* bytes, std::size_t count, std::size_t* taken);
-int seek_file(int fd, std::uint64_t offset);
-int truncate_file(int fd, std::uint64_t length);
-int close_file(int fd);
-int file_info(int fd, FileInfo* info);
-int path_info(const std::string& path, FileInfo* info);
-int list_directory(const std::string& path, std::vector<std::string>* names);
-int lock_file(int fd, bool exclusive);  // does not wait: EWOULDBLOCK while another holds it
-int current_directory(std::string* path);
-bool is_terminal(int fd);
+// Opens the existing file `path` (a host path) with `access`; never creates one and never
+// waits. Refusals: kFileNotFound, kPathNotFound, kAccessDenied (also for a folder, and for a
+// read-only file opened to write, even by a privileged user), kSharingViolation or
+// kLockViolation while another program's use of the file collides with `sharing`,
+// kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady, kNoHandleLeft, or another number.
+Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file);
 
-// --- terminal and standard streams -----------------------------------------------------
+// Creates the missing file `path` with ordinary attributes and closes it again. Refusals as
+// open_file; a full disk or directory gives kDiskFull or kCannotMake.
+Error create_file(const std::string& path);
 
-inline constexpr int kStandardInput = 0;
-inline constexpr int kStandardOutput = 1;
-inline constexpr int kStandardError = 2;
+// Reads up to `capacity` bytes; `*got` is 0 at the end of the file.
+Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got);
 
-// Opens the null device on any of descriptors 0 to 2 that the host left closed, so that no
-// file the door opens later takes one of their numbers and receives console output.
-void keep_standard_streams_open();
+// Writes until all is taken or the file refuses; `*taken` counts what the file took either way.
+// A disk that takes nothing more refuses with kDiskFull.
+Error write_file(Handle handle, const char* bytes, std::size_t count, std::size_t* taken);
 
-// Rows and columns of the terminal on `fd`; false when it does not say.
-bool terminal_size(int fd, int& rows, int& columns);
+Error seek_file(Handle handle, std::uint64_t offset);      // from the start
+Error truncate_file(Handle handle, std::uint64_t length);  // the position stays
+Error close_file(Handle handle);  // the handle is gone afterwards even when this refuses
 
-// Writes all of `bytes` to `fd` as far as it takes them; a refused or short write loses the
-// rest, which the console ignores.
-void write_bytes(int fd, std::string_view bytes);
+// --- folders, drives and devices -------------------------------------------------------
+// A drive is a letter A to Z. The POSIX host has one drive, C:, whose root is "/" and whose
+// current folder is the working directory; the Windows host has the system's drive letters,
+// each with its own current folder.
 
-// True when both descriptors lead to the same file (one open, or the same file opened twice).
-bool same_file(int fd_a, int fd_b);
+char current_drive();
 
-// The break keys, a closed reader and a file-size limit end nothing: SIGINT, SIGQUIT, SIGPIPE and
-// SIGXFSZ are ignored.
-void ignore_break_and_broken_pipe();
+// The current folder of `drive` as its components from the drive's root, spelt as the host
+// spells them (an empty list at the root); nullopt when the drive has no current folder that
+// can be had (no such drive, no medium, or the folder is gone).
+std::optional<std::vector<std::string>> current_folder(char drive);
 
-// Takes the character set from the environment's locale; true when it is UTF-8.
-bool locale_is_utf8();
+// The host path of `drive`'s root folder ("/", "D:\"). Refusals: kPathNotFound when there is
+// no such drive, kNotReady when it has no medium.
+Error drive_root(char drive, std::string* root);
 
-// The key wait of the key prompt on terminal `fd`: no echo, no line editing, no signal keys;
-// after a short pause the keys typed ahead are discarded, one byte is read, and the terminal
-// is put back as it was.
-void wait_for_key(int fd);
+// The host path of `entry` (one name, no separator) in the folder `folder` (a host path).
+std::string path_in(const std::string& folder, std::string_view entry);
+
+// Whether `path` names anything: a file, a folder or a device.
+bool path_exists(const std::string& path);
+
+// The names of the entries of `folder`, "." and ".." included where the host lists them.
+// Refusals: kAccessDenied when the folder may not be read, another number when it is not there.
+Error list_folder(const std::string& folder, std::vector<std::string>* names);
+
+// The host path of the devices that a DOS name can reach: NUL and CON.
+enum class Device { null_device, console };
+std::string device_path(Device device);
+
+// --- standard streams and the terminal -------------------------------------------------
+
+Handle standard_input();
+Handle standard_output();
+Handle standard_error();
+
+bool is_terminal(Handle handle);
+
+// True when both handles lead to the same file (one open, or the same file opened twice).
+bool same_file(Handle a, Handle b);
+
+// Readies the terminal on `output` for the console's escape sequences (colours, cursor, scroll
+// region) and says whether it takes UTF-8; otherwise the console writes ASCII look-alikes.
+bool start_terminal(Handle output);
+
+// Puts back what start_terminal changed.
+void end_terminal(Handle output);
+
+// Rows and columns of the terminal on `handle`; false when it does not say.
+bool terminal_size(Handle handle, int& rows, int& columns);
+
+// Writes all of `bytes` as far as the handle takes them, without translating any byte; a
+// refused or short write loses the rest, which the console ignores.
+void write_bytes(Handle handle, std::string_view bytes);
+
+// The key wait of the key prompt on the terminal `input`: keys typed ahead are discarded after
+// a short pause, then one key is waited for, not echoed, with no line editing and no signal
+// keys; what else that key sent (the rest of an arrow or function key's sequence) is discarded
+// too, and the terminal is put back as it was.
+void wait_for_key(Handle input);
 
 // --- clock -----------------------------------------------------------------------------
 
-// Local civil time from the system clock; hundredths are the nanoseconds cut to 1/100 s.
+// Local civil time from the system clock; hundredths are the time cut to 1/100 s.
 struct LocalTime {
   int year;
   int month;  // 1 to 12
@@ -87,5 +173,10 @@ struct LocalTime {
   int hundredths;
 };
 LocalTime local_time();
+
+// A clock that only goes forward, for waiting: milliseconds from an arbitrary start.
+std::uint64_t steady_milliseconds();
+
+void sleep_milliseconds(int milliseconds);
 
 }  // namespace textio::host

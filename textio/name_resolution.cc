@@ -17,6 +17,8 @@ constexpr std::array<std::string_view, 9> kBuiltInDevices = {"KYBD", "SCRN", "CO
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool has_drive_letter(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
+
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_forbidden(char c) {
@@ -60,18 +62,6 @@ void drop_trailing_blanks(std::string& dos, std::string& written, std::size_t ke
   }
 }
 
-std::vector<std::string_view> split_host_path(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 }  // namespace
 
 std::optional<PathComponent> shorten_component(std::string_view component) {
@@ -107,24 +97,24 @@ std::optional<PathComponent> shorten_component(std::string_view component) {
   return result;
 }
 
+char drive_named(std::string_view name, char current_drive) {
+  return has_drive_letter(name) ? upper(name[0]) : current_drive;
+}
+
 ResolvedName resolve_name(std::string_view name, const DriveState& drives) {
   if (name.empty()) fail(kBadFileNameOrNumber);
   if (asks_for_built_in_device(name)) fail(kDeviceUnavailable);
 
   ResolvedName resolved;
-  resolved.drive = drives.current_drive;
-  if (name.size() >= 2 && name[1] == ':') {
-    resolved.drive = upper(name[0]);
-    name.remove_prefix(2);
-  }
+  resolved.drive = drive_named(name, drives.current_drive);
+  if (has_drive_letter(name)) name.remove_prefix(2);
 
   if (name.empty() || !is_separator(name.front())) {
-    if (resolved.drive != drives.only_drive || !drives.current_directory) {
+    if (resolved.drive != drives.folder_drive || !drives.current_folder) {
       fail(kDeviceUnavailable);
     }
-    for (std::string_view part : split_host_path(*drives.current_directory)) {
-      resolved.components.push_back(
-          {std::string(part), std::string(part), std::string(part), true});
+    for (const std::string& part : *drives.current_folder) {
+      resolved.components.push_back({part, part, part, true});
     }
   }
 

@@ -1,6 +1,6 @@
 #pragma once
-// How a DOS-style name given to an open becomes a full path on drive C: (or another drive),
-// before anything on the host is looked at. Pure: failures go through textio::fail.
+// How a DOS-style name given to an open becomes a full path on a drive, before anything on the
+// host is looked at. Pure: failures go through textio::fail.
 
 #include <optional>
 #include <string>
@@ -24,13 +24,17 @@ struct ResolvedName {
   std::string dos_path;                   // "C:\BBS\NUMBERS.DAT"
 };
 
-// What the resolution needs to know about the drives: this host has one, C:, whose current
-// directory is the working directory (host form, "/bbs/door"); nullopt when it cannot be had.
+// What the resolution needs to know about the drives: the current drive, and the current
+// folder of one drive (the one the name is on) as components from its root, spelt as the host
+// spells them; nullopt when that drive's current folder cannot be had.
 struct DriveState {
   char current_drive = 'C';
-  char only_drive = 'C';
-  std::optional<std::string> current_directory;
+  char folder_drive = 'C';
+  std::optional<std::vector<std::string>> current_folder;
 };
+
+// The drive that `name` is on: its drive letter, upper-cased, or the current drive.
+char drive_named(std::string_view name, char current_drive);
 
 // The longest resolved path DOS accepts.
 inline constexpr std::size_t kMaxResolvedPath = 129;

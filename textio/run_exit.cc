@@ -20,7 +20,7 @@ constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
 
 void start_run(int argc, char** argv) {
   host::keep_standard_streams_open();
-  host::ignore_break_and_broken_pipe();
+  host::ignore_break_keys();
   keep_command_line(argc, argv);
   console_start();
 }
@@ -34,8 +34,8 @@ void report_failure(const Failure& failure) {
   // A host that sends standard output nowhere would hide every failure: standard error gets
   // the line too, unless it already went there.
   if (standard_output_redirected() &&
-      !host::same_file(host::kStandardOutput, host::kStandardError)) {
-    host::write_bytes(host::kStandardError, std::string(kStandardErrorPrefix) + text + "\n");
+      !host::same_file(host::standard_output(), host::standard_error())) {
+    host::write_bytes(host::standard_error(), std::string(kStandardErrorPrefix) + text + "\n");
   }
 }
 
@@ -43,7 +43,7 @@ int finish_run(int failure_number) {
   close_all_channels();
   if (failure_number != 0 && !standard_input_redirected() && !standard_output_redirected()) {
     write_report_text(std::string(kLineEnd) + std::string(kKeyPrompt));
-    host::wait_for_key(host::kStandardInput);
+    host::wait_for_key(host::standard_input());
     write_report_text(kLineEnd);
   }
   restore_console();

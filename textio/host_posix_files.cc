@@ -1,0 +1,198 @@
+// Files, folders, drives and devices on POSIX hosts: the file system seen as the one DOS drive
+// C:, whose root is "/" and whose current folder is the working directory.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "textio/host.h"
+#include "textio/host_posix_errors.h"
+
+namespace textio::host {
+namespace {
+
+constexpr char kOnlyDrive = 'C';
+constexpr char kSeparator = '/';
+
+int fd_of(Handle handle) { return static_cast<int>(handle); }
+
+Error last_error() { return error_from_errno(errno); }
+
+// Closes a file that the caller never gets, keeping the refusal that made it give up.
+Error refuse_closing(int fd, Error error) {
+  ::close(fd);
+  return error;
+}
+
+bool writable_by_someone(const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// DOS's file sharing, seen by the doors on other nodes: a lock taken without waiting, shared
+// while reading, exclusive while writing.
+Error take_sharing_lock(int fd, bool writes) {
+  int result;
+  do result = ::flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  while (result < 0 && errno == EINTR);
+  if (result == 0) return kSuccess;
+  return errno == EWOULDBLOCK ? kSharingViolation : kLockViolation;
+}
+
+}  // namespace
+
+// --- files -----------------------------------------------------------------------------
+
+Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file) {
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (access) {
+    case FileAccess::read_only:
+      flags |= O_RDONLY;
+      break;
+    case FileAccess::write_only:
+      flags |= O_WRONLY;
+      break;
+    case FileAccess::read_write:
+      flags |= O_RDWR;
+      break;
+  }
+  int fd;
+  do fd = ::open(path.c_str(), flags);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+
+  const bool writes = access != FileAccess::read_only;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse_closing(fd, last_error());
+  const bool device = S_ISCHR(st.st_mode);
+  // DOS refuses a folder as a file, and a read-only file to a writer even when POSIX would let
+  // a privileged user through.
+  if (S_ISDIR(st.st_mode)) return refuse_closing(fd, kAccessDenied);
+  if (writes && !device && !writable_by_someone(st)) return refuse_closing(fd, kAccessDenied);
+  if (sharing == Sharing::compatibility && !device) {
+    if (const Error error = take_sharing_lock(fd, writes)) return refuse_closing(fd, error);
+    // Another node may have appended between the open and the lock: the size must be the one
+    // under the lock, or the append point would overwrite its record.
+    if (::fstat(fd, &st) != 0) return refuse_closing(fd, last_error());
+  }
+  file->handle = static_cast<Handle>(fd);
+  file->character_device = device;
+  file->terminal = device && ::isatty(fd) == 1;
+  file->size = static_cast<std::uint64_t>(st.st_size);
+  return kSuccess;
+}
+
+Error create_file(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  return ::close(fd) == 0 ? kSuccess : last_error();
+}
+
+Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {
+  ssize_t n;
+  do n = ::read(fd_of(handle), buffer, capacity);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return last_error();
+  *got = static_cast<std::size_t>(n);
+  return kSuccess;
+}
+
+Error write_file(Handle handle, const char* bytes, std::size_t count, std::size_t* taken) {
+  *taken = 0;
+  while (*taken < count) {
+    const ssize_t n = ::write(fd_of(handle), bytes + *taken, count - *taken);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return kDiskFull;
+    *taken += static_cast<std::size_t>(n);
+  }
+  return kSuccess;
+}
+
+Error seek_file(Handle handle, std::uint64_t offset) {
+  return ::lseek(fd_of(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ? last_error() : kSuccess;
+}
+
+Error truncate_file(Handle handle, std::uint64_t length) {
+  int result;
+  do result = ::ftruncate(fd_of(handle), static_cast<off_t>(length));
+  while (result < 0 && errno == EINTR);
+  return result < 0 ? last_error() : kSuccess;
+}
+
+Error close_file(Handle handle) {
+  // Linux frees the descriptor even when close reports an error: never close it twice.
+  return ::close(fd_of(handle)) == 0 || errno == EINTR ? kSuccess : last_error();
+}
+
+// --- folders, drives and devices -------------------------------------------------------
+
+char current_drive() { return kOnlyDrive; }
+
+std::optional<std::vector<std::string>> current_folder(char drive) {
+  if (drive != kOnlyDrive) return std::nullopt;
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
+  const std::string_view path(buffer.data());
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(kSeparator, start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) components.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+Error drive_root(char drive, std::string* root) {
+  if (drive != kOnlyDrive) return kPathNotFound;
+  root->assign(1, kSeparator);
+  return kSuccess;
+}
+
+std::string path_in(const std::string& folder, std::string_view entry) {
+  std::string path = folder;
+  if (path.empty() || path.back() != kSeparator) path += kSeparator;
+  path += entry;
+  return path;
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Error list_folder(const std::string& folder, std::vector<std::string>* names) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return last_error();
+  names->clear();
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    names->emplace_back(entry->d_name);
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  return error_from_errno(error);
+}
+
+std::string device_path(Device device) {
+  switch (device) {
+    case Device::null_device:
+      return "/dev/null";
+    case Device::console:
+      return "/dev/tty";  // the controlling terminal
+  }
+  return "/dev/null";
+}
+
+}  // namespace textio::host
