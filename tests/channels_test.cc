@@ -327,7 +327,8 @@ struct LockHolder {
   }
 };
 
-TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefusedAtOnce) {
+// Each refusal comes after the open has waited about a second for the holder.
+TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefused) {
   put("numbers.dat", "555\r\n");
   put("door.cfg", "x\r\n");
   {

@@ -1,8 +1,9 @@
 // Many nodes at once: the built door run by several processes at a time on one shared node
 // directory, as a multi-node board runs it at every logon. Each run has its own DOOR.SYS,
 // configuration and notice; all share NUMBERS.DAT, CAUGHT.LOG and one lockout list. Afterwards
-// every run must have printed its outcome or the report of a collision, and the shared files
-// must hold exactly the records of the runs that completed, each line whole. A second round
+// every run must have printed its outcome (a run waits out another node's hold on a file, so
+// none ends in a collision), and the shared files must hold exactly the records of the runs
+// that completed, each line whole. A second round
 // kills runs at random moments; the shared files must still hold only whole records.
 
 #include <fcntl.h>
@@ -419,6 +420,9 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
       counts[End::collided_at_lockout],
       HasFailure() ? "FAULTS above" : "records lost 0, torn lines 0");
 
+  // A node's hold on a shared file lasts a moment, and the open waits that out.
+  EXPECT_EQ(collisions, 0) << "runs that ended in Permission denied";
+
   // Round 2, on the same files: half the runs killed at a random moment of their life.
   const auto typical = std::chrono::duration_cast<std::chrono::microseconds>(
       round_time * kProcessesAtOnce / kRunsPerRound);
@@ -441,6 +445,7 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
     EXPECT_TRUE(o.exited && o.status == 0) << "status " << o.status;
     const std::optional<End> end = end_of(c, o.output);
     EXPECT_TRUE(end.has_value()) << o.output;
+    EXPECT_TRUE(end == End::new_user || end == End::caught) << "a collision: " << o.output;
     if (end == End::new_user) completed_new_users.insert(c.name);
     if (end == End::caught) completed_catches.insert(c.name);
   }

@@ -27,6 +27,9 @@ constexpr std::size_t kTransferBufferSize = 512;  // the writing side hands over
 constexpr std::size_t kDeviceBufferSize = 1;      // a device gets every byte at once
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 constexpr int kLineWidth = 255;
+// How long an open waits for another node's door to let a file go, and how often it looks.
+constexpr int kCollisionWaitMilliseconds = 1000;
+constexpr int kCollisionRetryMilliseconds = 10;
 
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
@@ -101,12 +104,31 @@ DosOpen refused_by_host(host::Error error) {
   return refused(dos_code_of(error), error);
 }
 
-DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared) {
-  DosOpen result;
-  const host::Error error = host::open_file(
-      path, access, shared ? host::Sharing::deny_none : host::Sharing::compatibility, &result.file);
-  if (error != host::kSuccess) return refused_by_host(error);
-  return result;
+bool is_collision(host::Error error) {
+  return error == host::kSharingViolation || error == host::kLockViolation;
+}
+
+// Until when an open waits for another program (another node's door) to let the file go. One
+// deadline for the whole open procedure, so that its second try does not wait again.
+struct CollisionWait {
+  std::uint64_t until = host::steady_milliseconds() + kCollisionWaitMilliseconds;
+  int attempts_left = kCollisionWaitMilliseconds / kCollisionRetryMilliseconds;  // a stopped clock
+  bool over() const { return attempts_left <= 0 || host::steady_milliseconds() >= until; }
+};
+
+// Opens without ever blocking: while another program's use of the file collides with ours, the
+// open is tried again after a short pause, until the wait is over.
+DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared,
+                 CollisionWait& wait) {
+  const host::Sharing sharing = shared ? host::Sharing::deny_none : host::Sharing::compatibility;
+  for (;;) {
+    DosOpen result;
+    const host::Error error = host::open_file(path, access, sharing, &result.file);
+    if (error == host::kSuccess) return result;
+    if (!is_collision(error) || wait.over()) return refused_by_host(error);
+    host::sleep_milliseconds(kCollisionRetryMilliseconds);
+    --wait.attempts_left;
+  }
 }
 
 DosOpen dos_create(const std::string& path) {
@@ -133,16 +155,17 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared) 
   if (where.dos_error == host::kPathNotFound) fail(kPathNotFound);
   host::FileAccess access = access_of(mode);
   host::Error first_extended = host::kSuccess;  // of the refusal that lowered an append
+  CollisionWait wait;
   for (;;) {
     DosOpen opened = where.dos_error == host::kAccessDenied
                          ? refused(host::kAccessDenied)
-                         : dos_open(where.host_path, access, shared);
+                         : dos_open(where.host_path, access, shared, wait);
     if (!opened.is_open() && opened.code == host::kFileNotFound && mode != Mode::reading) {
       const DosOpen created = dos_create(where.host_path);
       if (created.code == host::kAccessDenied) {
         fail(created.extended == host::kCannotMake ? kTooManyFiles : kPathFileAccessError);
       }
-      opened = created.code == 0 ? dos_open(where.host_path, access, shared) : created;
+      opened = created.code == 0 ? dos_open(where.host_path, access, shared, wait) : created;
     }
     if (opened.is_open()) {
       // Appending reads the file's tail: a file that opens for writing only will not do.
