@@ -57,6 +57,7 @@ export LC_ALL=$3
 ${before_door:-}
 '$binary' door.cfg ${4:-}
 echo \$? >'$2/status'
+${after_door:-}
 exec sleep 600
 RUN
   tm new-session -d -s "$1" -x 80 -y 25 "sh '$2/run.sh'"
@@ -113,6 +114,28 @@ check "cursor shown again at column 1 of row 6" "$(pane missing '#{cursor_flag} 
   "1 0,5"
 check "scroll region reset" "$(pane missing '#{scroll_region_upper} #{scroll_region_lower}')" "0 24"
 check "no file created" "$(ls "$node" | tr '\n' ' ')" "DOOR.SYS door.cfg run.sh status "
+
+# --- an arrow or a function key ends the wait, and nothing of it is left for the shell ------
+# After the door, bash reads what the terminal still holds (for up to 1 s) into DIR/after, hex.
+cat >"$work/after.sh" <<'AFTER'
+read -r -s -t 1 -n 16 rest
+printf '%s' "$rest" | od -An -tx1 | tr -d ' \n' >"$1/after"
+touch "$1/after.done"
+AFTER
+for key in Up F5; do
+  node=$work/key-$key
+  make_node "$node" "JOHN Q CALLER"
+  after_door="bash '$work/after.sh' '$node'" start "key-$key" "$node" C.UTF-8
+  wait_for_text "key-$key" "$prompt"
+  sleep 0.5
+  tm send-keys -t "key-$key" "$key"
+  check "$key: the key ends the wait" "$(wait_for_exit "$node")" 0
+  for _ in $(seq 30); do
+    [ -e "$node/after.done" ] && break
+    sleep 0.1
+  done
+  check "$key: the shell after the door reads nothing" "got[$(cat "$node/after" 2>/dev/null)]" "got[]"
+done
 
 # --- a key typed before the prompt does not end the wait -----------------------------------
 node=$work/typed-ahead

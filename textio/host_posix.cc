@@ -112,6 +112,7 @@ void write_bytes(Handle handle, std::string_view bytes) {
 
 void wait_for_key(Handle input) {
   constexpr long kTypeAheadPause = 100;  // lets a key pressed with the report go by
+  constexpr long kRestOfKeyPause = 50;   // the rest of a key's escape sequence arrives at once
   const int fd = fd_of(input);
   termios saved{};
   const bool have_mode = ::tcgetattr(fd, &saved) == 0;
@@ -128,6 +129,10 @@ void wait_for_key(Handle input) {
   char key = 0;
   while (::read(fd, &key, 1) < 0 && errno == EINTR) {
   }
+  // An arrow or function key sends several bytes: the rest must not reach whatever reads the
+  // terminal after the door (a sysop's shell) as typed text.
+  pause_milliseconds(kRestOfKeyPause);
+  ::tcflush(fd, TCIFLUSH);
   if (have_mode) ::tcsetattr(fd, TCSANOW, &saved);
 }
 
