@@ -5,7 +5,6 @@
 #include "door/channel_numbers.h"
 #include "textio/channels.h"
 #include "textio/console.h"
-#include "textio/failure.h"
 #include "textio/text_ops.h"
 
 namespace door {
@@ -114,10 +113,10 @@ void handle_catch(const Configuration& configuration, const Caller& caller, cons
   textio::write_item_and_end_line(kCaughtMessage);
   append_catch_record(caller, stamps);
   write_notice(configuration.notice_file_path, caller, stamps);
-  if (!lockout_mode_on(configuration)) textio::end_run();
-  show_lockout(configuration, caller);
-  append_to_lockout_list(configuration.lockout_list_path, caller);
-  textio::end_run();
+  if (lockout_mode_on(configuration)) {
+    show_lockout(configuration, caller);
+    append_to_lockout_list(configuration.lockout_list_path, caller);
+  }
 }
 
 }  // namespace door

@@ -9,8 +9,6 @@
 
 namespace door {
 
-// Ends the run.
-[[noreturn]] void handle_catch(const Configuration& configuration, const Caller& caller,
-                               const Stamps& stamps);
+void handle_catch(const Configuration& configuration, const Caller& caller, const Stamps& stamps);
 
 }  // namespace door

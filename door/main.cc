@@ -9,7 +9,6 @@ int main(int argc, char** argv) {
   int failure_number = 0;
   try {
     door::run();
-  } catch (const textio::RunEnd&) {
   } catch (const textio::Failure& failure) {
     failure_number = failure.number;
     textio::report_failure(failure);

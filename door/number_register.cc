@@ -3,7 +3,6 @@
 #include "door/channel_numbers.h"
 #include "textio/channels.h"
 #include "textio/console.h"
-#include "textio/failure.h"
 #include "textio/text_ops.h"
 
 namespace door {
@@ -48,7 +47,6 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
   textio::write_text(channel, " on ");
   textio::write_text_and_end_line(channel, stamps.date);
   textio::close_channel(channel);
-  textio::end_run();
 }
 
 }  // namespace door

@@ -13,7 +13,7 @@ namespace door {
 // `home_phone` exactly. The register is closed again when this returns.
 bool register_holds(std::string_view home_phone);
 
-// Tells the sysop and appends the new-user record; ends the run.
-[[noreturn]] void record_new_user(const Caller& caller, const Stamps& stamps);
+// Tells the sysop and appends the new-user record.
+void record_new_user(const Caller& caller, const Stamps& stamps);
 
 }  // namespace door

@@ -27,8 +27,11 @@ void run() {
 
   // Taken once, just before the register is opened: every record of the run carries them.
   const Stamps stamps = take_stamps();
-  if (register_holds(caller.home_phone)) handle_catch(configuration, caller, stamps);
-  record_new_user(caller, stamps);
+  if (register_holds(caller.home_phone)) {
+    handle_catch(configuration, caller, stamps);
+  } else {
+    record_new_user(caller, stamps);
+  }
 }
 
 }  // namespace door

@@ -232,7 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int failure = 0;
   try {
     door::run();
-  } catch (const textio::RunEnd&) {
   } catch (const textio::Failure& f) {
     failure = f.number;
   }

@@ -43,8 +43,6 @@ constexpr Message kMessages[] = {
   throw Failure{number, host::code_offset(site)};
 }
 
-void end_run() { throw RunEnd{}; }
-
 std::string_view failure_message(int number) {
   for (const Message& m : kMessages) {
     if (m.number == number) return m.text;

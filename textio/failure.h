@@ -1,6 +1,6 @@
 #pragma once
 // Every failure is fatal: an operation that cannot do its job raises its number and never returns.
-// Only the entry point (door/main.cc) catches Failure and RunEnd.
+// Only the entry point (door/main.cc) catches Failure.
 
 #include <cstdint>
 #include <string>
@@ -44,10 +44,7 @@ struct Failure {
   std::uint32_t location;
 };
 
-struct RunEnd {};
-
 [[noreturn]] void fail(int number);
-[[noreturn]] void end_run();
 
 // The message text of a failure number, or "Unprintable error".
 std::string_view failure_message(int number);
