@@ -77,7 +77,7 @@ void check_terminal_bytes(const std::string& bytes, bool utf8, std::uint64_t bel
       check(j < bytes.size() && std::string_view("HJlhmr").find(bytes[j]) != std::string::npos,
             "a CSI the renderer does not send");
       i = j + 1;
-    } else if (c == textio::kBellByte) {
+    } else if (c == textio::kBell) {
       ++bells_seen;
       ++i;
     } else if (c == '\n') {

@@ -1,15 +1,13 @@
 #include "textio/append_point.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "textio/control_codes.h"
 #include "textio/memory_source.h"
 #include "textio/reader.h"
 
 namespace textio {
 namespace {
-constexpr char kEndOfData = 26;
 
 // What may go before the new data, shortest first: a CR right after an LF does not end a line,
 // so after one the line end needs a second CR.

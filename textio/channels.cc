@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "textio/append_point.h"
+#include "textio/control_codes.h"
 #include "textio/dos_errors.h"
 #include "textio/dos_view.h"
 #include "textio/failure.h"
@@ -31,10 +31,6 @@ constexpr int kLineWidth = 255;
 constexpr int kCollisionWaitMilliseconds = 1000;
 constexpr int kCollisionRetryMilliseconds = 10;
 
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kEndOfData = 26;
-constexpr char kBlank = 32;
 constexpr char kShownInstead = '?';  // a control byte bound for a terminal
 
 class FileSource final : public ByteSource {
@@ -256,7 +252,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
 // --- writing ---------------------------------------------------------------------------
 
 bool acts_on_terminal(unsigned char byte) {
-  if (byte == 7 || byte == 9 || byte == kLineFeed || byte == kCarriageReturn) return false;
+  if (byte == kBell || byte == kTab || byte == kLineFeed || byte == kCarriageReturn) return false;
   return byte < 32 || byte == 127 || (byte >= 0x80 && byte <= 0x9F);
 }
 

@@ -4,17 +4,13 @@
 #include <cstdint>
 #include <new>
 
+#include "textio/control_codes.h"
 #include "textio/failure.h"
 #include "textio/line_stops.h"
 
 namespace textio {
 namespace {
 
-constexpr char kNul = 0;
-constexpr char kTab = 9;
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kEndOfData = 26;
 constexpr char kSpace = 32;
 constexpr char kQuote = 34;
 constexpr char kComma = 44;

@@ -128,7 +128,7 @@ std::string render(const Screen* drawn, const Screen& current, const TerminalVie
   }
 
   const std::uint64_t bells = current.bells() - (drawn != nullptr ? drawn->bells() : 0);
-  out.append(static_cast<std::size_t>(bells), kBellByte);
+  out.append(static_cast<std::size_t>(bells), kBell);
   return out;
 }
 

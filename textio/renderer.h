@@ -28,7 +28,6 @@ inline constexpr std::string_view kEraseDisplay = "\x1b[2J";
 inline constexpr std::string_view kCursorHome = "\x1b[H";
 inline constexpr std::string_view kResetScrollRegion = "\x1b[r";
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
-inline constexpr char kBellByte = '\a';
 
 // SGR for a PC attribute: foreground (8 to 15 the bright ones), background, blink.
 std::string sgr_for(std::uint8_t attribute);

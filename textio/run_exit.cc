@@ -6,8 +6,8 @@
 #include "textio/channels.h"
 #include "textio/command_line.h"
 #include "textio/console.h"
+#include "textio/control_codes.h"
 #include "textio/host.h"
-#include "textio/screen.h"
 
 namespace textio {
 namespace {

@@ -8,25 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/control_codes.h"
+
 namespace textio {
 
 inline constexpr std::uint8_t kLightGreyOnBlack = 0x07;  // the attribute before any colour
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 
-// Control codes of the character writer; every other code below 32 is a glyph.
-inline constexpr std::uint8_t kBell = 7;
-inline constexpr std::uint8_t kTab = 9;
-inline constexpr std::uint8_t kLineFeed = 10;
+// Control codes of the character writer besides bell, TAB, LF and CR (textio/control_codes.h);
+// every other code below 32 is a glyph.
 inline constexpr std::uint8_t kHome = 11;
 inline constexpr std::uint8_t kFormFeed = 12;
-inline constexpr std::uint8_t kCarriageReturn = 13;
 inline constexpr std::uint8_t kCursorRight = 28;
 inline constexpr std::uint8_t kCursorLeft = 29;
 inline constexpr std::uint8_t kCursorUp = 30;
 inline constexpr std::uint8_t kCursorDown = 31;
 
 inline constexpr int kTabStop = 8;
-inline constexpr std::string_view kLineEnd = "\r\n";
 
 struct Geometry {
   int columns = 80;  // W
