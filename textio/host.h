@@ -88,6 +88,11 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
 // open_file; a full disk or directory gives kDiskFull or kCannotMake.
 Error create_file(const std::string& path);
 
+// Whether this process may write the existing file `path` as open_file would let it (a folder,
+// or a read-only file even to a privileged user, refuses with kAccessDenied) or, where there is
+// none, create it in its folder. Only asks: nothing is opened, created or locked.
+Error write_access(const std::string& path);
+
 // Reads up to `capacity` bytes; `*got` is 0 at the end of the file.
 Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got);
 

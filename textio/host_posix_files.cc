@@ -94,6 +94,23 @@ Error create_file(const std::string& path) {
   return ::close(fd) == 0 ? kSuccess : last_error();
 }
 
+Error write_access(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (!S_ISCHR(st.st_mode) && !writable_by_someone(st)) return kAccessDenied;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? kSuccess : last_error();
+  }
+  if (errno != ENOENT) return last_error();
+  const std::size_t separator = path.find_last_of(kSeparator);
+  const std::string folder = separator == std::string::npos ? "."
+                             : separator == 0               ? std::string(1, kSeparator)
+                                                            : path.substr(0, separator);
+  // Creating an entry takes writing the folder and passing through it.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return kSuccess;
+  return last_error();
+}
+
 Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {
   ssize_t n;
   do n = ::read(fd_of(handle), buffer, capacity);

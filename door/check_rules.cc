@@ -1,0 +1,93 @@
+#include "door/check_rules.h"
+
+#include <cstdio>
+
+namespace door::check {
+
+namespace {
+constexpr std::string_view kPhoneMarks = " ()-./+";
+constexpr int kFewestPhoneDigits = 7;
+constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string digits_of(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (is_digit(c)) digits += c;
+  }
+  return digits;
+}
+
+// 1234567890 and 9876543210 and their parts: what a form's example or a tester types.
+bool is_digit_sequence(std::string_view digits) {
+  if (digits.size() < kFewestPhoneDigits) return false;
+  for (int step : {1, -1}) {
+    bool sequence = true;
+    for (std::size_t i = 1; i < digits.size() && sequence; ++i) {
+      sequence = (digits[i - 1] - '0' + step + 10) % 10 == digits[i] - '0';
+    }
+    if (sequence) return true;
+  }
+  return false;
+}
+}  // namespace
+
+std::optional<std::string_view> placeholder_reason(std::string_view phone) {
+  if (phone.empty()) return "is empty";
+  const std::string digits = digits_of(phone);
+  if (digits.empty()) return "holds no digit";
+  if (digits.find_first_not_of(digits[0]) == std::string::npos) return "is all one digit";
+  if (is_digit_sequence(digits)) return "is a run of consecutive digits";
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> phone_digits(std::string_view line) {
+  std::uint64_t value = 1;
+  int count = 0;
+  for (char c : line) {
+    if (is_digit(c)) {
+      if (++count > kMostPhoneDigits) return std::nullopt;
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if (kPhoneMarks.find(c) == std::string_view::npos) {
+      break;
+    }
+  }
+  if (count < kFewestPhoneDigits) return std::nullopt;
+  return value;
+}
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte >= 127) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string quoted(std::string_view text) {
+  std::string shown = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') shown += '\\';
+    shown += printable(std::string_view(&c, 1));
+  }
+  return shown + '"';
+}
+
+std::string line_end_problem(long lines, long line_feeds) {
+  if (line_feeds == 0) return "";
+  // Every line the reader gave but the last ended at a CR.
+  if (lines <= 1) return "its lines end with LF alone, which the door reads as one single line";
+  return "it mixes line ends: " + std::to_string(line_feeds) +
+         (line_feeds == 1 ? " line ends" : " lines end") +
+         " with LF alone, which the door joins to the line after it";
+}
+
+}  // namespace door::check
