@@ -260,9 +260,10 @@ void check_register_lines(Report& report) {
       }
       const std::optional<std::uint64_t> digits = phone_digits(line);
       if (!digits) return;
-      if (const std::optional<std::string_view> reason = placeholder_reason(key)) {
+      const std::string_view phone = leading_phone(line);
+      if (const std::optional<std::string_view> reason = placeholder_reason(phone)) {
         report.add_line(where(at),
-                        "the phone " + quoted(key) + " looks like a placeholder (it " +
+                        "the phone " + quoted(phone) + " looks like a placeholder (it " +
                             std::string(*reason) +
                             "): every caller whose host gives this phone is caught",
                         "have the host record each caller's own phone, then remove the line");
@@ -271,7 +272,7 @@ void check_register_lines(Report& report) {
                                     static_cast<std::uint32_t>(*digits >> 32)};
       if (const std::uint32_t first = phones.first_line(digits_key, number)) {
         report.add_line(where(at),
-                        "the phone " + quoted(key) + " has the digits of line " +
+                        "the phone " + quoted(phone) + " has the digits of line " +
                             std::to_string(first) +
                             " written another way: the door compares text, so a caller whose host "
                             "writes one form is not caught by the other",
@@ -396,9 +397,8 @@ void check_drop_file(const std::string& label, const Configuration& configuratio
   }
   if (lines < kDropFileLines) {
     report.add(where,
-               "the drop file holds " + std::to_string(lines) +
-                   " lines as the door reads them, not 52: the door stops with \"Input past end "
-                   "of file\"",
+               "the door reads " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                   " from the drop file, not 52, and stops with \"Input past end of file\"",
                "have the host write the standard 52-line DOOR.SYS for this door");
     return;
   }

@@ -45,7 +45,13 @@ class FirstLineIndex {
       std::memcpy(&word, bytes + i, sizeof word);
       h = (h ^ word) * 0x9E3779B97F4A7C15ull;
     }
-    return h ^ (h >> 29);
+    // Multiplication carries only upwards: the finaliser brings the high bits down to the
+    // low bits that pick the slot.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
   }
 
   // The slot that holds `key`, or the free slot where it belongs.

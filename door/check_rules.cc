@@ -6,6 +6,7 @@ namespace door::check {
 
 namespace {
 constexpr std::string_view kPhoneMarks = " ()-./+";
+constexpr std::size_t npos = std::string_view::npos;
 constexpr int kFewestPhoneDigits = 7;
 constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
 
@@ -42,16 +43,20 @@ std::optional<std::string_view> placeholder_reason(std::string_view phone) {
   return std::nullopt;
 }
 
+std::string_view leading_phone(std::string_view line) {
+  std::size_t end = 0;
+  while (end < line.size() && (is_digit(line[end]) || kPhoneMarks.find(line[end]) != npos)) ++end;
+  while (end > 0 && line[end - 1] == ' ') --end;
+  return line.substr(0, end);
+}
+
 std::optional<std::uint64_t> phone_digits(std::string_view line) {
   std::uint64_t value = 1;
   int count = 0;
-  for (char c : line) {
-    if (is_digit(c)) {
-      if (++count > kMostPhoneDigits) return std::nullopt;
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    } else if (kPhoneMarks.find(c) == std::string_view::npos) {
-      break;
-    }
+  for (char c : leading_phone(line)) {
+    if (!is_digit(c)) continue;
+    if (++count > kMostPhoneDigits) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   if (count < kFewestPhoneDigits) return std::nullopt;
   return value;

@@ -13,9 +13,12 @@ namespace door::check {
 // nullopt for a phone that may be real.
 std::optional<std::string_view> placeholder_reason(std::string_view phone);
 
-// The digits of the phone that `line` begins with (its leading run of digits, blanks and
-// "()-./+"), as one number with a leading 1 so that leading zeros count; nullopt when that run
-// holds fewer than 7 or more than 18 digits.
+// The phone that `line` begins with: its leading run of digits, blanks and "()-./+", without
+// the blanks at its end.
+std::string_view leading_phone(std::string_view line);
+
+// The digits of leading_phone(line) as one number with a leading 1 so that leading zeros count;
+// nullopt when that run holds fewer than 7 or more than 18 digits.
 std::optional<std::uint64_t> phone_digits(std::string_view line);
 
 // `text` in double quotes, with every byte below 32, 127 and above, '"' and '\' written as
