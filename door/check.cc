@@ -14,7 +14,6 @@
 #include "door/name_patterns.h"
 #include "textio/channels.h"
 #include "textio/command_line.h"
-#include "textio/dos_errors.h"
 #include "textio/dos_view.h"
 #include "textio/failure.h"
 #include "textio/host.h"
@@ -150,11 +149,11 @@ struct Place {
 // Resolves and looks `name` up as an open does; a name that leads nowhere is a finding.
 std::optional<Place> place_of(std::string_view name, const std::string& where,
                               std::string_view role, Report& report) {
+  // The drives as an open sees them.
   textio::DriveState drives;
-  std::string working_directory;
-  if (textio::host::current_directory(&working_directory) == 0) {
-    drives.current_directory = working_directory;
-  }
+  drives.current_drive = textio::host::current_drive();
+  drives.folder_drive = textio::drive_named(name, drives.current_drive);
+  drives.current_folder = textio::host::current_folder(drives.folder_drive);
   Place place;
   try {
     place.name = textio::resolve_name(name, drives);
@@ -164,14 +163,14 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                std::string(action_for_failure(failure.number)));
     return std::nullopt;
   }
-  if (place.host.dos_error == textio::kDosPathNotFound) {
+  if (place.host.dos_error == textio::host::kPathNotFound) {
     report.add(where,
                std::string(role) + " lies in a folder that does not exist (" +
                    printable(place.name.dos_path) + "): the door stops with \"Path not found\"",
                std::string(action_for_failure(textio::kPathNotFound)));
     return std::nullopt;
   }
-  if (place.host.dos_error == textio::kDosAccessDenied) {
+  if (place.host.dos_error == textio::host::kAccessDenied) {
     report.add(where,
                std::string(role) + " lies in a folder that cannot be read (" +
                    printable(place.name.dos_path) + ")",
@@ -185,32 +184,25 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
 void check_writable(const Place& place, const std::string& where, std::string_view role,
                     Report& report) {
   const std::string& path = place.host.host_path;
+  const textio::host::Error refusal = textio::host::write_access(path);
+  if (refusal == textio::host::kSuccess) return;
+  // A write-protected medium is a failure of its own.
+  const bool protected_medium = refusal == textio::host::kWriteProtected;
+  const std::string stops =
+      protected_medium ? "\"Permission denied\"" : "\"Path/File access error\"";
   if (place.exists()) {
-    textio::host::FileInfo info;
-    if (textio::host::path_info(path, &info) != 0) return;
-    if (info.directory) {
-      report.add(where, std::string(role) + " is a folder (" + printable(path) + ")",
-                 "name a file in this entry");
-      return;
-    }
-    if (info.character_device) return;
-    // The door refuses a read-only file even where the system would let it write.
-    if (!info.writable_by_someone || textio::host::write_access(path) != 0) {
-      report.add(where,
-                 std::string(role) + " is read-only (" + printable(path) +
-                     "): the door stops with \"Path/File access error\" when it writes it",
-                 "make it writable for the user the door runs as (chmod u+w)");
-    }
+    report.add(where,
+               std::string(role) + " is " +
+                   (protected_medium ? "on a read-only file system" : "read-only") + " (" +
+                   printable(path) + "): the door stops with " + stops + " when it writes it",
+               "make it writable for the user the door runs as (chmod u+w)");
     return;
   }
-  if (textio::host::write_access(path) != 0) {
-    report.add(where,
-               std::string(role) +
-                   " does not exist and its folder is not writable, so the door "
-                   "cannot create " +
-                   printable(path) + ": it stops with \"Path/File access error\"",
-               "make the folder writable for the user the door runs as, or create the file");
-  }
+  report.add(where,
+             std::string(role) + " does not exist and its folder is " +
+                 (protected_medium ? "on a read-only file system" : "not writable") +
+                 ", so the door cannot create " + printable(path) + ": it stops with " + stops,
+             "make the folder writable for the user the door runs as, or create the file");
 }
 
 // --- the folder's own files ------------------------------------------------------------
@@ -290,7 +282,7 @@ void check_folder_files(Report& report) {
   const std::string register_where(kRegisterName);
   if (const std::optional<Place> place =
           place_of(kRegisterName, register_where, "the register", report)) {
-    if (place->host.dos_error == textio::kDosFileNotFound) {
+    if (place->host.dos_error == textio::host::kFileNotFound) {
       report.add(register_where,
                  "the register does not exist in this folder: every run stops with \"File not "
                  "found\"",
