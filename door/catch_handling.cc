@@ -5,6 +5,7 @@
 #include "door/channel_numbers.h"
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/failure_context.h"
 #include "textio/text_ops.h"
 
 namespace door {
@@ -39,6 +40,7 @@ void end_line(int channel) { textio::write_text_and_end_line(channel, ""); }
 // Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
 void append_catch_record(const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kCaughtLogChannel;
+  textio::begin_step("appending to caught.log");
   textio::open_channel(kCaughtLogName, channel, textio::Mode::appending);
   textio::write_text(channel, caller.user_name);
   textio::write_text(channel, " a.k.a., ");
@@ -55,6 +57,7 @@ void append_catch_record(const Caller& caller, const Stamps& stamps) {
 // The 16 lines of the notice, replacing whatever the file held.
 void write_notice(std::string_view path, const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kNoticeFileChannel;
+  textio::begin_step("writing the notice");
   textio::open_channel(path, channel, textio::Mode::writing);
   textio::write_text_and_end_line(channel, kClearScreenMacro);  // 1
   end_line(channel);                                            // 2
@@ -100,6 +103,7 @@ void show_lockout(const Configuration& configuration, const Caller& caller) {
 
 void append_to_lockout_list(std::string_view path, const Caller& caller) {
   constexpr int channel = kLockoutListChannel;
+  textio::begin_step("appending to the lockout list");
   textio::open_channel(path, channel, textio::Mode::appending);
   textio::write_text_and_end_line(channel, caller.user_name);
   textio::write_text_and_end_line(channel, caller.alias);

@@ -3,6 +3,7 @@
 #include "door/channel_numbers.h"
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/failure_context.h"
 #include "textio/text_ops.h"
 
 namespace door {
@@ -18,7 +19,9 @@ constexpr std::string_view kNewUserMessage =
 
 bool register_holds(std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
+  textio::begin_step("opening the register");
   textio::open_channel(kRegisterName, channel, textio::Mode::reading);
+  textio::begin_step("reading the register");
   bool found = false;
   // A line is looked at once, where it lies: the scan's cost stays at reading the file.
   std::string scratch;
@@ -36,6 +39,7 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
 
   // New-user record: "<phone> <name> of <city> at hh:mm on mm-dd".
   constexpr int channel = kRegisterAppendChannel;
+  textio::begin_step("appending to the register");
   textio::open_channel(kRegisterName, channel, textio::Mode::appending);
   textio::write_text(channel, caller.home_phone);
   textio::write_text(channel, " ");

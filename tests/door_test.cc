@@ -140,7 +140,8 @@ void run_case(const DoorCase& c) {
   Files expected = c.before;
   for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
   expect_files(node, expected);
-  // Standard error, where hosts log it, gets a copy of the report line and nothing else.
+  // Standard error, where hosts log it, gets a copy of the report line, with the step and file
+  // after it, and nothing else.
   const std::size_t report_at = c.output.find(" in module ");
   std::string expected_error;
   if (report_at != std::string::npos) {
@@ -148,7 +149,7 @@ void run_case(const DoorCase& c) {
     expected_error =
         "twincatch: " + c.output.substr(start, c.output.find(kCrLf, start) - start) + "\n";
   }
-  EXPECT_EQ(with_location_masked(result.standard_error), expected_error);
+  EXPECT_EQ(with_context_cut(with_location_masked(result.standard_error)), expected_error);
 }
 
 std::vector<DoorCase> outcome_cases() {

@@ -376,7 +376,7 @@ void expect_run(const Node& node, const RunResult& result, const std::string& ou
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(with_location_masked(result.standard_output), output);
-  EXPECT_EQ(with_location_masked(result.standard_error), error_copy(output));
+  EXPECT_EQ(with_context_cut(with_location_masked(result.standard_error)), error_copy(output));
   expect_files(node, files);
 }
 

@@ -53,7 +53,8 @@ TEST(FailureReport, CopiedToStandardErrorWhenStandardOutputIsDiscarded) {
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(twincatch_test::with_location_masked(result.standard_error),
-            "twincatch: " + kNoConfigurationReport + "\n");
+            "twincatch: " + kNoConfigurationReport +
+                "; opening the configuration file \"\" (relative to " + node.root() + ")\n");
 }
 
 TEST(FailureReport, NoCopyWhenBothStreamsGoToTheSameFile) {
@@ -113,7 +114,9 @@ TEST(RefusedConsoleWrites, AFullDeviceIsIgnored) {
   ASSERT_TRUE(failed.exited);
   EXPECT_EQ(node.read_file("status"), "0\n");
   EXPECT_EQ(twincatch_test::with_location_masked(failed.standard_error),
-            "twincatch: Input past end of file in module Vaze0001 at address XXXX:XXXX\n");
+            "twincatch: Input past end of file in module Vaze0001 at address XXXX:XXXX; reading "
+            "the configuration file \"DOOR.CFG\" (" +
+                node.path("door.cfg") + ")\n");
 }
 
 TEST(RefusedConsoleWrites, AClosedPipeDoesNotEndTheRun) {

@@ -381,7 +381,7 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
     ++counts[*end];
     const bool collided = *end != End::new_user && *end != End::caught;
     EXPECT_EQ(
-        with_location_masked(o.error),
+        with_context_cut(with_location_masked(o.error)),
         collided ? "twincatch: Permission denied in module Vaze0001 at address XXXX:XXXX\n" : "");
     if (*end == End::new_user) expected_new_users.insert(c.name);
     if (*end == End::caught || *end == End::collided_at_lockout) expected_catches.insert(c.name);

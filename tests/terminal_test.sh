@@ -158,7 +158,8 @@ check "exits at once, no key prompt" "$(wait_for_exit "$node")" 0
 check "the screen is not drawn" "$(blank_rows to-file 1 25)" 0
 check "standard output holds the exact bytes" "$(od -An -c "$node/out" | tr -s ' \n' ' ')" \
   "$(printf '\r\n\r\n%s\r\n' "$report" | od -An -c | tr -s ' \n' ' ')"
-check "standard error holds the report line" "$(cat "$node/err")" "twincatch: $report"
+check "standard error holds the report line, with its step and file" "$(cat "$node/err")" \
+  "twincatch: $report; opening the register \"numbers.dat\" ($node/numbers.dat)"
 
 # --- the same failure with only standard input redirected --------------------------------
 node=$work/missing-no-keyboard

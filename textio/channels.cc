@@ -10,6 +10,7 @@
 #include "textio/dos_errors.h"
 #include "textio/dos_view.h"
 #include "textio/failure.h"
+#include "textio/failure_context.h"
 #include "textio/host.h"
 #include "textio/name_resolution.h"
 #include "textio/reader.h"
@@ -334,8 +335,10 @@ void put_line_end(int number, Channel& channel) {
   drives.current_drive = host::current_drive();
   drives.folder_drive = drive_named(name, drives.current_drive);
   drives.current_folder = host::current_folder(drives.folder_drive);
+  note_file_name(name, drives.folder_drive, drives.current_folder);
   const ResolvedName resolved = resolve_name(name, drives);
   const HostLocation where = locate_on_host(resolved);
+  note_file_location(where.host_path, where.folder);
   const host::OpenFile file = open_file_for(where, mode, shared);
   std::unique_ptr<Channel> channel = channel_on(file, mode);
   if (mode == Mode::appending && !channel->device) seek_append_point(*channel, file.size);

@@ -76,12 +76,12 @@ HostLocation locate_on_host(const ResolvedName& name) {
       found = component.written;
     } else {
       const host::Error error = host::list_folder(path, &entries);
-      if (error == host::kAccessDenied) return {"", host::kAccessDenied};
-      if (error != host::kSuccess) return {"", host::kPathNotFound};
+      if (error == host::kAccessDenied) return {"", host::kAccessDenied, path};
+      if (error != host::kSuccess) return {"", host::kPathNotFound, path};
       const std::optional<std::size_t> match = match_entry(component, entries);
       if (!match) {
         if (last) return {host::path_in(path, component.written), host::kFileNotFound};
-        return {"", host::kPathNotFound};
+        return {"", host::kPathNotFound, path};
       }
       found = entries[*match];
     }

@@ -28,6 +28,8 @@ struct HostLocation {
   std::string host_path;  // the file, or where a created file goes (name as written)
   // 0 found, 2 last component missing, 3 a folder or the drive missing, 5 denied
   host::Error dos_error = host::kSuccess;
+  // For 3 and 5: the host folder where the lookup stopped.
+  std::string folder = {};
 };
 
 // Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here,

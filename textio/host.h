@@ -165,6 +165,13 @@ void write_bytes(Handle handle, std::string_view bytes);
 // too, and the terminal is put back as it was.
 void wait_for_key(Handle input);
 
+// --- system log ----------------------------------------------------------------------
+
+// One message to the system log under the ident "twincatch" (facility user on POSIX, with the
+// process id), whatever the standard streams are; lost without a word when there is no log.
+enum class SystemLogPriority { error, warning };
+void write_system_log(SystemLogPriority priority, std::string_view message);
+
 // --- clock -----------------------------------------------------------------------------
 
 // Local civil time from the system clock; hundredths are the time cut to 1/100 s.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -134,6 +135,16 @@ void wait_for_key(Handle input) {
   pause_milliseconds(kRestOfKeyPause);
   ::tcflush(fd, TCIFLUSH);
   if (have_mode) ::tcsetattr(fd, TCSANOW, &saved);
+}
+
+// --- system log ----------------------------------------------------------------------
+
+void write_system_log(SystemLogPriority priority, std::string_view message) {
+  // Opened and closed around the one message: the door logs at most a few lines a run.
+  ::openlog("twincatch", LOG_PID, LOG_USER);
+  ::syslog(priority == SystemLogPriority::error ? LOG_ERR : LOG_WARNING, "%.*s",
+           static_cast<int>(message.size()), message.data());
+  ::closelog();
 }
 
 // --- clock -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "textio/run_exit.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -7,14 +8,13 @@
 #include "textio/command_line.h"
 #include "textio/console.h"
 #include "textio/control_codes.h"
+#include "textio/failure_context.h"
 #include "textio/host.h"
 
 namespace textio {
 namespace {
 
 constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
-// Where hosts and service managers log a door's standard error.
-constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
 
 }  // namespace
 
@@ -31,12 +31,19 @@ void report_failure(const Failure& failure) {
   report += text;
   report += kLineEnd;
   write_report_text(report);
-  // A host that sends standard output nowhere would hide every failure: standard error gets
-  // the line too, unless it already went there.
-  if (standard_output_redirected() &&
-      !host::same_file(host::standard_output(), host::standard_error())) {
-    host::write_bytes(host::standard_error(), std::string(kStandardErrorPrefix) + text + "\n");
+  // Which step and which file failed: a report alone leaves a sysop with many nodes and paths
+  // guessing. Out of memory, the report goes without it.
+  std::string line = text;
+  try {
+    const std::string context = context_text(failure_context());
+    if (!context.empty()) line += "; " + context;
+  } catch (const std::bad_alloc&) {
   }
+  // A host that sends standard output nowhere would hide every failure: standard error gets
+  // the line too, unless the console already showed it there. The system log always does.
+  write_log_line(LogLevel::failure, line,
+                 standard_output_redirected() &&
+                     !host::same_file(host::standard_output(), host::standard_error()));
 }
 
 int finish_run(int failure_number) {

@@ -96,10 +96,11 @@ check_report() {
 $(show "$1")"
 }
 
-# check_stderr_report FILE MESSAGE: the one line the door writes on standard error.
+# check_stderr_report FILE MESSAGE: the one line the door writes on standard error (the step and
+# file that follow the report are the door's own tests').
 check_stderr_report() {
   [ "$(wc -l <"$1")" -eq 1 ] &&
-    grep -q "^twincatch: $2 in module Vaze0001 at address [0-9A-F]\{4\}:[0-9A-F]\{4\}\$" "$1" ||
+    grep -q "^twincatch: $2 in module Vaze0001 at address [0-9A-F]\{4\}:[0-9A-F]\{4\}\(; .*\)\{0,1\}\$" "$1" ||
     fail "$1: expected one line 'twincatch: $2 in module Vaze0001 at address XXXX:XXXX', found:
 $(show "$1")"
 }

@@ -265,6 +265,11 @@ std::string with_location_masked(std::string_view output) {
   return std::regex_replace(std::string(output), location, " at address XXXX:XXXX");
 }
 
+std::string with_context_cut(std::string_view standard_error) {
+  static const std::regex context("( at address [0-9A-FX]{4}:[0-9A-FX]{4}); [^\n]*");
+  return std::regex_replace(std::string(standard_error), context, "$1");
+}
+
 void expect_files(const Node& node, const std::map<std::string, std::string>& expected) {
   const std::map<std::string, std::string> actual = node.files();
   std::vector<std::string> actual_names, expected_names;

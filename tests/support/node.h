@@ -76,6 +76,10 @@ std::string testdata(std::string_view relative);
 // literal text " at address XXXX:XXXX", so that outputs compare exactly.
 std::string with_location_masked(std::string_view output);
 
+// A copy of a report on standard error without the step and file that follow the report on
+// its line (tests/failure_context_test.cc checks those).
+std::string with_context_cut(std::string_view standard_error);
+
 // Exactly these files, with exactly these bytes, one comparison per file for readable diffs.
 void expect_files(const Node& node, const std::map<std::string, std::string>& expected);
 

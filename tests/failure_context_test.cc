@@ -1,0 +1,289 @@
+// The copy of a failure on standard error names the step that failed and its file: the name as
+// the door used it and the host path it resolved to, or the folder where it was looked up. One
+// row per reachable failure, end to end on the built door; the pure text rules below.
+
+#include "textio/failure_context.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/node.h"
+
+namespace twincatch_test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kRoot = "{root}";  // stands for the node's absolute path
+
+std::string lines(std::initializer_list<std::string_view> texts) {
+  std::string bytes;
+  for (std::string_view text : texts) bytes.append(text).append(kCrLf);
+  return bytes;
+}
+
+std::string configuration(std::string_view drop, std::string_view notice,
+                          std::string_view lockout) {
+  return lines({drop, notice, lockout, "", "Y", "", ""});
+}
+
+const std::string kDropFile = testdata("door/DOOR.SYS");  // JANE ROE, 214-555-0134
+
+std::string first_lines(const std::string& bytes, int count) {
+  std::size_t end = 0;
+  for (int line = 0; line < count; ++line) end = bytes.find(kCrLf, end) + kCrLf.size();
+  return bytes.substr(0, end);
+}
+
+Files new_user_node() {
+  return {{"door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT")},
+          {"DOOR.SYS", kDropFile},
+          {"numbers.dat", "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n"}};
+}
+Files catch_node() {
+  Files files = new_user_node();
+  files["numbers.dat"] = "214-555-0134 JANE ROE of DALLAS, TX at 14:05 on 03-07\r\n";
+  files["caught.log"] = "";
+  files["NOTICE.TXT"] = "";
+  files["LOCKOUT.TXT"] = "";
+  return files;
+}
+Files with(Files files, const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+Files without(Files files, const std::string& name) {
+  files.erase(name);
+  return files;
+}
+Files configured(Files files, std::string_view drop, std::string_view notice,
+                 std::string_view lockout) {
+  files["door.cfg"] = configuration(drop, notice, lockout);
+  return files;
+}
+
+struct ContextCase {
+  std::string name = {};
+  Files before = {};
+  std::string message = {};  // the failure's message
+  std::string context = {};  // what follows the report on standard error
+  std::vector<std::string> arguments = {"door.cfg"};
+  std::string locked = {};                  // another program holds an exclusive flock on it
+  std::vector<std::string> read_only = {};  // no write bit for anyone
+  long long file_size_limit = -1;           // RLIMIT_FSIZE: the disk is full past this size
+};
+
+std::vector<ContextCase> context_cases() {
+  std::vector<ContextCase> cases;
+  auto add = [&cases](ContextCase c) { cases.push_back(std::move(c)); };
+
+  add({.name = "no configuration path",
+       .before = new_user_node(),
+       .message = "Bad file name or number",
+       .context = "opening the configuration file \"\" (relative to {root})",
+       .arguments = {}});
+  add({.name = "configuration file missing: the command tail is upper-cased",
+       .before = without(new_user_node(), "door.cfg"),
+       .message = "File not found",
+       .context = "opening the configuration file \"DOOR.CFG\" ({root}/DOOR.CFG)"});
+  add({.name = "configuration of six fields, found by its DOS form",
+       .before = with(new_user_node(), "door.cfg",
+                      lines({"DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "", "Y", ""})),
+       .message = "Input past end of file",
+       .context = "reading the configuration file \"DOOR.CFG\" ({root}/door.cfg)"});
+  add({.name = "configuration path into a missing directory",
+       .before = new_user_node(),
+       .message = "Path not found",
+       .context = "opening the configuration file \"NODIR\\DOOR.CFG\" (looked up in {root})",
+       .arguments = {"nodir\\door.cfg"}});
+
+  add({.name = "drop file missing",
+       .before = without(new_user_node(), "DOOR.SYS"),
+       .message = "File not found",
+       .context = "opening the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"});
+  add({.name = "drop file of 51 lines",
+       .before = with(new_user_node(), "DOOR.SYS", first_lines(kDropFile, 51)),
+       .message = "Input past end of file",
+       .context = "reading the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"});
+  add({.name = "drop file two folders down, the second missing: the folder reached",
+       .before = configured(with(new_user_node(), "nodes/keep", ""), "NODES\\NODE9\\DOOR.SYS",
+                            "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Path not found",
+       .context = "opening the drop file \"NODES\\NODE9\\DOOR.SYS\" (looked up in {root}/nodes)"});
+  add({.name = "drop file in a missing folder at the root",
+       .before = configured(new_user_node(), "/no-such-bbs/DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Path not found",
+       .context = "opening the drop file \"/no-such-bbs/DOOR.SYS\" (looked up in /)"});
+  add({.name = "drop-file path that is not a file name",
+       .before = configured(new_user_node(), "DOOR<1>.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Bad file name",
+       .context = "opening the drop file \"DOOR<1>.SYS\" (relative to {root})"});
+  add({.name = "absolute drop-file path that is not a file name: no folder to name",
+       .before = configured(new_user_node(), "C:\\BBS\\DOOR;1.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Bad file name",
+       .context = "opening the drop file \"C:\\BBS\\DOOR;1.SYS\""});
+  add({.name = "control bytes in a configured name are escaped",
+       .before = configured(new_user_node(), "DOOR\x1b[2J\x7f.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Bad file name",
+       .context = "opening the drop file \"DOOR\\x1B[2J\\x7F.SYS\" (relative to {root})"});
+  add({.name = "drop file locked by another program",
+       .before = new_user_node(),
+       .message = "Permission denied",
+       .context = "opening the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)",
+       .locked = "DOOR.SYS"});
+
+  add({.name = "register missing",
+       .before = without(new_user_node(), "numbers.dat"),
+       .message = "File not found",
+       .context = "opening the register \"numbers.dat\" ({root}/numbers.dat)"});
+  add({.name = "register locked by another program",
+       .before = new_user_node(),
+       .message = "Permission denied",
+       .context = "opening the register \"numbers.dat\" ({root}/numbers.dat)",
+       .locked = "numbers.dat"});
+  add({.name = "register line of 32,767 characters",
+       .before = with(new_user_node(), "numbers.dat", std::string(32767, 'x') + "\r\n"),
+       .message = "Illegal function call",
+       .context = "reading the register \"numbers.dat\" ({root}/numbers.dat)"});
+  add({.name = "register read-only at the new-user record",
+       .before = new_user_node(),
+       .message = "Path/File access error",
+       .context = "appending to the register \"numbers.dat\" ({root}/numbers.dat)",
+       .read_only = {"numbers.dat"}});
+  add({.name = "disk full in the new-user record",
+       .before = new_user_node(),
+       .message = "Disk full",
+       .context = "appending to the register \"numbers.dat\" ({root}/numbers.dat)",
+       .file_size_limit = 70});
+
+  add({.name = "CAUGHT.LOG read-only",
+       .before = catch_node(),
+       .message = "Path/File access error",
+       .context = "appending to caught.log \"caught.log\" ({root}/caught.log)",
+       .read_only = {"caught.log"}});
+  add({.name = "disk full in the catch record",
+       .before = catch_node(),
+       .message = "Disk full",
+       .context = "appending to caught.log \"caught.log\" ({root}/caught.log)",
+       .file_size_limit = 20});
+  add({.name = "empty notice path",
+       .before = configured(catch_node(), "DOOR.SYS", "", "LOCKOUT.TXT"),
+       .message = "Bad file name or number",
+       .context = "writing the notice \"\" (relative to {root})"});
+  add({.name = "notice read-only, found by its DOS form",
+       .before = configured(with(catch_node(), "Msgs/notice.txt", ""), "DOOR.SYS",
+                            "MSGS\\NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Path/File access error",
+       .context = "writing the notice \"MSGS\\NOTICE.TXT\" ({root}/Msgs/notice.txt)",
+       .read_only = {"Msgs/notice.txt"}});
+  add({.name = "disk full in the notice",
+       .before = catch_node(),
+       .message = "Disk full",
+       .context = "writing the notice \"NOTICE.TXT\" ({root}/NOTICE.TXT)",
+       .file_size_limit = 100});
+  add({.name = "lockout list in a missing folder",
+       .before = configured(catch_node(), "DOOR.SYS", "NOTICE.TXT", "NODIR\\LOCKOUT.TXT"),
+       .message = "Path not found",
+       .context = "appending to the lockout list \"NODIR\\LOCKOUT.TXT\" (looked up in {root})"});
+  add({.name = "lockout list locked by another program",
+       .before = catch_node(),
+       .message = "Permission denied",
+       .context = "appending to the lockout list \"LOCKOUT.TXT\" ({root}/LOCKOUT.TXT)",
+       .locked = "LOCKOUT.TXT"});
+  return cases;
+}
+
+std::string with_root(std::string text, const std::string& root) {
+  for (std::size_t at = text.find(kRoot); at != std::string::npos; at = text.find(kRoot, at)) {
+    text.replace(at, kRoot.size(), root);
+    at += root.size();
+  }
+  return text;
+}
+
+void run_case(const ContextCase& c) {
+  SCOPED_TRACE(c.name);
+  Node node;
+  for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
+  for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
+  int lock = -1;
+  if (!c.locked.empty()) {
+    lock = ::open(node.path(c.locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  }
+  RunOptions options;
+  options.file_size_limit = c.file_size_limit;
+  const RunResult result = node.run(c.arguments, options);
+  if (lock >= 0) ::close(lock);
+
+  EXPECT_TRUE(result.exited) << "signal " << result.signal;
+  const std::string report = c.message + " in module Vaze0001 at address XXXX:XXXX";
+  // The console report is as ever: the context goes only where hosts log.
+  const std::string output = with_location_masked(result.standard_output);
+  EXPECT_EQ(output.substr(output.size() - std::min(output.size(), report.size() + 4)),
+            "\r\n" + report + "\r\n");
+  EXPECT_EQ(with_location_masked(result.standard_error),
+            "twincatch: " + report + "; " + with_root(c.context, node.root()) + "\n");
+}
+
+TEST(FailureContext, EveryReachableFailureNamesItsStepAndFile) {
+  for (const ContextCase& c : context_cases()) run_case(c);
+}
+
+// --- the text rules --------------------------------------------------------------------
+
+TEST(FailureContext, TextForEachKindOfName) {
+  struct Case {
+    const char* name;
+    textio::FailureContext context;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"nothing known yet", {}, ""},
+      {"a step with no file yet", {.step = "starting"}, "starting"},
+      {"a name that resolved",
+       {.step = "opening it",
+        .has_file = true,
+        .name = "A.TXT",
+        .host_path = "/b/A.TXT",
+        .folder = "/b",
+        .looked_up = true},
+       "opening it \"A.TXT\" (/b/A.TXT)"},
+      {"a name on no drive of this host: no folder",
+       {.step = "opening it", .has_file = true, .name = "D:\\A.TXT", .looked_up = true},
+       "opening it \"D:\\A.TXT\""},
+      {"no working directory",
+       {.step = "opening it", .has_file = true, .name = "A;TXT"},
+       "opening it \"A;TXT\""},
+      {"an absolute name with a drive that failed before the lookup",
+       {.step = "opening it", .has_file = true, .name = "c:/A;TXT", .folder = "/b"},
+       "opening it \"c:/A;TXT\""},
+      {"a drive and a relative name",
+       {.step = "opening it", .has_file = true, .name = "C:A;TXT", .folder = "/b"},
+       "opening it \"C:A;TXT\" (relative to /b)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(textio::context_text(c.context), c.text) << c.name;
+  }
+}
+
+TEST(FailureContext, LogSafeEscapesWhatWouldActInALogOrOnATerminal) {
+  EXPECT_EQ(textio::log_safe(std::string("a\0b\x1b[2J\r\nc\x7f", 11)),
+            "a\\x00b\\x1B[2J\\x0D\\x0Ac\\x7F");
+  EXPECT_EQ(textio::log_safe("\x80\x9f"), "\\x80\\x9F");  // the C1 controls
+  // Everything else is kept: CP437 letters above 159, backslashes of DOS names, quotes.
+  EXPECT_EQ(textio::log_safe("\xa0\xff C:\\BBS \"x\" ~^*?"), "\xa0\xff C:\\BBS \"x\" ~^*?");
+}
+
+}  // namespace
+}  // namespace twincatch_test

@@ -1,0 +1,114 @@
+#include "textio/failure_context.h"
+
+#include <cstdio>
+
+#include "textio/host.h"
+
+namespace textio {
+namespace {
+
+// Where hosts and service managers log a door's standard error.
+constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
+
+const char* g_step = nullptr;
+FailureContext g_file;  // the step is kept apart: it changes far more often than the file
+
+// A name that starts at the root (after its drive, if any) is not taken from any folder.
+bool names_from_root(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  return !name.empty() && (name[0] == '\\' || name[0] == '/');
+}
+
+bool acts_in_a_log(unsigned char byte) {
+  return byte < 32 || byte == 127 || (byte >= 0x80 && byte <= 0x9F);
+}
+
+}  // namespace
+
+void begin_step(const char* step) { g_step = step; }
+
+void note_file_name(std::string_view name, char drive,
+                    const std::optional<std::vector<std::string>>& current_folder) {
+  g_file.has_file = true;
+  g_file.name.assign(name);
+  g_file.host_path.clear();
+  g_file.folder.clear();
+  g_file.looked_up = false;
+  if (current_folder && host::drive_root(drive, &g_file.folder) == host::kSuccess) {
+    for (const std::string& component : *current_folder) {
+      g_file.folder = host::path_in(g_file.folder, component);
+    }
+  } else {
+    g_file.folder.clear();
+  }
+}
+
+void note_file_location(std::string_view host_path, std::string_view folder) {
+  g_file.host_path.assign(host_path);
+  g_file.folder.assign(folder);
+  g_file.looked_up = true;
+}
+
+FailureContext failure_context() {
+  FailureContext context = g_file;
+  if (g_step != nullptr) context.step = g_step;
+  return context;
+}
+
+std::string context_text(const FailureContext& context) {
+  std::string text = log_safe(context.step);
+  if (!context.has_file) return text;
+  if (!text.empty()) text += ' ';
+  text += '"';
+  text += log_safe(context.name);
+  text += '"';
+  if (!context.host_path.empty()) {
+    text += " (" + log_safe(context.host_path) + ")";
+  } else if (context.folder.empty()) {
+    // No folder to name: another drive, or no working directory.
+  } else if (context.looked_up) {
+    text += " (looked up in " + log_safe(context.folder) + ")";
+  } else if (!names_from_root(context.name)) {
+    text += " (relative to " + log_safe(context.folder) + ")";
+  }
+  return text;
+}
+
+std::string log_safe(std::string_view text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (!acts_in_a_log(code)) {
+      safe += byte;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+    safe += escaped;
+  }
+  return safe;
+}
+
+void write_log_line(LogLevel level, std::string_view line, bool to_standard_error) {
+  host::write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
+                                                    : host::SystemLogPriority::warning,
+                         line);
+  if (to_standard_error) {
+    std::string copy(kStandardErrorPrefix);
+    copy += line;
+    copy += '\n';
+    host::write_bytes(host::standard_error(), copy);
+  }
+}
+
+void warn(std::string_view what) {
+  std::string line = "warning: ";
+  line += context_text(failure_context());
+  line += ": ";
+  line += log_safe(what);
+  write_log_line(LogLevel::warning, line,
+                 !host::same_file(host::standard_output(), host::standard_error()));
+}
+
+}  // namespace textio
