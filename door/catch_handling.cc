@@ -1,5 +1,7 @@
 #include "door/catch_handling.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "door/channel_numbers.h"
@@ -34,6 +36,16 @@ constexpr std::string_view kSecondAccountText = " trying to create a second acco
 constexpr std::string_view kUsingText = "using the number ";
 constexpr std::string_view kColourMacro = "@X0B";
 constexpr std::string_view kPauseMacro = "@PAUSE@";
+constexpr char kMacroMark = '@';
+constexpr char kMacroMarkInstead = '?';
+
+// The host runs every @-code of the notice, and some hosts let callers put '@' in their names:
+// a name such as "@CLS@" would drive the host's display. Only the notice is changed.
+std::string without_macro_marks(std::string_view name) {
+  std::string text(name);
+  std::replace(text.begin(), text.end(), kMacroMark, kMacroMarkInstead);
+  return text;
+}
 
 void end_line(int channel) { textio::write_text_and_end_line(channel, ""); }
 
@@ -69,7 +81,7 @@ void write_notice(std::string_view path, const Caller& caller, const Stamps& sta
   end_line(channel);                                            // 8
   textio::pad_to_column(channel, kNoticeIndentColumn);          // 9
   textio::write_text(channel, kCaughtText);
-  textio::write_text(channel, caller.user_name);
+  textio::write_text(channel, without_macro_marks(caller.user_name));
   textio::write_text_and_end_line(channel, kSecondAccountText);
   textio::pad_to_column(channel, kNoticeIndentColumn);  // 10
   textio::write_text(channel, kUsingText);

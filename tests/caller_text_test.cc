@@ -1,0 +1,99 @@
+// Caller text on its way to the host: '@' in the user name cannot start an @-code in the notice.
+// End to end on the built door.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/node.h"
+
+namespace twincatch_test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+constexpr const char* kAt1405 = "@2001-03-07 14:05:00";
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string lines(std::initializer_list<std::string_view> texts) {
+  std::string bytes;
+  for (std::string_view text : texts) bytes.append(text).append(kCrLf);
+  return bytes;
+}
+
+const std::string kConfiguration =
+    lines({"DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "", "Y", "", ""});
+const std::string kRegister = "214-555-0134 JANE ROE of DALLAS, TX at 14:05 on 03-07\r\n";
+
+// The test drop file with another user name (line 10) and alias (line 36).
+std::string drop_file(std::string_view user_name, std::string_view alias) {
+  const std::string original = testdata("door/DOOR.SYS");
+  std::string bytes;
+  std::size_t start = 0;
+  for (int line = 1; line <= 52; ++line) {
+    const std::size_t end = original.find(kCrLf, start);
+    std::string text = original.substr(start, end - start);
+    if (line == 10) text = user_name;
+    if (line == 36) text = alias;
+    bytes += text + std::string(kCrLf);
+    start = end + kCrLf.size();
+  }
+  return bytes;
+}
+
+Files catch_node(std::string_view user_name, std::string_view alias) {
+  return {{"door.cfg", kConfiguration},
+          {"DOOR.SYS", drop_file(user_name, alias)},
+          {"numbers.dat", kRegister}};
+}
+
+std::string caught_console(std::string_view user_name) {
+  const std::string name(user_name);
+  return "\r\n" + name + " already has an account!!!!!  Adding record to CAUGHT.LOG.\r\n" +
+         "\a\a\a\a\a\r\n\x1e\r\nLockout mode selected.  Adding " + name + " to LOCKOUT.TXT.\r\n";
+}
+
+std::string catch_record(std::string_view user_name, std::string_view alias) {
+  return std::string(user_name) + " a.k.a., " + std::string(alias) +
+         " using 214-555-0134 got caught on 03-07 at 14:05\r\n";
+}
+
+std::string notice(std::string_view line_9_name) {
+  return lines({"@CLS@", "", "", "", "@X0ETO:      @USER@", "FROM:    DUZA WARDEN", "", "",
+                "    @X0BZeze's Duza Varovo caught " + std::string(line_9_name) +
+                    " trying to create a second account",
+                "    using the number 214-555-0134 at 14:05 on 03-07.", "", "", "", "", "@X0B",
+                "@PAUSE@"});
+}
+
+TEST(CallerText, AtSignsOfTheUserNameReachTheNoticeAsQuestionMarks) {
+  const std::string name = "@CLS@JANE @X0FROE@";
+  const std::string alias = "@JR@";
+  Node node;
+  for (const auto& [file, bytes] : catch_node(name, alias)) node.write_file(file, bytes);
+  RunOptions options;
+  options.faketime = kAt1405;
+  const RunResult result = node.run({"door.cfg"}, options);
+  EXPECT_TRUE(result.exited && result.exit_status == 0);
+  // The console, the catch record and the lockout list keep the name as it is.
+  EXPECT_EQ(result.standard_output, caught_console(name));
+  EXPECT_EQ(result.standard_error, "");
+  const std::string written = node.read_file("NOTICE.TXT");
+  expect_files(node, {{"door.cfg", kConfiguration},
+                      {"DOOR.SYS", drop_file(name, alias)},
+                      {"numbers.dat", kRegister},
+                      {"caught.log", catch_record(name, alias)},
+                      {"NOTICE.TXT", notice("?CLS?JANE ?X0FROE?")},
+                      {"LOCKOUT.TXT", name + "\r\n" + alias + "\r\n"}});
+  // Line 9 holds no '@' after its own colour code.
+  const std::size_t line_9 = written.find("    @X0BZeze's");
+  ASSERT_NE(line_9, std::string::npos);
+  const std::string text = written.substr(line_9 + 8, written.find(kCrLf, line_9) - line_9 - 8);
+  EXPECT_EQ(text.find('@'), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace twincatch_test
