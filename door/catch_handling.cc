@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/channel_numbers.h"
+#include "door/name_patterns.h"
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/failure_context.h"
@@ -113,6 +114,21 @@ void show_lockout(const Configuration& configuration, const Caller& caller) {
   textio::write_item_and_end_line(".");
 }
 
+void warn_of_patterns(std::string_view which, std::string_view entry) {
+  const NamePatterns patterns = name_patterns(entry);
+  if (!patterns.any()) return;
+  std::string what = "the ";
+  what += which;
+  what += " \"";
+  what += entry;
+  what += "\" ";
+  what += describe(patterns);
+  what +=
+      ", and host name filters read such characters as patterns: review the entry before "
+      "the host acts on the list";
+  textio::warn(what);
+}
+
 void append_to_lockout_list(std::string_view path, const Caller& caller) {
   constexpr int channel = kLockoutListChannel;
   textio::begin_step("appending to the lockout list");
@@ -120,6 +136,10 @@ void append_to_lockout_list(std::string_view path, const Caller& caller) {
   textio::write_text_and_end_line(channel, caller.user_name);
   textio::write_text_and_end_line(channel, caller.alias);
   textio::close_channel(channel);
+  // The entries stay as they are, since other programs read the list; the sysop is told which
+  // of them a host's name filter would take as a pattern.
+  warn_of_patterns("user name", caller.user_name);
+  warn_of_patterns("alias", caller.alias);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Caller text on its way to the host: '@' in the user name cannot start an @-code in the notice.
-// End to end on the built door.
+// Caller text on its way to the host: '@' in the user name cannot start an @-code in the notice,
+// and a lockout-list entry that a host's name filter would read as a pattern is still appended
+// as it is, with a warning on standard error. End to end on the built door.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -93,6 +95,101 @@ TEST(CallerText, AtSignsOfTheUserNameReachTheNoticeAsQuestionMarks) {
   ASSERT_NE(line_9, std::string::npos);
   const std::string text = written.substr(line_9 + 8, written.find(kCrLf, line_9) - line_9 - 8);
   EXPECT_EQ(text.find('@'), std::string::npos) << text;
+}
+
+// --- lockout-list entries that act as patterns -----------------------------------------
+
+constexpr std::string_view kLeading =
+    "begins with '!' or ';' (read as \"everyone but\" or as a comment)";
+constexpr std::string_view kTrailing =
+    "ends with '~' or '^' (read as \"contains\" or \"begins with\")";
+constexpr std::string_view kWildcard = "holds '*' or '?' (read as a wildcard)";
+
+std::string warning(std::string_view root, std::string_view which, std::string_view entry,
+                    std::string_view patterns) {
+  return "twincatch: warning: appending to the lockout list \"LOCKOUT.TXT\" (" + std::string(root) +
+         "/LOCKOUT.TXT): the " + std::string(which) + " \"" + std::string(entry) + "\" " +
+         std::string(patterns) +
+         ", and host name filters read such characters as patterns: review the entry before the "
+         "host acts on the list\n";
+}
+
+struct WarningCase {
+  std::string name;
+  std::string user_name;
+  std::string alias;
+  // Each warning: which entry, and what it holds.
+  std::vector<std::pair<std::string, std::string>> warnings;
+};
+
+TEST(CallerText, LockoutEntriesThatActAsPatternsAreAppendedWithAWarning) {
+  const WarningCase cases[] = {
+      {"ordinary names: no warning", "JANE ROE", "JR", {}},
+      {"a user name that begins with '!'", "!JANE", "JR", {{"user name", std::string(kLeading)}}},
+      {"an alias that begins with ';'", "JANE ROE", ";JR", {{"alias", std::string(kLeading)}}},
+      {"an alias that ends with '~'", "JANE ROE", "E~", {{"alias", std::string(kTrailing)}}},
+      {"a user name that ends with '^'", "JANE^", "JR", {{"user name", std::string(kTrailing)}}},
+      {"a user name that holds '*'", "J*NE", "JR", {{"user name", std::string(kWildcard)}}},
+      {"an alias that holds '?'", "JANE ROE", "J?", {{"alias", std::string(kWildcard)}}},
+      {"'!', '~' and '^' inside a name are no pattern", "JA!NE~ ROE", "J^R", {}},
+      {"both entries, one of every class",
+       "!J*",
+       "E~",
+       {{"user name", std::string(kLeading) + "; " + std::string(kWildcard)},
+        {"alias", std::string(kTrailing)}}},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    const Files before = catch_node(c.user_name, c.alias);
+    for (const auto& [file, bytes] : before) node.write_file(file, bytes);
+    RunOptions options;
+    options.faketime = kAt1405;
+    const RunResult result = node.run({"door.cfg"}, options);
+    EXPECT_TRUE(result.exited && result.exit_status == 0);
+    EXPECT_EQ(result.standard_output, caught_console(c.user_name));
+    std::string expected_error;
+    for (const auto& [which, patterns] : c.warnings) {
+      expected_error +=
+          warning(node.root(), which, which == "alias" ? c.alias : c.user_name, patterns);
+    }
+    EXPECT_EQ(result.standard_error, expected_error);
+    Files after = before;
+    after["caught.log"] = catch_record(c.user_name, c.alias);
+    after["NOTICE.TXT"] = notice(c.user_name);
+    after["LOCKOUT.TXT"] = c.user_name + "\r\n" + c.alias + "\r\n";
+    expect_files(node, after);
+  }
+}
+
+// Where standard error is the console's own file, a warning line would change what the console
+// shows there: it goes to the system log only.
+TEST(CallerText, NoWarningInAFileThatHoldsTheConsole) {
+  Node node;
+  for (const auto& [file, bytes] : catch_node("JANE ROE", "E~")) node.write_file(file, bytes);
+  RunOptions options;
+  options.faketime = kAt1405;
+  options.standard_output = node.path("console.txt");
+  options.standard_error = node.path("console.txt");
+  const RunResult result = node.run({"door.cfg"}, options);
+  EXPECT_TRUE(result.exited && result.exit_status == 0);
+  EXPECT_EQ(node.read_file("console.txt"), caught_console("JANE ROE"));
+  EXPECT_EQ(node.read_file("LOCKOUT.TXT"), "JANE ROE\r\nE~\r\n");
+}
+
+// The warning is about what was appended: an append that failed warns of nothing.
+TEST(CallerText, NoWarningWhenTheLockoutListCannotBeWritten) {
+  Node node;
+  for (const auto& [file, bytes] : catch_node("JANE ROE", "E~")) node.write_file(file, bytes);
+  node.write_file("LOCKOUT.TXT", "");
+  ::chmod(node.path("LOCKOUT.TXT").c_str(), 0444);
+  const RunResult result = node.run({"door.cfg"});
+  EXPECT_TRUE(result.exited && result.exit_status == 0);
+  EXPECT_EQ(with_location_masked(result.standard_error),
+            "twincatch: Path/File access error in module Vaze0001 at address XXXX:XXXX; "
+            "appending to the lockout list \"LOCKOUT.TXT\" (" +
+                node.path("LOCKOUT.TXT") + ")\n");
+  EXPECT_EQ(node.read_file("LOCKOUT.TXT"), "");
 }
 
 }  // namespace

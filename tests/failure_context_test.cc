@@ -1,16 +1,23 @@
 // The copy of a failure on standard error names the step that failed and its file: the name as
 // the door used it and the host path it resolved to, or the folder where it was looked up. One
-// row per reachable failure, end to end on the built door; the pure text rules below.
+// row per reachable failure, end to end on the built door; the same line in the system log; the
+// pure text rules at the end.
 
 #include "textio/failure_context.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -238,6 +245,149 @@ void run_case(const ContextCase& c) {
 
 TEST(FailureContext, EveryReachableFailureNamesItsStepAndFile) {
   for (const ContextCase& c : context_cases()) run_case(c);
+}
+
+// --- the system log --------------------------------------------------------------------
+
+// A datagram socket of the test, which the door's runs see as /dev/log.
+class LogReceiver {
+ public:
+  LogReceiver() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "twincatch-log-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    directory_ = pattern;
+    path_ = directory_ + "/log";
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ADD_FAILURE() << "socket at " << path_ << ": " << std::strerror(errno);
+    }
+  }
+  ~LogReceiver() {
+    if (fd_ >= 0) ::close(fd_);
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  LogReceiver(const LogReceiver&) = delete;
+  LogReceiver& operator=(const LogReceiver&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Every message received so far; the runs that sent them have ended.
+  std::vector<std::string> messages() const {
+    std::vector<std::string> received;
+    char block[8192];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
+      if (n < 0) break;
+      received.emplace_back(block, static_cast<std::size_t>(n));
+    }
+    return received;
+  }
+
+ private:
+  std::string directory_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+constexpr const char* kUnshare = "/usr/bin/unshare";
+
+// Runs the door in a private mount namespace whose /dev is an empty tmpfs but for /dev/log, a
+// link to `receiver`. The door's standard streams are opened before, so they stay what `options`
+// make them.
+RunResult run_with_system_log(const Node& node, const LogReceiver& receiver,
+                              std::vector<std::string> arguments, RunOptions options) {
+  options.binary = kUnshare;
+  std::vector<std::string> command = {
+      "--mount",
+      "/bin/sh",
+      "-c",
+      "mount -t tmpfs twincatch-test /dev && ln -s \"$0\" /dev/log && exec \"$@\"",
+      receiver.path(),
+      TWINCATCH_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return node.run(command, options);
+}
+
+struct LogCase {
+  std::string name = {};
+  Files before = {};
+  std::string standard_output = "/dev/null";
+  std::string standard_error = "/dev/null";
+  // Each expected message: its priority (facility user: 11 err, 12 warning) and its text, the
+  // report's location masked, {root} for the node.
+  std::vector<std::pair<int, std::string>> messages = {};
+};
+
+std::vector<LogCase> log_cases() {
+  Files lockout_alias = catch_node();
+  lockout_alias["DOOR.SYS"] = std::regex_replace(kDropFile, std::regex("\r\nJR\r\n"), "\r\nE~\r\n");
+  return {
+      {.name = "a failure with both standard streams on /dev/null",
+       .before = without(new_user_node(), "numbers.dat"),
+       .messages = {{11,
+                     "File not found in module Vaze0001 at address XXXX:XXXX; opening the "
+                     "register \"numbers.dat\" ({root}/numbers.dat)"}}},
+      {.name = "a failure with standard output and standard error in one file",
+       .before = without(new_user_node(), "DOOR.SYS"),
+       .standard_output = "{root}/log",
+       .standard_error = "{root}/log",
+       .messages = {{11,
+                     "File not found in module Vaze0001 at address XXXX:XXXX; opening the "
+                     "drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"}}},
+      {.name = "a new user: nothing", .before = new_user_node()},
+      {.name = "a catch in lockout mode of ordinary names: nothing", .before = catch_node()},
+      {.name = "a lockout-list entry that a name filter reads as a pattern",
+       .before = lockout_alias,
+       .messages = {{12,
+                     "warning: appending to the lockout list \"LOCKOUT.TXT\" "
+                     "({root}/LOCKOUT.TXT): the alias \"E~\" ends with '~' or '^' (read as "
+                     "\"contains\" or \"begins with\"), and host name filters read such "
+                     "characters as patterns: review the entry before the host acts on the "
+                     "list"}}},
+  };
+}
+
+TEST(SystemLog, FailuresAndLockoutWarningsAndNothingElse) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  {
+    Node probe;
+    RunOptions options;
+    options.binary = kUnshare;
+    const RunResult result = probe.run({"--mount", "/bin/true"}, options);
+    if (!result.exited || result.exit_status != 0) {
+      GTEST_SKIP() << "no private mount namespace here: " << result.standard_error;
+    }
+  }
+  const std::regex syslog_line(
+      "<([0-9]+)>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
+      "twincatch\\[([0-9]+)\\]: (.*)");
+  for (const LogCase& c : log_cases()) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
+    const LogReceiver receiver;
+    RunOptions options;
+    options.standard_output = with_root(c.standard_output, node.root());
+    options.standard_error = with_root(c.standard_error, node.root());
+    const RunResult result = run_with_system_log(node, receiver, {"door.cfg"}, options);
+    EXPECT_TRUE(result.exited && result.exit_status == 0) << result.standard_error;
+
+    const std::vector<std::string> received = receiver.messages();
+    ASSERT_EQ(received.size(), c.messages.size());
+    for (std::size_t i = 0; i < received.size(); ++i) {
+      std::smatch parts;
+      ASSERT_TRUE(std::regex_match(received[i], parts, syslog_line)) << received[i];
+      EXPECT_EQ(std::stoi(parts[1]), c.messages[i].first);
+      EXPECT_GT(std::stoi(parts[2]), 0);
+      EXPECT_EQ(with_location_masked(parts[3].str()), with_root(c.messages[i].second, node.root()));
+    }
+  }
 }
 
 // --- the text rules --------------------------------------------------------------------
