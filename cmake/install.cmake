@@ -11,7 +11,15 @@ add_custom_command(
   COMMAND ${TWINCATCH_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/twincatch.1
   DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch.1
   VERBATIM)
-add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGE})
+set(TWINCATCH_CHECK_MAN_PAGE ${CMAKE_BINARY_DIR}/man/twincatch-check.1.gz)
+add_custom_command(
+  OUTPUT ${TWINCATCH_CHECK_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/twincatch-check.1
+    ${CMAKE_BINARY_DIR}/man/twincatch-check.1
+  COMMAND ${TWINCATCH_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/twincatch-check.1
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch-check.1
+  VERBATIM)
+add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE})
 
 # A failure report's address is only worth something if addr2line can map it on the board that
 # printed it. So the door keeps its debug information in every build type and is installed and
@@ -21,10 +29,11 @@ foreach(target textio door twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 
-install(TARGETS twincatch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS twincatch twincatch-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon
   DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TWINCATCH_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE}
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The hosts' logon scripts stay executable.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples

@@ -3,13 +3,16 @@
 # tests after lib.sh).
 check_installed_tree() {
   prefix=$1 docdir=$2
-  for f in bin/twincatch bin/twincatch-logon; do
+  for f in bin/twincatch bin/twincatch-logon bin/twincatch-check; do
     [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "no executable $prefix/$f"
   done
   cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
     fail "the installed twincatch-logon differs from scripts/twincatch-logon"
   gzip -dc "$prefix/share/man/man1/twincatch.1.gz" | cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch.1" ||
     fail "share/man/man1/twincatch.1.gz is not the man page"
+  gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |
+    cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" ||
+    fail "share/man/man1/twincatch-check.1.gz is not the checker's man page"
   (cd "$TWINCATCH_SOURCE_DIR/examples" && find hosts -type f) | while read -r f; do
     cmp -s "$docdir/examples/$f" "$TWINCATCH_SOURCE_DIR/examples/$f" ||
       fail "$docdir/examples/$f is missing or differs from examples/$f"
@@ -29,6 +32,7 @@ check_installed_tree() {
   check_empty "$SCRATCH/err"
   check_bytes "$door/numbers.dat" '214-555-0187 Sidewinder of Dallas, Tx at 14:05 on 03-07\r\n'
   rm -rf "$SCRATCH/sbbs"
+  check_installed_checker "$prefix/bin/twincatch-check"
   check_address_maps "$prefix/bin/twincatch"
 }
 
@@ -54,5 +58,24 @@ check_address_maps() {
     */"$source:$line") ;;
     *) fail "addr2line -e $1 maps the report's address $loc to '$where', not to $source:$line" ;;
   esac
+  rm -rf "$node"
+}
+
+# check_installed_checker CHECK: the installed checker finds nothing on a clean node, and a
+# register line twice on the same node.
+check_installed_checker() {
+  node=$SCRATCH/checknode
+  mkdir -p "$node"
+  cp "$TWINCATCH_SOURCE_DIR"/testdata/check/clean/* "$node/"
+  (cd "$node" && "$1" door.cfg) >"$SCRATCH/check.out" 2>&1 ||
+    fail "$1 door.cfg on a clean node: $(cat "$SCRATCH/check.out")"
+  [ "$(cat "$SCRATCH/check.out")" = "twincatch-check: 1 configuration checked: no problem" ] ||
+    fail "$1 door.cfg on a clean node said: $(cat "$SCRATCH/check.out")"
+  sed -n 1p "$node/numbers.dat" >>"$node/numbers.dat"
+  if (cd "$node" && "$1" door.cfg) >"$SCRATCH/check.out" 2>&1; then
+    fail "$1 door.cfg exits 0 on a register with a line twice"
+  fi
+  grep -q '^numbers.dat:3: the same first 12 characters "972-555-0101" as line 1' \
+    "$SCRATCH/check.out" || fail "$1 door.cfg missed the line twice: $(cat "$SCRATCH/check.out")"
   rm -rf "$node"
 }

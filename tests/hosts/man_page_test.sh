@@ -22,4 +22,14 @@ for entry in "Input past end of file (62)" "File not found (53)" "Path not found
   tr -s ' \n' '  ' <"$SCRATCH/plain.txt" | grep -qF "$entry" ||
     fail "the man page does not explain '$entry'"
 done
+
+# The checker's page, as clean.
+checker=$TWINCATCH_SOURCE_DIR/man/twincatch-check.1
+groff -man -ww -Tutf8 -P-cbou "$checker" >"$SCRATCH/checker.txt" 2>"$SCRATCH/warnings" ||
+  fail "groff failed on twincatch-check.1: $(cat "$SCRATCH/warnings")"
+[ ! -s "$SCRATCH/warnings" ] || fail "groff -man -ww warned on twincatch-check.1:
+$(cat "$SCRATCH/warnings")"
+for section in NAME SYNOPSIS DESCRIPTION OUTPUT FINDINGS "EXIT STATUS" FILES EXAMPLES; do
+  grep -q "^$section\$" "$SCRATCH/checker.txt" || fail "no section $section in twincatch-check.1"
+done
 echo "$test_name: passed"
