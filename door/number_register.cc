@@ -23,9 +23,12 @@ bool register_holds(std::string_view home_phone) {
   textio::open_channel(kRegisterName, channel, textio::Mode::reading);
   textio::begin_step("reading the register");
   bool found = false;
-  // A line is looked at once, where it lies: the scan's cost stays at reading the file.
+  // Lines that cannot begin with the phone are passed over where they lie, found by searching
+  // for the phone; a line that may begin with it is read and compared. The end-of-file test
+  // comes before every line read, as it would with each line read in turn.
   std::string scratch;
   while (!found && !textio::at_end_of_data(channel)) {
+    if (textio::skip_lines_without(channel, home_phone)) continue;
     const std::string_view line = textio::read_line_view(channel, scratch);
     found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
   }

@@ -36,5 +36,9 @@ void read_line_into(int channel, std::string& line);
 // valid until the next operation on the channel, and may point into `scratch`.
 std::string_view read_line_view(int channel, std::string& scratch);
 std::string read_field(int channel);
+// Passes over the next lines of a reading channel that cannot begin with `key`, as far as its
+// buffer shows them whole (Reader::skip_lines_without); true when it moved. The scan asks the
+// end-of-file test again after it, as before any line.
+bool skip_lines_without(int channel, std::string_view key);
 
 }  // namespace textio

@@ -1,10 +1,13 @@
 #pragma once
 // Finding the bytes at which a line read must stop copying (CR, NUL and 26), 64 bytes at a
 // time: the rest of a line is copied whole, so a register line costs one test of this kind.
+// And finding a key in a block, sixteen places at a time, for a scan that passes over the lines
+// that cannot begin with it.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,5 +104,72 @@ inline const char* find_line_stop(const char* from, const char* to) {
   while (from != to && !is_line_stop(*from)) ++from;
   return from;
 }
+
+// The first NUL in [from, to), or the first `mark` byte where `mark` is not negative, or `to`.
+inline const char* find_nul_or_mark_portable(const char* from, const char* to, int mark) {
+  for (; from != to; ++from) {
+    const int byte = static_cast<unsigned char>(*from);
+    if (byte == 0 || byte == mark) break;
+  }
+  return from;
+}
+
+// The first place in [from, to) where all of `key` lies (not empty), or null. The first and
+// the last byte of the key are tested together, so that a text full of one of them costs
+// little.
+inline const char* find_key_portable(const char* from, const char* to, std::string_view key) {
+  const std::size_t size = key.size();
+  for (; static_cast<std::size_t>(to - from) >= size; ++from) {
+    if (from[0] == key.front() && from[size - 1] == key.back() &&
+        std::memcmp(from, key.data(), size) == 0) {
+      return from;
+    }
+  }
+  return nullptr;
+}
+
+#if defined(__SSE2__)
+inline const char* find_nul_or_mark(const char* from, const char* to, int mark) {
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i marks = mark < 0 ? nul : _mm_set1_epi8(static_cast<char>(mark));
+  while (static_cast<std::size_t>(to - from) >= sizeof(__m128i)) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, marks)));
+    if (hits != 0) return from + std::countr_zero(static_cast<unsigned>(hits));
+    from += sizeof(__m128i);
+  }
+  return find_nul_or_mark_portable(from, to, mark);
+}
+
+inline const char* find_key(const char* from, const char* to, std::string_view key) {
+  const std::size_t size = key.size();
+  if (static_cast<std::size_t>(to - from) < size) return nullptr;
+  const char* const last_start = to - size;
+  const __m128i first = _mm_set1_epi8(key.front());
+  const __m128i last = _mm_set1_epi8(key.back());
+  // Sixteen places at once: the loads end at or before `to`.
+  while (last_start - from >= static_cast<std::ptrdiff_t>(sizeof(__m128i) - 1)) {
+    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size - 1));
+    auto places = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+    while (places != 0) {
+      const char* place = from + std::countr_zero(places);
+      if (std::memcmp(place, key.data(), size) == 0) return place;
+      places &= places - 1;
+    }
+    from += sizeof(__m128i);
+  }
+  return find_key_portable(from, to, key);
+}
+#else
+inline const char* find_nul_or_mark(const char* from, const char* to, int mark) {
+  return find_nul_or_mark_portable(from, to, mark);
+}
+inline const char* find_key(const char* from, const char* to, std::string_view key) {
+  return find_key_portable(from, to, key);
+}
+#endif
 
 }  // namespace textio

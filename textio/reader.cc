@@ -147,6 +147,62 @@ void Reader::read_line(std::string& line) {
   }
 }
 
+// The start of the line in which the search stands, from `line`, a line start: after the last
+// CR in [lowest, carriage_return_end) that ends a line, or `line` when none does. No NUL lies in
+// between, and the byte after each CR looked at is in the block.
+const char* Reader::start_of_line_holding(const char* line, const char* lowest,
+                                          const char* carriage_return_end) const {
+  const char* at = carriage_return_end;
+  while (at != lowest) {
+    --at;
+    if (*at != kCarriageReturn) continue;
+    // A CR right after an LF of its own line is data. Such an LF may be the end of the line
+    // before, taken with a CR before it that ended that line: then this CR starts a line and
+    // ends it. Walk back over the CR LF pairs to the first that decides.
+    const char* pair = at;
+    while (pair != line && pair[-1] == kLineFeed) {
+      if (pair - 1 == line || pair[-2] != kCarriageReturn) break;
+      pair -= 2;
+    }
+    if (pair == line || pair[-1] != kLineFeed) return at + 1 + (at[1] == kLineFeed ? 1 : 0);
+    // None of the CRs of these pairs ends a line: go on below them.
+    at = pair - 1;
+    if (at < lowest) break;
+  }
+  return line;
+}
+
+bool Reader::skip_lines_without(std::string_view key) {
+  if (key.empty()) return false;
+  for (const char byte : key) {
+    if (static_cast<unsigned char>(byte) < static_cast<unsigned char>(kSpace)) return false;
+  }
+  // Where the search may look: short enough that every line it passes over is under the read
+  // limit, and up to the first NUL or 26, which only a read interprets.
+  const std::size_t window = kMaxCollected - 1;
+  const char* limit = static_cast<std::size_t>(end_ - pos_) > window ? pos_ + window : end_;
+  limit = find_nul_or_mark(pos_, limit, end_mark_);
+  if (limit == pos_) return false;
+
+  const char* line = pos_;
+  const char* lowest = pos_;  // below it, no CR after `line` ends a line
+  for (const char* from = pos_;;) {
+    const char* hit = find_key(from, limit, key);
+    if (hit == nullptr) {
+      // The last CR before the window's end needs the byte after it to end its line.
+      line = start_of_line_holding(line, lowest, limit - 1);
+      break;
+    }
+    line = start_of_line_holding(line, lowest, hit);
+    if (line == hit) break;
+    lowest = hit;
+    from = hit + 1;
+  }
+  const bool moved = line != pos_;
+  pos_ = line;
+  return moved;
+}
+
 void Reader::read_quoted_field(std::string& field) {
   const std::size_t opening_quote = 1;  // counts towards the limit
   bool closed = false;

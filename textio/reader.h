@@ -43,6 +43,14 @@ class Reader {
   // The next field; the result replaces `field`'s content.
   void read_field(std::string& field);
 
+  // Passes over the next lines that cannot begin with `key`, as far as the block shows them
+  // whole: it searches the block for the key instead of walking its lines. Stops at the start
+  // of a line that may begin with the key, and before any line that only a read can judge (one
+  // that holds a NUL or a 26, reaches the block's end, or comes near the read limit). Never
+  // reads a block, never fails; leaves the reader where that many read_line calls would. True
+  // when it moved.
+  bool skip_lines_without(std::string_view key);
+
  private:
   static constexpr int kEnd = -1;
   static constexpr int kNoEndMark = -1;  // on devices a byte 26 is data
@@ -57,6 +65,8 @@ class Reader {
   // below 32 before that; read in one step. Its CR, or null (nothing consumed) for any other.
   const char* common_line_end();
   bool read_line_in_block(std::string& line);
+  const char* start_of_line_holding(const char* line, const char* lowest,
+                                    const char* carriage_return_end) const;
   void read_quoted_field(std::string& field);
 
   ByteSource& source_;
