@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,6 +172,151 @@ TEST(LineStopsTest, LargeBlocksReadWhatSingleBytesRead) {
         EXPECT_EQ(lines_of(bytes, block, ends_at_26, LineForm::viewed), one_by_one)
             << "round " << round << ", blocks of " << block << (ends_at_26 ? "" : ", device")
             << ", viewed";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace textio
+
+namespace textio {
+namespace {
+
+// The search for a key or a stop against the plain loop, over dense mixtures of the bytes that
+// matter, at every offset and for keys of one to fourteen bytes.
+TEST(LineStopsTest, FindKeyOrStopFindsWhatThePlainLoopFinds) {
+  const char kMix[] = {'5', '5', '5', '-', '1', 'x', 'x', 0, 26, '\r', '\n'};
+  std::mt19937 random(12);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(static_cast<std::size_t>(random() % 100), 'x');
+    for (char& byte : bytes) byte = kMix[random() % sizeof kMix];
+    const std::string key = std::string("555-1-555-1-55").substr(0, 1 + random() % 14);
+    const int mark = random() % 2 == 0 ? 26 : -1;
+    const char* end = bytes.data() + bytes.size();
+    for (const char* from = bytes.data(); from <= end; ++from) {
+      EXPECT_EQ(find_key_or_stop(from, end, key, mark),
+                find_key_or_stop_portable(from, end, key, mark))
+          << "round " << round << ", from " << (from - bytes.data()) << ", key " << key;
+    }
+  }
+  const std::string text = "abc 555-123-4567 x";
+  EXPECT_EQ(find_key_or_stop_portable(text.data(), text.data() + text.size(), "555-123-4567", 26),
+            text.data() + 4);
+  EXPECT_EQ(find_key_or_stop_portable(text.data(), text.data() + 15, "555-123-4567", 26),
+            text.data() + 15);  // the key must lie whole before the end
+}
+
+// The register scan as the door runs it: lines that cannot begin with the key are passed over,
+// a line that may is read and compared on its first 12 characters. Then the lines after the
+// match, and the failure that ends it all, if any.
+struct ScanResult {
+  std::optional<std::string> match;
+  std::vector<std::string> after;
+  int failure = 0;
+  bool operator==(const ScanResult&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScanResult& result) {
+  out << "match " << (result.match ? "\"" + *result.match + "\"" : "none") << ", "
+      << result.after.size() << " lines after, failure " << result.failure;
+  return out;
+}
+
+enum class Route { searched, line_by_line };
+
+ScanResult scan(const std::string& bytes, const std::string& key, std::size_t block, Route route,
+                bool ends_at_26 = true) {
+  MemorySource source(bytes, block);
+  std::vector<char> buffer(block);
+  Reader reader(source, buffer.data(), buffer.size(), ends_at_26);
+  ScanResult result;
+  std::string scratch;
+  try {
+    while (!result.match && !reader.at_end()) {
+      if (route == Route::searched && reader.skip_lines_without(key)) continue;
+      const std::string_view line = reader.read_line_view(scratch);
+      if (line.substr(0, 12) == key) result.match = std::string(line);
+    }
+    while (!reader.at_end()) result.after.emplace_back(reader.read_line_view(scratch));
+  } catch (const Failure& failure) {
+    result.failure = failure.number;
+  }
+  return result;
+}
+
+TEST(RegisterScanTest, SearchedScanFindsWhatReadingEveryLineFinds) {
+  const std::string k = "555-123-4567";
+  const std::string before = "212-555-1234 ANN of X\r\n555-123-456 SHORT\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string key;
+    std::optional<std::string> match;
+    std::size_t after;
+    int failure;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"at a line start", before + k + " JOE\r\nx\r\n", k, k + " JOE", 1, 0},
+      {"first line", k + "\r\n", k, k, 0, 0},
+      {"last line, no line end", before + k, k, k, 0, 0},
+      {"in the middle of a line only", before + "x " + k + "\r\n", k, std::nullopt, 0, 0},
+      {"after a bare CR", "x\r" + k + "\r\n", k, k, 0, 0},
+      {"after LF CR: the same line", "x\n\r" + k + "\r\n", k, std::nullopt, 0, 0},
+      {"after LF CR LF: the same line", "x\n\r\n" + k + "\r\n", k, std::nullopt, 0, 0},
+      {"after CR LF CR: an empty line between", "x\r\n\r" + k + "\r\n", k, k, 0, 0},
+      {"after CR LF CR LF", "x\r\n\r\n" + k + "\r\n", k, k, 0, 0},
+      {"after LF at a line start, then CR", "x\r\n\n\r" + k + "\r\n", k, std::nullopt, 0, 0},
+      {"after CR LF LF CR", "\r\n\n\r" + k, k, std::nullopt, 0, 0},
+      {"after CR CR LF", "x\r\r\n" + k, k, k, 0, 0},
+      {"LF NUL CR ends the line", "x\n" + nul + "\r" + k, k, k, 0, 0},
+      {"a NUL inside the key is dropped", before + "555-12" + nul + "3-4567 JOE\r\nx", k,
+       k + " JOE", 1, 0},
+      {"a NUL before the line", before + nul + k + "\r\n", k, k, 0, 0},
+      {"26 ends the data first", before + "\x1a" + k + "\r\n", k, std::nullopt, 0, 0},
+      {"key shorter than 12: a whole line", before + "555\r\n555-9\r\n555", "555", "555", 2, 0},
+      {"key longer than 12 never matches", k + "9\r\n", k + "9", std::nullopt, 0, 0},
+      {"an empty key: the first empty line", "x\r\n\r\ny", "", "", 1, 0},
+      {"a key with an LF", "x\ny\r\nx\ny\r\n", "x\ny", "x\ny", 1, 0},
+      {"a line of 32,767 characters first", std::string(32767, 'x') + "\r\n" + k, k, std::nullopt,
+       0, 5},
+      {"a line of 32,766 characters first", std::string(32766, 'x') + "\r\n" + k, k, k, 0, 0},
+      {"a line of 32,767 characters after the match", k + "\r\n" + std::string(32767, 'x'), k, k, 0,
+       5},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t block : {1, 7, 64, 4096, 65536}) {
+      SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
+      const ScanResult read = scan(c.bytes, c.key, block, Route::line_by_line);
+      EXPECT_EQ(read.match, c.match);
+      EXPECT_EQ(read.after.size(), c.after);
+      EXPECT_EQ(read.failure, c.failure);
+      EXPECT_EQ(scan(c.bytes, c.key, block, Route::searched), read);
+    }
+  }
+}
+
+// Registers of many lines with the hostile bytes mixed in and the key where they matter: the
+// search and the line-by-line reading agree, on disk files and on devices.
+TEST(RegisterScanTest, SearchedScanAgreesOnRandomRegisters) {
+  const std::string k = "555-123-4567";
+  const std::vector<std::string> pieces = {
+      k,    "555-123-456", "x",        "abc of DALLAS",      "\r\n", "\r",
+      "\n", "\n\r",        "\r\n" + k, std::string(1, '\0'), "\x1a", std::string(200, 'y')};
+  std::mt19937 random(1212);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const int count = static_cast<int>(random() % 400);
+    for (int i = 0; i < count; ++i) {
+      const std::size_t pick = random() % 8 < 5 ? random() % 5 : random() % pieces.size();
+      bytes += pieces[pick];
+    }
+    for (bool ends_at_26 : {true, false}) {
+      for (std::size_t block : {13, 64, 1000, 65536}) {
+        EXPECT_EQ(scan(bytes, k, block, Route::searched, ends_at_26),
+                  scan(bytes, k, block, Route::line_by_line, ends_at_26))
+            << "round " << round << ", blocks of " << block << (ends_at_26 ? "" : ", device");
       }
     }
   }

@@ -105,70 +105,56 @@ inline const char* find_line_stop(const char* from, const char* to) {
   return from;
 }
 
-// The first NUL in [from, to), or the first `mark` byte where `mark` is not negative, or `to`.
-inline const char* find_nul_or_mark_portable(const char* from, const char* to, int mark) {
+// The first place in [from, to) that holds a NUL, a `mark` byte (where `mark` is not negative)
+// or the start of all of `key`, or `to`. The key (not empty) holds none of those bytes. The
+// first and the last byte of the key are tested together, so that a text full of one of them
+// costs little.
+inline const char* find_key_or_stop_portable(const char* from, const char* to, std::string_view key,
+                                             int mark) {
+  const std::size_t size = key.size();
   for (; from != to; ++from) {
     const int byte = static_cast<unsigned char>(*from);
     if (byte == 0 || byte == mark) break;
+    if (static_cast<std::size_t>(to - from) >= size && from[0] == key.front() &&
+        from[size - 1] == key.back() && std::memcmp(from, key.data(), size) == 0) {
+      break;
+    }
   }
   return from;
 }
 
-// The first place in [from, to) where all of `key` lies (not empty), or null. The first and
-// the last byte of the key are tested together, so that a text full of one of them costs
-// little.
-inline const char* find_key_portable(const char* from, const char* to, std::string_view key) {
-  const std::size_t size = key.size();
-  for (; static_cast<std::size_t>(to - from) >= size; ++from) {
-    if (from[0] == key.front() && from[size - 1] == key.back() &&
-        std::memcmp(from, key.data(), size) == 0) {
-      return from;
-    }
-  }
-  return nullptr;
-}
-
 #if defined(__SSE2__)
-inline const char* find_nul_or_mark(const char* from, const char* to, int mark) {
+inline const char* find_key_or_stop(const char* from, const char* to, std::string_view key,
+                                    int mark) {
+  const std::size_t size = key.size();
   const __m128i nul = _mm_setzero_si128();
   const __m128i marks = mark < 0 ? nul : _mm_set1_epi8(static_cast<char>(mark));
-  while (static_cast<std::size_t>(to - from) >= sizeof(__m128i)) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const int hits = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, marks)));
-    if (hits != 0) return from + std::countr_zero(static_cast<unsigned>(hits));
-    from += sizeof(__m128i);
-  }
-  return find_nul_or_mark_portable(from, to, mark);
-}
-
-inline const char* find_key(const char* from, const char* to, std::string_view key) {
-  const std::size_t size = key.size();
-  if (static_cast<std::size_t>(to - from) < size) return nullptr;
-  const char* const last_start = to - size;
   const __m128i first = _mm_set1_epi8(key.front());
   const __m128i last = _mm_set1_epi8(key.back());
-  // Sixteen places at once: the loads end at or before `to`.
-  while (last_start - from >= static_cast<std::ptrdiff_t>(sizeof(__m128i) - 1)) {
+  // Sixteen places at once, while the loads end at or before `to`.
+  constexpr auto kPlaces = static_cast<std::ptrdiff_t>(sizeof(__m128i));
+  while (to - from >= kPlaces - 1 + static_cast<std::ptrdiff_t>(size)) {
     const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size - 1));
+    const auto stops = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(heads, nul), _mm_cmpeq_epi8(heads, marks))));
     auto places = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+    if (stops != 0) places &= (stops & -stops) - 1;  // the places before the first stop
     while (places != 0) {
       const char* place = from + std::countr_zero(places);
       if (std::memcmp(place, key.data(), size) == 0) return place;
       places &= places - 1;
     }
-    from += sizeof(__m128i);
+    if (stops != 0) return from + std::countr_zero(stops);
+    from += kPlaces;
   }
-  return find_key_portable(from, to, key);
+  return find_key_or_stop_portable(from, to, key, mark);
 }
 #else
-inline const char* find_nul_or_mark(const char* from, const char* to, int mark) {
-  return find_nul_or_mark_portable(from, to, mark);
-}
-inline const char* find_key(const char* from, const char* to, std::string_view key) {
-  return find_key_portable(from, to, key);
+inline const char* find_key_or_stop(const char* from, const char* to, std::string_view key,
+                                    int mark) {
+  return find_key_or_stop_portable(from, to, key, mark);
 }
 #endif
 

@@ -181,22 +181,21 @@ bool Reader::skip_lines_without(std::string_view key) {
   // limit, and up to the first NUL or 26, which only a read interprets.
   const std::size_t window = kMaxCollected - 1;
   const char* limit = static_cast<std::size_t>(end_ - pos_) > window ? pos_ + window : end_;
-  limit = find_nul_or_mark(pos_, limit, end_mark_);
-  if (limit == pos_) return false;
 
   const char* line = pos_;
   const char* lowest = pos_;  // below it, no CR after `line` ends a line
   for (const char* from = pos_;;) {
-    const char* hit = find_key(from, limit, key);
-    if (hit == nullptr) {
-      // The last CR before the window's end needs the byte after it to end its line.
-      line = start_of_line_holding(line, lowest, limit - 1);
+    const char* found = find_key_or_stop(from, limit, key, end_mark_);
+    if (found == limit || *found == kNul || static_cast<unsigned char>(*found) == end_mark_) {
+      if (found == pos_) return false;
+      // The last CR before the end of the search needs the byte after it to end its line.
+      line = start_of_line_holding(line, lowest, found - 1);
       break;
     }
-    line = start_of_line_holding(line, lowest, hit);
-    if (line == hit) break;
-    lowest = hit;
-    from = hit + 1;
+    line = start_of_line_holding(line, lowest, found);
+    if (line == found) break;
+    lowest = found;
+    from = found + 1;
   }
   const bool moved = line != pos_;
   pos_ = line;
