@@ -3,6 +3,9 @@
 // file. Lines: none holds a NUL, and reading them to the end of data consumes exactly the
 // bytes before the first 26, each line followed by the line end it consumed. Fields: none
 // holds a NUL, each is made of bytes of the file in their order, and the reads end with 62.
+// The register scan, which passes over lines by searching for its key, finds the same line,
+// leaves the same lines after it and meets the same failure as reading every line, for keys
+// taken from the file's lines, on disk files and on devices.
 
 #include <algorithm>
 #include <cstddef>
@@ -102,6 +105,71 @@ void check_fields(textio::Reader& reader, std::string_view data) {
   }
 }
 
+// The scan as the door makes it, searched or line by line; then the lines after the match.
+struct Scan {
+  bool matched = false;
+  std::string match;
+  std::vector<std::string> after;
+  int failure = 0;
+  bool operator==(const Scan&) const = default;
+};
+
+Scan scan(std::string_view file, std::size_t block, bool ends_at_26, std::string_view key,
+          bool searched) {
+  std::vector<char> buffer(65536);
+  textio::MemorySource source(file, block);
+  textio::Reader reader(source, buffer.data(), buffer.size(), ends_at_26);
+  Scan result;
+  std::string scratch;
+  try {
+    while (!result.matched && !reader.at_end()) {
+      if (searched && reader.skip_lines_without(key)) continue;
+      const std::string_view line = reader.read_line_view(scratch);
+      if (line.substr(0, 12) == key) {
+        result.matched = true;
+        result.match = line;
+      }
+    }
+    while (!reader.at_end()) result.after.emplace_back(reader.read_line_view(scratch));
+  } catch (const textio::Failure& failure) {
+    result.failure = failure.number;
+  }
+  return result;
+}
+
+// Keys: the first 12 characters of the first, a middle and the last line read, and one that
+// no line holds.
+std::vector<std::string> keys_of(std::string_view file, std::size_t block, bool ends_at_26) {
+  std::vector<char> buffer(65536);
+  textio::MemorySource source(file, block);
+  textio::Reader reader(source, buffer.data(), buffer.size(), ends_at_26);
+  std::vector<std::string> lines;
+  std::string line;
+  try {
+    while (!reader.at_end()) {
+      reader.read_line(line);
+      lines.push_back(line.substr(0, 12));
+    }
+  } catch (const textio::Failure&) {
+  }
+  std::vector<std::string> keys = {"\x7f\x7f\x7f"};
+  if (!lines.empty()) {
+    keys.push_back(lines.front());
+    keys.push_back(lines[lines.size() / 2]);
+    keys.push_back(lines.back());
+  }
+  return keys;
+}
+
+void check_scans(std::string_view file, std::size_t block) {
+  for (const bool ends_at_26 : {true, false}) {
+    for (const std::string& key : keys_of(file, block, ends_at_26)) {
+      check(scan(file, block, ends_at_26, key, true) == scan(file, block, ends_at_26, key, false),
+            "the searched scan differs from reading every line");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -120,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     check_fields(reader, data);
   } else {
     check_lines(reader, data);
+    check_scans(file, block);
   }
   return 0;
 }
