@@ -128,6 +128,47 @@ void BM_ReadLine_RegisterFreshString(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLine_RegisterFreshString)->Arg(100000);
 
+// Lines of `length` bytes (CR LF included): the register records cut or padded with text.
+std::string register_bytes_of_length(int lines, std::size_t length) {
+  const std::string records = register_bytes(lines);
+  const std::string padding(length, 'N');
+  std::string bytes;
+  std::size_t start = 0;
+  for (std::size_t end; (end = records.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = records.substr(start, end - start) + padding;
+    line.resize(length - 2);
+    bytes += line + "\r\n";
+  }
+  return bytes;
+}
+
+// The register scan for a phone that no line holds, by line length: lines passed over by
+// searching for the phone, or each line read in turn.
+void scan_register(benchmark::State& state, bool searched) {
+  const std::string bytes =
+      register_bytes_of_length(100000, static_cast<std::size_t>(state.range(0)));
+  const std::string phone = "999-999-9999";
+  std::vector<char> buffer(kBlockSize);
+  std::string scratch;
+  for (auto _ : state) {
+    MemoryFile file(bytes);
+    textio::Reader reader(file, buffer.data(), buffer.size(), true);
+    bool found = false;
+    while (!found && !reader.at_end()) {
+      if (searched && reader.skip_lines_without(phone)) continue;
+      found = reader.read_line_view(scratch).substr(0, 12) == phone;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_RegisterScan_Searched(benchmark::State& state) { scan_register(state, true); }
+BENCHMARK(BM_RegisterScan_Searched)->Arg(20)->Arg(70)->Arg(200);
+
+void BM_RegisterScan_LineByLine(benchmark::State& state) { scan_register(state, false); }
+BENCHMARK(BM_RegisterScan_LineByLine)->Arg(20)->Arg(70)->Arg(200);
+
 void BM_ReadLine_DropFile(benchmark::State& state) {
   const std::string bytes = drop_file_bytes();
   std::vector<char> buffer(kBlockSize);
