@@ -13,6 +13,7 @@ endfunction()
 
 foreach(shell dash bash)
   twincatch_host_test(wrapper.${shell} ${TWINCATCH_HOSTS_TESTS}/wrapper_test.sh ${shell})
+  twincatch_host_test(lockout_copy.${shell} ${TWINCATCH_HOSTS_TESTS}/lockout_copy_test.sh ${shell})
 endforeach()
 foreach(host synchronet wwiv mystic enigma)
   twincatch_host_test(recipe.${host} ${TWINCATCH_HOSTS_TESTS}/recipes_test.sh ${host})

@@ -3,11 +3,13 @@
 # tests after lib.sh).
 check_installed_tree() {
   prefix=$1 docdir=$2
-  for f in bin/twincatch bin/twincatch-logon bin/twincatch-check; do
+  for f in bin/twincatch bin/twincatch-logon bin/twincatch-check bin/twincatch-lockout-copy; do
     [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "no executable $prefix/$f"
   done
-  cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
-    fail "the installed twincatch-logon differs from scripts/twincatch-logon"
+  for f in twincatch-logon twincatch-lockout-copy; do
+    cmp -s "$prefix/bin/$f" "$TWINCATCH_SOURCE_DIR/scripts/$f" ||
+      fail "the installed $f differs from scripts/$f"
+  done
   gzip -dc "$prefix/share/man/man1/twincatch.1.gz" | cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch.1" ||
     fail "share/man/man1/twincatch.1.gz is not the man page"
   gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |

@@ -125,11 +125,12 @@ recorded_run() {
     </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
 }
 
-# bin_dir: $SCRATCH/bin with the wrapper and the built door side by side, first on PATH, as
+# bin_dir: $SCRATCH/bin with the scripts and the built door side by side, first on PATH, as
 # an installation puts them.
 bin_dir() {
   mkdir -p "$SCRATCH/bin"
-  cp "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" "$SCRATCH/bin/"
+  cp "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" \
+    "$TWINCATCH_SOURCE_DIR/scripts/twincatch-lockout-copy" "$SCRATCH/bin/"
   ln -s "$TWINCATCH_BINARY" "$SCRATCH/bin/twincatch"
   PATH=$SCRATCH/bin:$PATH
   export PATH

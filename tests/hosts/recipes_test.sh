@@ -92,6 +92,12 @@ case $HOST in
       check_missing "$door/door1.sys"
     }
     three_calls Sidewinder "Dallas, Tx" 214-555-0187 Sidewind notice1.msg node1.cfg
+    # The README's way to act on the lockout list, into the name filter it names.
+    mkdir -p "$SCRATCH/sbbs/text"
+    printf '; names no user may take\nsysop\n' >"$SCRATCH/sbbs/text/name.can"
+    recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/sbbs/text/name.can" ||
+      fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
+    check_bytes "$SCRATCH/sbbs/text/name.can" '; names no user may take\nsysop\nSidewinder\nSidewind\n'
     lf_direct "$SCRATCH/sbbs/node1/DOOR.SYS"
     ;;
 
@@ -107,6 +113,11 @@ case $HOST in
       check_missing "$door/door1.sys"
     }
     three_calls "Darrell Hughes" "Dallas, TX" 214-555-0187 SIDEWINDER notice1.msg node1.cfg
+    # The README's way to act on the lockout list, into a trashcan.txt not there before.
+    mkdir -p "$SCRATCH/wwiv/gfiles"
+    recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/wwiv/gfiles/trashcan.txt" ||
+      fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
+    check_bytes "$SCRATCH/wwiv/gfiles/trashcan.txt" 'Darrell Hughes\nSIDEWINDER\n'
     # Node 2 has its own drop-file copy and notice; the register and lists are shared.
     cp "$door/notice1.msg" "$SCRATCH/notice1.before"
     cp "$testdata/wwiv/door.sys" "$SCRATCH/wwiv/e/2/temp/door.sys"
