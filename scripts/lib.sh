@@ -74,6 +74,15 @@ need_faketime() {
   faketime_library >/dev/null || install_packages libfaketime
 }
 
+# need_windows_tools: Debian's mingw-w64 (the posix-thread compilers, whose C++ runtime has
+# threads), wine to run what it builds, and GoogleTest's sources to cross-build it from.
+need_windows_tools() {
+  need_tools x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+    x86_64-w64-mingw32-addr2line:binutils-mingw-w64-x86-64 \
+    /usr/src/googletest/CMakeLists.txt:googletest flock:util-linux
+  [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver ] || install_packages wine64 wine
+}
+
 need_build_tools() {
   need_tools cmake:cmake g++:g++ ninja:ninja-build /usr/include/gtest/gtest.h:libgtest-dev \
     /usr/include/gmock/gmock.h:libgmock-dev

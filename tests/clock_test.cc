@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "textio/text_ops.h"
 
 namespace textio {
@@ -47,10 +49,11 @@ TEST(DateText, MonthDayAndFourDigitYear) {
 // The live clock gives texts of the fixed forms (the values are checked end to end under a
 // fixed clock).
 TEST(Clock, LiveTextsHaveTheirForms) {
-  EXPECT_TRUE(
-      testing::Matches(testing::MatchesRegex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))(time_of_day()));
-  EXPECT_TRUE(
-      testing::Matches(testing::MatchesRegex("[01][0-9]-[0-3][0-9]-[0-9]{4}"))(date_text()));
+  // std::regex: GoogleTest's own regular expressions on Windows have no brackets.
+  EXPECT_TRUE(std::regex_match(time_of_day(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+      << time_of_day();
+  EXPECT_TRUE(std::regex_match(date_text(), std::regex("[01][0-9]-[0-3][0-9]-[0-9]{4}")))
+      << date_text();
 }
 
 }  // namespace

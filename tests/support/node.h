@@ -3,15 +3,19 @@
 // with exact bytes, one run of the binary there with its standard streams in files, and the
 // files read back.
 
-#include <sys/types.h>
-
-#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace twincatch_test {
+
+// Whether RunOptions::file_size_limit can be had: POSIX has RLIMIT_FSIZE, Windows nothing alike.
+#ifdef _WIN32
+inline constexpr bool kRunsCanLimitFileSize = false;
+#else
+inline constexpr bool kRunsCanLimitFileSize = true;
+#endif
 
 struct RunOptions {
   // A FAKETIME value for libfaketime, e.g. "@2001-03-07 14:05:00" (the clock starts there and
@@ -64,47 +68,13 @@ class Node {
   // Every regular file under the node, by its path relative to the node ("a/b.txt").
   std::map<std::string, std::string> files() const;
 
-  // A path beside the node, for what the run must not see (e.g. its captured streams).
-  std::string outside(std::string_view name) const;
-
   // Runs the program with `arguments` after its name, in the node.
   RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
 
-  // Starts the program as run() does and returns its process id without waiting for it. The
-  // standard streams go to files only; `file_size_limit` and `timeout_seconds` are left out.
-  pid_t start(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
-
  private:
-  struct Pipes;
-  pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options,
-              const Pipes* pipes) const;
-
   std::string scratch_;  // holds the node and the captured output, removed at the end
   std::string root_;
 };
-
-// Another program's flock on a file, as another node's door holds one while it appends: taken
-// when this is made, let go after `let_go_after` or when this ends, whichever comes first.
-enum class Hold { shared, exclusive };
-class HeldLock {
- public:
-  HeldLock(const std::string& path, Hold hold,
-           std::chrono::milliseconds let_go_after = std::chrono::hours(1));
-  ~HeldLock();
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-
-  // The lock was taken (the test cannot go on without it).
-  bool holding() const { return holding_; }
-
- private:
-  pid_t holder_ = -1;
-  int release_ = -1;  // closed to let go at once
-  bool holding_ = false;
-};
-
-// The bytes of a file at `path`; "" when there is none.
-std::string read_bytes(const std::string& path);
 
 // The bytes of a file under testdata/.
 std::string testdata(std::string_view relative);

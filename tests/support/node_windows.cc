@@ -1,0 +1,193 @@
+// Runs of the door on Windows (under wine in this build): a node folder, the program started
+// with CreateProcessW and its standard streams in files.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "tests/support/node.h"
+
+namespace twincatch_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::wstring wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(needed), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), needed);
+  return result;
+}
+
+// One argument as the C runtime splits a command line back into arguments.
+std::wstring quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
+  return out;
+}
+
+// This process's environment with `entries` (NAME=VALUE) put in, as a block.
+std::wstring environment_block(const std::vector<std::string>& entries) {
+  std::vector<std::wstring> environment;
+  if (wchar_t* block = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* at = block; *at != L'\0'; at += std::wcslen(at) + 1) {
+      environment.emplace_back(at);
+    }
+    ::FreeEnvironmentStringsW(block);
+  }
+  for (const std::string& entry : entries) {
+    const std::wstring text = wide(entry);
+    const std::wstring name = text.substr(0, text.find(L'=') + 1);
+    bool replaced = false;
+    for (std::wstring& existing : environment) {
+      if (_wcsnicmp(existing.c_str(), name.c_str(), name.size()) == 0) {
+        existing = text;
+        replaced = true;
+      }
+    }
+    if (!replaced) environment.push_back(text);
+  }
+  std::wstring block;
+  for (const std::wstring& entry : environment) {
+    block += entry;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
+HANDLE inheritable(const std::string& path, bool input) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const std::wstring name = path == "/dev/null" ? std::wstring(L"NUL") : wide(path);
+  return ::CreateFileW(name.c_str(), input ? GENERIC_READ : GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       input ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The child inherits this process's Unix environment under wine, not the block it is given:
+// the fake time goes through the file that libfaketime reads on every clock query.
+class FakeTime {
+ public:
+  explicit FakeTime(const std::string& value) {
+    if (value.empty()) return;
+    wchar_t unix_path[MAX_PATH];
+    const DWORD got = ::GetEnvironmentVariableW(L"FAKETIME_TIMESTAMP_FILE", unix_path, MAX_PATH);
+    if (got == 0 || got >= MAX_PATH) {
+      ADD_FAILURE()
+          << "no FAKETIME_TIMESTAMP_FILE: run the tests through tests/windows/wine-run.sh";
+      return;
+    }
+    path_ = L"Z:" + std::wstring(unix_path, got);
+    write(value);
+  }
+  ~FakeTime() {
+    if (!path_.empty()) write("");  // the real clock again
+  }
+  FakeTime(const FakeTime&) = delete;
+  FakeTime& operator=(const FakeTime&) = delete;
+
+ private:
+  void write(const std::string& value) const {
+    std::ofstream out(fs::path(path_), std::ios::binary | std::ios::trunc);
+    out << value;
+  }
+  std::wstring path_;
+};
+
+}  // namespace
+
+Node::Node() {
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "twincatch-node-%08x", static_cast<unsigned>(seed()));
+    const fs::path scratch = fs::temp_directory_path() / name;
+    std::error_code error;
+    if (fs::create_directory(scratch, error)) {
+      scratch_ = scratch.string();
+      root_ = scratch_ + "\\node";
+      fs::create_directory(root_);
+    }
+  }
+  if (root_.empty()) ADD_FAILURE() << "no scratch folder in " << fs::temp_directory_path();
+}
+
+RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
+  RunResult result;
+  if (options.file_size_limit >= 0) {
+    ADD_FAILURE() << "no file-size limit on Windows (kRunsCanLimitFileSize)";
+    return result;
+  }
+  const std::string binary = options.binary.empty() ? TWINCATCH_BINARY : options.binary;
+  const std::string out_path =
+      options.standard_output.empty() ? scratch_ + "\\stdout" : options.standard_output;
+  const std::string err_path =
+      options.standard_error.empty() ? scratch_ + "\\stderr" : options.standard_error;
+  std::wstring command_line = L"twincatch";
+  for (const std::string& argument : arguments) command_line += L" " + quoted(wide(argument));
+  std::wstring environment = environment_block(options.environment);
+  const std::wstring directory = wide(path(options.directory));
+  const std::wstring program = wide(binary);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable(options.standard_input, true);
+  startup.hStdOutput = inheritable(out_path, false);
+  startup.hStdError = inheritable(err_path, false);
+  PROCESS_INFORMATION process{};
+  const FakeTime clock(options.faketime);
+  const BOOL started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                        TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                        directory.c_str(), &startup, &process);
+  for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (stream != INVALID_HANDLE_VALUE) ::CloseHandle(stream);
+  }
+  if (!started) {
+    ADD_FAILURE() << "CreateProcessW " << binary << ": error " << ::GetLastError();
+    return result;
+  }
+  const DWORD waited =
+      ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_seconds) * 1000);
+  if (waited != WAIT_OBJECT_0) {
+    result.timed_out = true;
+    ::TerminateProcess(process.hProcess, 1);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  result.exited = !result.timed_out;
+  result.exit_status = result.exited ? static_cast<int>(code) : -1;
+  result.standard_output = read_bytes(out_path);
+  result.standard_error = read_bytes(err_path);
+  return result;
+}
+
+}  // namespace twincatch_test

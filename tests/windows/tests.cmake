@@ -1,0 +1,34 @@
+# The Windows round: everything runs under wine (tests/windows/wine-run.sh).
+
+# The build's wine prefix, made once before any test, and its server for the whole round.
+add_test(NAME windows.wine_prefix COMMAND ${TWINCATCH_WINE_RUN} --init)
+set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+add_test(NAME windows.wine_server_stop COMMAND ${TWINCATCH_WINE_RUN} --stop)
+set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+
+# Discovered when CTest starts, not at build time, so that building needs no wine.
+gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
+# Tests of the Linux round that have no meaning here, each with the reason; CTest lists them as
+# not run (disabled).
+set(TWINCATCH_NOT_ON_WINDOWS
+  "channels_test|POSIX channel faults (flock holders, read-only mounts, RLIMIT_FSIZE, a terminal device): the wine tests below cover sharing and locks"
+  "check_test|twincatch-check's findings through POSIX modes and another user (setpriv)"
+  "cp437_test|checks the glyph table against glibc's iconv, which mingw lacks, and the table is the same code on both builds"
+  "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
+  "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/event_log_test.sh reads the Windows event log entry"
+  "failures_test|drives the failure table through POSIX permissions and flock: tests/windows/both_builds_test.sh runs the rows Windows can produce"
+  "lock_wait_test|holds files with flock from the test process (tests/windows/many_nodes_test.sh waits on Windows share modes)"
+  "run_exit_test|the key wait and standard streams through termios and fork"
+  "stress_test|fork-based many-node run: tests/windows/many_nodes_test.sh is the Windows run"
+  "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
+  "console_on_a_terminal|the door on a tmux terminal, and a Windows console has no tmux")
+foreach(entry ${TWINCATCH_NOT_ON_WINDOWS})
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} name)
+  math(EXPR after "${bar} + 1")
+  string(SUBSTRING "${entry}" ${after} -1 reason)
+  add_test(NAME not_on_windows.${name} COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
+  set_tests_properties(not_on_windows.${name} PROPERTIES DISABLED TRUE)
+endforeach()

@@ -1,0 +1,436 @@
+// The door on Windows: files through CreateFileW with DOS's sharing carried by share modes, the
+// system's drive letters with each drive's own current folder, the clock, the command line and
+// the code offset. The console and the standard streams are in host_windows_console.cc.
+//
+// Windows' error numbers for these refusals are DOS's own (2, 3, 5, 32, 33, 112...): they pass
+// through unchanged.
+
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cwctype>
+
+#include "textio/cp437.h"
+#include "textio/host.h"
+#include "textio/host_windows_text.h"
+
+namespace textio::host {
+
+namespace windows {
+
+std::wstring wide_from_bytes(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int length = static_cast<int>(bytes.size());
+  const int needed =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+  if (needed > 0) {
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), needed);
+    return wide;
+  }
+  // Not UTF-8: bytes as a DOS program had them, code page 437.
+  std::wstring wide;
+  for (const char byte : bytes) {
+    const std::string_view glyph = cp437_utf8(static_cast<std::uint8_t>(byte));
+    wchar_t unit = 0;
+    ::MultiByteToWideChar(CP_UTF8, 0, glyph.data(), static_cast<int>(glyph.size()), &unit, 1);
+    wide += static_cast<unsigned char>(byte) < 0x80 ? static_cast<wchar_t>(byte) : unit;
+  }
+  return wide;
+}
+
+std::string bytes_from_wide(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int needed =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
+  if (needed > 0) {
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, bytes.data(), needed, nullptr, nullptr);
+  }
+  return bytes;
+}
+
+}  // namespace windows
+
+namespace {
+
+using windows::bytes_from_wide;
+using windows::wide_from_bytes;
+
+constexpr DWORD kLargestTransfer = 1u << 30;
+constexpr const char* kNullDevice = "NUL";
+constexpr const char* kConsoleDevice = "CON";
+
+HANDLE native(Handle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+Handle ours(HANDLE handle) { return static_cast<Handle>(reinterpret_cast<std::intptr_t>(handle)); }
+
+// Windows' number for a refusal, as the door reads it. A few that Windows spells its own way
+// read as DOS's.
+Error last_error() {
+  const DWORD error = ::GetLastError();
+  switch (error) {
+    case ERROR_SUCCESS:
+      return kInvalidFunction;  // refused without saying why
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return kPathNotFound;
+    default:
+      return static_cast<Error>(error);
+  }
+}
+
+bool is_drive_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+std::wstring drive_prefix(char drive) { return {static_cast<wchar_t>(drive), L':'}; }
+
+std::wstring current_directory_wide() {
+  const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return {};
+  std::wstring path(needed, L'\0');
+  const DWORD got = ::GetCurrentDirectoryW(needed, path.data());
+  path.resize(got < needed ? got : 0);
+  return path;
+}
+
+// A drive letter that names a drive the system has.
+bool drive_exists(char drive) {
+  const std::wstring root = drive_prefix(drive) + L"\\";
+  return ::GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR;
+}
+
+// Whether the drive has its medium; asks the drive, without a dialog (see
+// keep_standard_streams_open).
+Error drive_readiness(char drive) {
+  const std::wstring root = drive_prefix(drive) + L"\\";
+  ULARGE_INTEGER free{};
+  if (::GetDiskFreeSpaceExW(root.c_str(), &free, nullptr, nullptr)) return kSuccess;
+  return last_error() == kNotReady ? kNotReady : kSuccess;
+}
+
+}  // namespace
+
+// --- process ---------------------------------------------------------------------------
+
+std::uint32_t code_offset(const void* address) {
+  HMODULE module = nullptr;
+  if (address == nullptr || !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                      GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                  static_cast<LPCWSTR>(address), &module)) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                    reinterpret_cast<std::uintptr_t>(module));
+}
+
+std::string command_tail_bytes(int argc, char** argv) {
+  // A list other than the program's own (the tests') is taken as it is.
+  if (argv != __argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) tail += ' ';
+      tail += argv[i];
+    }
+    return tail;
+  }
+  // The program's own: from the wide command line, so that no character is lost to the ANSI
+  // code page, split as the C runtime splits it, so that a quoted path reads as on Linux.
+  int count = 0;
+  LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (arguments == nullptr) return {};
+  std::wstring tail;
+  for (int i = 1; i < count; ++i) {
+    if (i > 1) tail += L' ';
+    tail += arguments[i];
+  }
+  ::LocalFree(arguments);
+  return bytes_from_wide(tail);
+}
+
+// --- files -----------------------------------------------------------------------------
+
+Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file) {
+  DWORD desired = 0;
+  switch (access) {
+    case FileAccess::read_only:
+      desired = GENERIC_READ;
+      break;
+    case FileAccess::write_only:
+      desired = GENERIC_WRITE;
+      break;
+    case FileAccess::read_write:
+      desired = GENERIC_READ | GENERIC_WRITE;
+      break;
+  }
+  // DOS's deny-none lets every other program at the file; its compatibility mode, as other
+  // nodes see it, keeps writers out while the door reads and everybody out while it writes.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  if (sharing == Sharing::compatibility)
+    share = access == FileAccess::read_only ? FILE_SHARE_READ : 0;
+  std::wstring name = wide_from_bytes(path);
+  // CON is two devices on Windows: the keyboard to read, the screen to write.
+  if (path == kConsoleDevice) {
+    name = access == FileAccess::read_only ? L"CONIN$" : L"CONOUT$";
+    desired = GENERIC_READ | GENERIC_WRITE;
+    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+  const HANDLE handle = ::CreateFileW(name.c_str(), desired, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+
+  const DWORD type = ::GetFileType(handle);
+  // A read-only file refuses a writer, administrators included, as Windows itself does; wine run
+  // by root would let it through.
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (access != FileAccess::read_only && type == FILE_TYPE_DISK &&
+      ::GetFileInformationByHandle(handle, &about) &&
+      (about.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::CloseHandle(handle);
+    return kAccessDenied;
+  }
+  file->handle = ours(handle);
+  file->character_device = type == FILE_TYPE_CHAR;
+  DWORD mode = 0;
+  file->terminal = file->character_device && ::GetConsoleMode(handle, &mode);
+  file->size = 0;
+  if (type == FILE_TYPE_DISK) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size)) {
+      const Error error = last_error();
+      ::CloseHandle(handle);
+      return error;
+    }
+    file->size = static_cast<std::uint64_t>(size.QuadPart);
+  }
+  return kSuccess;
+}
+
+Error create_file(const std::string& path) {
+  const std::wstring name = wide_from_bytes(path);
+  const HANDLE handle =
+      ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // Another node made it in the meantime: it is there, which is all the create is for.
+    if (::GetLastError() == ERROR_FILE_EXISTS) return kSuccess;
+    return last_error();
+  }
+  return ::CloseHandle(handle) ? kSuccess : last_error();
+}
+
+Error write_access(const std::string& path) {
+  const std::wstring name = wide_from_bytes(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      return kAccessDenied;
+    }
+    // The file's access list answers only to an open: one that shares everything and is
+    // closed at once, so that no other program notices it. A file another program holds is
+    // writable once it lets go.
+    const HANDLE probe = ::CreateFileW(name.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? kSuccess
+                                                                               : last_error();
+    }
+    ::CloseHandle(probe);
+    return kSuccess;
+  }
+  const DWORD missing = ::GetLastError();
+  if (missing != ERROR_FILE_NOT_FOUND) return last_error();
+  // Where there is none yet: its folder must be there to hold it.
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
+  const DWORD folder_attributes = ::GetFileAttributesW(wide_from_bytes(folder).c_str());
+  if (folder_attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  return (folder_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kSuccess : kPathNotFound;
+}
+
+Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {
+  DWORD read = 0;
+  const DWORD asked = capacity < kLargestTransfer ? static_cast<DWORD>(capacity) : kLargestTransfer;
+  *got = 0;
+  if (!::ReadFile(native(handle), buffer, asked, &read, nullptr)) {
+    // A pipe whose writer has gone is at its end, as a file is.
+    if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) {
+      return kSuccess;
+    }
+    return last_error();
+  }
+  *got = read;
+  return kSuccess;
+}
+
+Error write_file(Handle handle, const char* bytes, std::size_t count, std::size_t* taken) {
+  *taken = 0;
+  while (*taken < count) {
+    const std::size_t left = count - *taken;
+    const DWORD asked = left < kLargestTransfer ? static_cast<DWORD>(left) : kLargestTransfer;
+    DWORD written = 0;
+    if (!::WriteFile(native(handle), bytes + *taken, asked, &written, nullptr)) {
+      *taken += written;
+      return last_error();
+    }
+    if (written == 0) return kDiskFull;
+    *taken += written;
+  }
+  return kSuccess;
+}
+
+Error seek_file(Handle handle, std::uint64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(native(handle), to, nullptr, FILE_BEGIN) ? kSuccess : last_error();
+}
+
+Error truncate_file(Handle handle, std::uint64_t length) {
+  const HANDLE file = native(handle);
+  LARGE_INTEGER position{};
+  LARGE_INTEGER zero{};
+  if (!::SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return last_error();
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(length);
+  Error error = kSuccess;
+  if (!::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) {
+    error = last_error();
+  }
+  ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+  return error;
+}
+
+Error close_file(Handle handle) { return ::CloseHandle(native(handle)) ? kSuccess : last_error(); }
+
+// --- folders, drives and devices -------------------------------------------------------
+
+char current_drive() {
+  const std::wstring path = current_directory_wide();
+  if (path.size() >= 2 && path[1] == L':' && is_drive_letter(path[0])) {
+    return static_cast<char>(std::towupper(path[0]));
+  }
+  // A network folder (\\server\share) as the current folder: no drive letter. A relative
+  // name then finds no current folder, and an absolute one no drive.
+  return '?';
+}
+
+std::optional<std::vector<std::string>> current_folder(char drive) {
+  if (drive < 'A' || drive > 'Z' || !drive_exists(drive)) return std::nullopt;
+  std::wstring path;
+  if (drive == current_drive()) {
+    path = current_directory_wide();
+  } else {
+    if (drive_readiness(drive) != kSuccess) return std::nullopt;
+    // "X:" alone names the drive's own current folder, which Windows keeps for each drive.
+    const std::wstring relative = drive_prefix(drive);
+    const DWORD needed = ::GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::nullopt;
+    path.assign(needed, L'\0');
+    const DWORD got = ::GetFullPathNameW(relative.c_str(), needed, path.data(), nullptr);
+    path.resize(got < needed ? got : 0);
+  }
+  if (path.size() < 3 || path[1] != L':') return std::nullopt;
+  std::vector<std::string> components;
+  std::size_t start = 3;  // after "X:\"
+  while (start < path.size()) {
+    std::size_t end = path.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = path.size();
+    if (end > start) components.push_back(bytes_from_wide(path.substr(start, end - start)));
+    start = end + 1;
+  }
+  return components;
+}
+
+Error drive_root(char drive, std::string* root) {
+  if (drive < 'A' || drive > 'Z' || !drive_exists(drive)) return kPathNotFound;
+  if (const Error error = drive_readiness(drive)) return error;
+  root->assign({drive, ':', '\\'});
+  return kSuccess;
+}
+
+std::string path_in(const std::string& folder, std::string_view entry) {
+  std::string path = folder;
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  path += entry;
+  return path;
+}
+
+bool path_exists(const std::string& path) {
+  const std::wstring name = wide_from_bytes(path);
+  return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Error list_folder(const std::string& folder, std::vector<std::string>* names) {
+  // The long names only, as the folder spells them, so that the door's own 8.3 rules pick the
+  // same entry as on Linux; the file system's short aliases play no part.
+  const std::wstring pattern = wide_from_bytes(path_in(folder, "*"));
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+  names->clear();
+  if (search == INVALID_HANDLE_VALUE) {
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kSuccess : last_error();  // empty
+  }
+  do names->push_back(bytes_from_wide(entry.cFileName));
+  while (::FindNextFileW(search, &entry));
+  const DWORD end = ::GetLastError();
+  ::FindClose(search);
+  return end == ERROR_NO_MORE_FILES ? kSuccess : static_cast<Error>(end);
+}
+
+std::string device_path(Device device) {
+  switch (device) {
+    case Device::null_device:
+      return kNullDevice;
+    case Device::console:
+      return kConsoleDevice;
+  }
+  return kNullDevice;
+}
+
+// --- system log ----------------------------------------------------------------------
+
+void write_system_log(SystemLogPriority priority, std::string_view message) {
+  // The Application event log, where a Windows sysop looks, under the source "twincatch". The
+  // source is not registered, so the viewer shows the message as the event's inserted text.
+  const HANDLE log = ::RegisterEventSourceW(nullptr, L"twincatch");
+  if (log == nullptr) return;
+  const std::wstring text = wide_from_bytes(message);
+  LPCWSTR strings[] = {text.c_str()};
+  const WORD type =
+      priority == SystemLogPriority::error ? EVENTLOG_ERROR_TYPE : EVENTLOG_WARNING_TYPE;
+  ::ReportEventW(log, type, 0, 1, nullptr, 1, 0, strings, nullptr);
+  ::DeregisterEventSource(log);
+}
+
+// --- clock -----------------------------------------------------------------------------
+
+LocalTime local_time() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  LocalTime time{};
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hours = now.wHour;
+  time.minutes = now.wMinute;
+  time.seconds = now.wSecond;
+  time.hundredths = now.wMilliseconds / 10;
+  return time;
+}
+
+std::uint64_t steady_milliseconds() { return ::GetTickCount64(); }
+
+void sleep_milliseconds(int milliseconds) {
+  ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+}
+
+}  // namespace textio::host
