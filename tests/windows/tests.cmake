@@ -32,3 +32,25 @@ foreach(entry ${TWINCATCH_NOT_ON_WINDOWS})
   add_test(NAME not_on_windows.${name} COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
   set_tests_properties(not_on_windows.${name} PROPERTIES DISABLED TRUE)
 endforeach()
+
+# A Windows program that holds a file without sharing, as another node's program would.
+add_executable(hold_file ${CMAKE_CURRENT_LIST_DIR}/hold_file.cc)
+
+# Both builds on one table of nodes, compared byte for byte. The Linux door is the Linux
+# build's beside this one when there is one (scripts/test builds it first), or built by the test.
+if(EXISTS ${PROJECT_SOURCE_DIR}/build/twincatch)
+  set(TWINCATCH_LINUX_DOOR_DEFAULT ${PROJECT_SOURCE_DIR}/build/twincatch)
+endif()
+set(TWINCATCH_LINUX_DOOR "${TWINCATCH_LINUX_DOOR_DEFAULT}" CACHE FILEPATH
+  "The Linux build's door, for the test that compares both builds (empty: built by the test)")
+add_test(NAME windows.both_builds
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/both_builds_test.sh "${TWINCATCH_LINUX_DOOR}"
+    $<TARGET_FILE:twincatch> $<TARGET_FILE:hold_file> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX}
+    ${TWINCATCH_FAKETIME_LIBRARY} ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.both_builds PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
+# Many nodes at once on one shared folder, then runs killed midway.
+add_test(NAME windows.many_nodes
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/many_nodes_test.sh $<TARGET_FILE:twincatch>
+    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.many_nodes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)

@@ -7,7 +7,8 @@
 # parallel never race on its creation. libfaketime is preloaded (wine ignores TZ: the clock is
 # the host's UTC). A child program started by the test inherits this process's Unix
 # environment, not the environment block it is given, so a test sets the fake time by writing
-# it to the file named in FAKETIME_TIMESTAMP_FILE (empty: the real clock).
+# it to the file named in FAKETIME_TIMESTAMP_FILE (empty: the real clock). File times are
+# left real (NO_FAKE_STAT): wine would take its prefix for out of date and rebuild it.
 set -eu
 wine=$1 prefix=$2 faketime=$3
 shift 3
@@ -19,7 +20,11 @@ if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    [ -f "$prefix/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1
+    if [ ! -f "$prefix/system.reg" ]; then
+      "$wine" wineboot -i >/dev/null 2>&1
+      # Made once: never brought up to date again in the middle of a run.
+      echo disable >"$prefix/.update-timestamp"
+    fi
   ) 9>"$prefix.lock"
 fi
 [ "${1:-}" = --stop ] && { "$server" -k 2>/dev/null || true; exit 0; }
@@ -32,7 +37,7 @@ trap 'rm -rf "$scratch"' EXIT
 : >"$scratch/faketime"
 status=0
 LD_PRELOAD="$faketime" FAKETIME_TIMESTAMP_FILE="$scratch/faketime" FAKETIME_NO_CACHE=1 \
-  FAKETIME_DONT_FAKE_MONOTONIC=1 "$wine" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
+  FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 "$wine" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
 cat "$scratch/out"
 cat "$scratch/err" >&2
 exit "$status"
