@@ -54,3 +54,17 @@ add_test(NAME windows.many_nodes
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/many_nodes_test.sh $<TARGET_FILE:twincatch>
     ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
 set_tests_properties(windows.many_nodes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
+# A failure's trace: the address mapped by the mingw addr2line, the event log entry.
+find_program(TWINCATCH_MINGW_OBJDUMP NAMES ${TWINCATCH_MINGW_TARGET}-objdump REQUIRED)
+add_test(NAME windows.failure_report
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/failure_report_test.sh $<TARGET_FILE:twincatch>
+    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${TWINCATCH_ADDR2LINE} ${TWINCATCH_MINGW_OBJDUMP}
+    ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.failure_report PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+
+# The release zip (cpack -G ZIP).
+add_test(NAME windows.release_zip
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
+    ${TWINCATCH_MINGW_OBJDUMP})
+set_tests_properties(windows.release_zip PROPERTIES TIMEOUT 120)
