@@ -136,6 +136,12 @@ std::vector<std::string_view> parts_at_line_feeds(std::string_view line) {
   return parts;
 }
 
+// How many of those parts there are, without making them: the register pass's count.
+std::size_t count_of_parts(std::string_view line, long feeds) {
+  const bool last_ended = !line.empty() && line.back() == '\n';
+  return std::max<std::size_t>(1, static_cast<std::size_t>(feeds) + (last_ended ? 0 : 1));
+}
+
 // --- where a name leads ----------------------------------------------------------------
 
 struct Place {
@@ -211,14 +217,23 @@ void check_register_lines(Report& report) {
   FirstLineIndex<RegisterKey> keys;
   FirstLineIndex<DigitsKey> phones;
   std::uint64_t at = 1;
+  // Counted first, so that the indexes are made once at their size: half the memory that
+  // doubling needs at its last step. A line the reader refuses ends the count there.
+  std::size_t lines = 0;
+  try {
+    each_line(kRegisterName, at, [&lines](std::string_view, long) { ++lines; });
+  } catch (const textio::Failure&) {
+  }
+  keys.reserve(lines);
+  phones.reserve(lines);
   const std::string name(kRegisterName);
   auto where = [&name](std::uint64_t line) { return name + ":" + std::to_string(line); };
   try {
-    each_line(kRegisterName, at, [&](std::string_view line, long) {
+    each_line(kRegisterName, at, [&](std::string_view line, long feeds) {
       const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
-      const std::vector<std::string_view> parts = parts_at_line_feeds(line);
-      if (parts.size() > 1) {
-        const std::uint64_t last = at + parts.size() - 1;
+      const std::size_t parts = count_of_parts(line, feeds);
+      if (parts > 1) {
+        const std::uint64_t last = at + parts - 1;
         const std::string never = last == at + 1 ? "line " + std::to_string(last) + " never catches"
                                                  : "lines " + std::to_string(at + 1) + " to " +
                                                        std::to_string(last) + " never catch";
@@ -230,7 +245,7 @@ void check_register_lines(Report& report) {
                         std::string(kUnix2dos) + name + ")");
       }
       const std::string_view key = line.substr(0, kKeyLength);
-      if (line.size() < kKeyLength && parts.size() == 1) {
+      if (line.size() < kKeyLength && parts == 1) {
         report.add_line(
             where(at),
             line.empty() ? std::string("the line is empty: it catches only a caller whose "

@@ -1,8 +1,8 @@
 #pragma once
 // The first line of each key of a large file, for twincatch-check's register pass: an open
-// hash table of fixed slots (a key and a line number, line 0 marking a free slot), grown by
-// doubling at three quarters full, so that 10^7 lines cost one slot array and no allocation per
-// line.
+// hash table of fixed slots (a key and a line number, line 0 marking a free slot), made for the
+// number of lines counted beforehand and grown by doubling should more come, so that 10^7 lines
+// cost one slot array at three quarters full and no allocation per line.
 
 #include <array>
 #include <cstddef>
@@ -25,6 +25,11 @@ class FirstLineIndex {
     slot.line = line;
     ++used_;
     return 0;
+  }
+
+  // Room for `keys` keys without growing.
+  void reserve(std::size_t keys) {
+    if (keys * 4 > slots_.size() * 3) resize(keys * 4 / 3 + 1);
   }
 
   std::size_t size() const { return used_; }
@@ -54,23 +59,31 @@ class FirstLineIndex {
     return h ^ (h >> 33);
   }
 
-  // The slot that holds `key`, or the free slot where it belongs.
+  // The slot that holds `key`, or the free slot where it belongs. The hash's high bits pick
+  // the first slot in a table of any size.
+  static std::size_t first_slot(const Key& key, std::size_t size) {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash(key)) * size) >> 64);
+  }
+
   static Slot& slot_for(std::vector<Slot>& slots, const Key& key) {
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+    const std::size_t size = slots.size();
+    std::size_t i = first_slot(key, size);
+    for (;; i = i + 1 == size ? 0 : i + 1) {
       if (slots[i].line == 0 || slots[i].key == key) return slots[i];
     }
   }
 
-  void grow() {
-    std::vector<Slot> bigger(slots_.empty() ? kFirstSize : slots_.size() * 2);
+  void grow() { resize(slots_.empty() ? kFirstSize : slots_.size() * 2); }
+
+  void resize(std::size_t size) {
+    std::vector<Slot> bigger(size);
     for (const Slot& slot : slots_) {
       if (slot.line != 0) slot_for(bigger, slot.key) = slot;
     }
     slots_.swap(bigger);
   }
 
-  static constexpr std::size_t kFirstSize = 1024;  // a power of two
+  static constexpr std::size_t kFirstSize = 1024;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
 };
