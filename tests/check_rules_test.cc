@@ -89,21 +89,26 @@ RegisterKey key_of(std::string_view text) {
 }
 
 TEST(FirstLineIndex, TheFirstLineOfEveryKeyThroughGrowth) {
-  FirstLineIndex<RegisterKey> index;
   constexpr std::uint32_t kKeys = 200000;  // many times the first table size
   auto phone = [](std::uint32_t n) {
     char text[16];
     std::snprintf(text, sizeof text, "214-%03u-%04u", n / 10000 % 1000, n % 10000);
     return std::string(text);
   };
-  for (std::uint32_t n = 0; n < kKeys; ++n) {
-    ASSERT_EQ(index.first_line(key_of(phone(n)), n + 1), 0u) << n;
+  // Grown from nothing, from too small a size, and made at its size.
+  for (const std::size_t reserved : {std::size_t{0}, std::size_t{kKeys / 10}, std::size_t{kKeys}}) {
+    SCOPED_TRACE(reserved);
+    FirstLineIndex<RegisterKey> index;
+    index.reserve(reserved);
+    for (std::uint32_t n = 0; n < kKeys; ++n) {
+      ASSERT_EQ(index.first_line(key_of(phone(n)), n + 1), 0u) << n;
+    }
+    EXPECT_EQ(index.size(), kKeys);
+    for (std::uint32_t n = 0; n < kKeys; n += 997) {
+      EXPECT_EQ(index.first_line(key_of(phone(n)), kKeys + 1), n + 1) << n;
+    }
+    EXPECT_EQ(index.size(), kKeys);
   }
-  EXPECT_EQ(index.size(), kKeys);
-  for (std::uint32_t n = 0; n < kKeys; n += 997) {
-    EXPECT_EQ(index.first_line(key_of(phone(n)), kKeys + 1), n + 1) << n;
-  }
-  EXPECT_EQ(index.size(), kKeys);
 }
 
 TEST(FirstLineIndex, ShorterKeysAreKeysOfTheirOwn) {
