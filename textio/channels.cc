@@ -404,11 +404,6 @@ void close_all_channels() {
   return line;
 }
 
-[[gnu::noinline]] void read_line_into(int number, std::string& line) {
-  TEXTIO_CALL_SITE;
-  open_channel_numbered(number, false).reader->read_line(line);
-}
-
 [[gnu::noinline]] std::string_view read_line_view(int number, std::string& scratch) {
   TEXTIO_CALL_SITE;
   return open_channel_numbered(number, false).reader->read_line_view(scratch);

@@ -30,8 +30,6 @@ void pad_to_column(int channel, int column);
 
 // The line and field reads of a reading channel (textio/reader.h has the rules).
 std::string read_line(int channel);
-// As read_line, into `line` (its storage is reused: a register scan allocates nothing per line).
-void read_line_into(int channel, std::string& line);
 // As read_line, without a copy where the line lies whole in the channel's buffer: the result is
 // valid until the next operation on the channel, and may point into `scratch`.
 std::string_view read_line_view(int channel, std::string& scratch);
