@@ -340,8 +340,7 @@ bool check_configuration_file(const std::string& label, std::string_view name, R
     }
   }
   if (const std::string problem = line_end_problem(lines, feeds); !problem.empty()) {
-    report.add(label, "the configuration: " + problem,
-               std::string(kUnix2dos) + printable(label) + ")");
+    report.add(label, "the configuration: " + problem, std::string(kUnix2dos) + label + ")");
   }
 
   int entries = 0;
@@ -454,11 +453,12 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
   }
 }
 
-void check_node(const std::string& label, std::vector<Node>& nodes,
+void check_node(const std::string& argument, std::vector<Node>& nodes,
                 std::set<std::string>& lockout_lists, Report& report) {
+  const std::string label = printable(argument);
   Node node{label, std::nullopt, std::nullopt};
   // The name as the door takes its command tail.
-  const std::string name = textio::command_tail_from(label);
+  const std::string name = textio::command_tail_from(argument);
   if (!check_configuration_file(label, name, report)) {
     nodes.push_back(std::move(node));
     return;
@@ -527,17 +527,14 @@ void check_sharing(const std::vector<Node>& nodes, Report& report) {
       const Node& b = nodes[later];
       if (a.drop_file && b.drop_file && same_file(*a.drop_file, *b.drop_file)) {
         report.add(b.label,
-                   "its drop file " + b.drop_file->shown() +
-                       " is also the drop "
-                       "file of " +
-                       printable(a.label) + ": each node checks the other's callers",
+                   "its drop file " + b.drop_file->shown() + " is also the drop file of " +
+                       a.label + ": each node checks the other's callers",
                    "give each node its own drop-file path (one configuration per node)");
       }
       if (a.notice_file && b.notice_file && same_file(*a.notice_file, *b.notice_file)) {
         report.add(b.label,
                    "its notice file " + b.notice_file->shown() + " is also the notice file of " +
-                       printable(a.label) +
-                       ": a catch on one node rewrites the notice the other shows",
+                       a.label + ": a catch on one node rewrites the notice the other shows",
                    "give each node its own notice-file path");
       }
     }
