@@ -62,7 +62,8 @@ std::wstring environment_block(const std::vector<std::string>& entries) {
   }
   for (const std::string& entry : entries) {
     const std::wstring text = wide(entry);
-    const std::wstring name = text.substr(0, text.find(L'=') + 1);
+    // A per-drive folder's name begins with its own '=' ("=C:=C:\\BBS").
+    const std::wstring name = text.substr(0, text.find(L'=', 1) + 1);
     bool replaced = false;
     for (std::wstring& existing : environment) {
       if (_wcsnicmp(existing.c_str(), name.c_str(), name.size()) == 0) {

@@ -1,0 +1,91 @@
+// Windows' drive letters as the door sees them: each drive with the current folder Windows
+// keeps for it, a drive that is not there refused the DOS way.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/node.h"
+
+namespace twincatch_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string crlf_lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += text + "\r\n";
+  return out;
+}
+
+std::string configuration(const std::string& drop_file) {
+  return crlf_lines({drop_file, "NOTICE.TXT", "LOCKOUT.TXT", "", "N", "", ""});
+}
+
+// A folder on drive Z: (the host's root under wine), away from the node on drive C:.
+class OtherDriveFolder {
+ public:
+  OtherDriveFolder() {
+    std::random_device seed;
+    path_ = "Z:\\tmp\\twincatch-drive-" + std::to_string(seed());
+    fs::create_directories(path_);
+  }
+  ~OtherDriveFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(Drives, ARelativeNameOnAnotherDriveLiesInThatDrivesCurrentFolder) {
+  Node node;
+  const OtherDriveFolder other;
+  ASSERT_EQ(node.root().substr(0, 2), "C:") << "the node must lie on another drive than Z:";
+  std::ofstream(fs::path(other.path()) / "DOOR.SYS", std::ios::binary) << testdata("door/DOOR.SYS");
+  node.write_file("door.cfg", configuration("Z:DOOR.SYS"));
+  node.write_file("numbers.dat", "");
+
+  RunOptions options;
+  options.environment = {"=Z:=" + other.path()};  // where Windows keeps Z:'s current folder
+  const RunResult kept = node.run({"door.cfg"}, options);
+  EXPECT_EQ(kept.standard_output,
+            "\r\nJANE ROE is a legitmate new user.  Adding to phone # to NUMBERS.DAT.\r\n");
+  EXPECT_EQ(node.read_file("numbers.dat").substr(0, 30), "214-555-0134 JANE ROE of DALLA");
+
+  // Without one, Z:'s current folder is its root, where there is no DOOR.SYS.
+  const RunResult root = node.run({"door.cfg"});
+  EXPECT_EQ(with_location_masked(root.standard_output),
+            "\r\nFile not found in module Vaze0001 at address XXXX:XXXX\r\n");
+  EXPECT_NE(root.standard_error.find("(Z:\\DOOR.SYS)"), std::string::npos) << root.standard_error;
+}
+
+TEST(Drives, ADriveThatIsNotThereIsRefusedAsDosRefusedIt) {
+  struct Case {
+    std::string drop_file;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"Q:\\BBS\\DOOR.SYS", "Path not found"},  // absolute: no such path
+      {"Q:DOOR.SYS", "Device unavailable"},     // relative: no current folder to be had
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop_file);
+    Node node;
+    node.write_file("door.cfg", configuration(c.drop_file));
+    node.write_file("numbers.dat", "");
+    const RunResult result = node.run({"door.cfg"});
+    EXPECT_EQ(with_location_masked(result.standard_output),
+              "\r\n" + c.message + " in module Vaze0001 at address XXXX:XXXX\r\n");
+    EXPECT_EQ(node.read_file("numbers.dat"), "");
+  }
+}
+
+}  // namespace
+}  // namespace twincatch_test
