@@ -13,6 +13,9 @@
 #   /.../node/numbers.dat on Linux; both read as <node>/numbers.dat.
 # - another program holding a file: flock(1) on Linux, a Windows program without sharing
 #   (hold_file.exe) under wine, since wine keeps Windows sharing among Windows programs.
+# Not compared: another program holding the configuration file. The door opens it shared on
+# both, but on Windows a holder that shares nothing keeps every other open out (70 after the
+# wait), while on Linux the door's shared open takes no lock and reads it.
 set -euo pipefail
 linux_door=$1 windows_door=$2 hold_file=$3 wine=$4 prefix=$5 faketime=$6 testdata=$7
 here=$(cd "$(dirname "$0")" && pwd)
@@ -101,6 +104,11 @@ case_read_only_log() {
 }
 case_register_held() { base_node "$1"; CASE_HOLD="numbers.dat 3"; }
 case_register_held_briefly() { base_node "$1"; CASE_HOLD="numbers.dat 0.3"; }
+case_log_held() {  # the append refused by another program's hold: 70, not 75
+  case_caught "$1"
+  crlf "OLDER CATCH" >"$1/caught.log"
+  CASE_HOLD="caught.log 3"
+}
 case_disk_full() {
   base_node "$1"
   # A small file system of its own, filled: the record finds no room. Needs root.
@@ -160,7 +168,7 @@ normalized_error() {
 
 cases=(new_user caught lockout full_register_append stamp_2400 through_8_3_names
   no_configuration_path configuration_missing register_missing drop_file_short folder_missing
-  bad_name device_name read_only_log register_held register_held_briefly disk_full)
+  bad_name device_name read_only_log register_held register_held_briefly log_held disk_full)
 failed=0 passed=0
 for name in "${cases[@]}"; do
   CASE_ARGS=(door.cfg) CASE_TIME="2001-03-07 14:05:00" CASE_HOLD="" CASE_SKIP="" CASE_DIR=""
