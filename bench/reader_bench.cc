@@ -8,26 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "textio/memory_source.h"
 #include "textio/reader.h"
 
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;  // what a disk channel reads at once
-
-// Hands out one file's bytes block by block, as the host's read does, as often as asked.
-class MemoryFile final : public textio::ByteSource {
- public:
-  explicit MemoryFile(const std::string& bytes) : bytes_(bytes) {}
-  std::size_t read_block(char* buffer, std::size_t capacity) override {
-    const std::size_t count = bytes_.copy(buffer, capacity, offset_);
-    offset_ += count;
-    return count;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t offset_ = 0;
-};
 
 // "214-000-7919 JANE ROE of DALLAS, TX at 01:01 on 02-02" CR LF, one per new user.
 std::string register_bytes(int lines) {
@@ -100,7 +86,7 @@ void read_every_line(benchmark::State& state, const std::string& bytes, bool fre
   std::vector<char> buffer(kBlockSize);
   std::string line;
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    textio::MemorySource file(bytes);
     textio::Reader reader(file, buffer.data(), buffer.size(), true);
     while (!reader.at_end()) {
       if (fresh_string) {
@@ -151,7 +137,7 @@ void scan_register(benchmark::State& state, bool searched) {
   std::vector<char> buffer(kBlockSize);
   std::string scratch;
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    textio::MemorySource file(bytes);
     textio::Reader reader(file, buffer.data(), buffer.size(), true);
     bool found = false;
     while (!found && !reader.at_end()) {
@@ -174,7 +160,7 @@ void BM_ReadLine_DropFile(benchmark::State& state) {
   std::vector<char> buffer(kBlockSize);
   std::string line;
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    textio::MemorySource file(bytes);
     textio::Reader reader(file, buffer.data(), buffer.size(), true);
     for (int i = 0; i < 52; ++i) {
       reader.read_line(line);
@@ -190,7 +176,7 @@ void BM_ReadField_Configuration(benchmark::State& state) {
   std::vector<char> buffer(kBlockSize);
   std::string field;
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    textio::MemorySource file(bytes);
     textio::Reader reader(file, buffer.data(), buffer.size(), true);
     for (int i = 0; i < 7; ++i) {
       reader.read_field(field);
@@ -207,7 +193,7 @@ void BM_ReadField_Register(benchmark::State& state) {
   std::vector<char> buffer(kBlockSize);
   std::string field;
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    textio::MemorySource file(bytes);
     textio::Reader reader(file, buffer.data(), buffer.size(), true);
     while (!reader.at_end()) {
       reader.read_field(field);

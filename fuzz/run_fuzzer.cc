@@ -31,6 +31,7 @@
 
 #include "door/run.h"
 #include "door/stamps.h"
+#include "tests/support/door_texts.h"
 #include "textio/append_point.h"
 #include "textio/command_line.h"
 #include "textio/console.h"
@@ -46,12 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-// The system's own texts.
-constexpr std::string_view kNewUserMessage =
-    " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.";
-constexpr std::string_view kCaughtMessage =
-    " already has an account!!!!!  Adding record to CAUGHT.LOG.";
-constexpr std::string_view kLockoutMessage = "Lockout mode selected.  Adding ";
+namespace texts = twincatch_test;
 constexpr std::size_t kKeyLength = 12;
 
 [[noreturn]] void broken(const char* what) {
@@ -172,15 +168,7 @@ std::string console_text(std::initializer_list<std::string_view> items, bool end
   return text.take_bytes();
 }
 
-std::string notice_for(const std::string& name, const std::string& phone,
-                       const door::Stamps& stamps) {
-  std::string bytes =
-      "@CLS@\r\n\r\n\r\n\r\n@X0ETO:      @USER@\r\nFROM:    DUZA WARDEN\r\n\r\n\r\n";
-  bytes += "    @X0BZeze's Duza Varovo caught " + name + " trying to create a second account\r\n";
-  bytes += "    using the number " + phone + " at " + stamps.time + " on " + stamps.date + ".\r\n";
-  bytes += "\r\n\r\n\r\n\r\n@X0B\r\n@PAUSE@\r\n";
-  return bytes;
-}
+texts::Stamps stamps_of(const door::Stamps& stamps) { return {stamps.time, stamps.date}; }
 
 }  // namespace
 
@@ -265,6 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& city = (*lines)[10];
   const std::string& phone = (*lines)[11];
   const std::string& alias = (*lines)[35];
+  const texts::Caller caller{name, city, phone, alias};
   const std::string& notice_path = (*entries)[1];
   const std::string& lockout_path = (*entries)[2];
   const bool lockout = (*entries)[4] == "Y" || (*entries)[4] == "y";
@@ -277,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return bytes == choices[0] || bytes == choices[1];
   };
 
-  if (console == banner + console_text({name, kNewUserMessage})) {
+  if (console == banner + console_text({name, texts::kNewUserText})) {
     check(!*holds, "a new user whose phone is in the register");
     if (failure != 0) {
       changed_only({});  // no part of a record that could not be written stays
@@ -285,17 +274,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     changed_only({"numbers.dat"});
     check(is_one_of(after.at("numbers.dat"), stamped([&](const door::Stamps& s) {
-                      return appended(register_bytes, phone + " " + name + " of " + city + " at " +
-                                                          s.time + " on " + s.date + "\r\n");
+                      return appended(register_bytes, texts::new_user_record(caller, stamps_of(s)));
                     })),
           "the new-user record is not appended as it should be");
     return 0;
   }
 
-  const std::string caught = banner + console_text({name, kCaughtMessage});
-  const std::string locked_out = caught + console_text({std::string(5, '\a')}) +
-                                 console_text({"\x1e"}) +
-                                 console_text({kLockoutMessage, name, " to ", lockout_path, "."});
+  const std::string caught = banner + console_text({name, texts::kCaughtText});
+  const std::string locked_out =
+      caught + console_text({texts::kLockoutBells}) + console_text({texts::kCursorUp}) +
+      console_text({texts::kLockoutText, name, " to ", lockout_path, "."});
   check(console == caught || (lockout && console == locked_out), "console text of no outcome");
   check(*holds, "a catch without a matching register line");
   check(failure != 0 || console == (lockout ? locked_out : caught), "the lockout went astray");
@@ -307,11 +295,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string notice_name = created_as(notice_path);
   const std::string lockout_name = created_as(lockout_path);
   const auto catch_records = stamped([&](const door::Stamps& s) {
-    return appended(log_exists ? old_log : "", name + " a.k.a., " + alias + " using " + phone +
-                                                   " got caught on " + s.date + " at " + s.time +
-                                                   "\r\n");
+    return appended(log_exists ? old_log : "", texts::catch_record(caller, stamps_of(s)));
   });
-  const auto notices = stamped([&](const door::Stamps& s) { return notice_for(name, phone, s); });
+  const auto notices =
+      stamped([&](const door::Stamps& s) { return texts::notice(caller, stamps_of(s)); });
   const bool logged =
       after.contains("caught.log") && is_one_of(after.at("caught.log"), catch_records);
   if (failure == 0 || console == locked_out) {
@@ -323,9 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     changed_only(lockout ? std::set<std::string>{"caught.log", notice_name, lockout_name}
                          : std::set<std::string>{"caught.log", notice_name});
     if (lockout) {
-      check(
-          after.contains(lockout_name) && after.at(lockout_name) == name + "\r\n" + alias + "\r\n",
-          "the lockout lines are not appended as they should be");
+      check(after.contains(lockout_name) && after.at(lockout_name) == texts::lockout_lines(caller),
+            "the lockout lines are not appended as they should be");
     }
     return 0;
   }

@@ -5,70 +5,36 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
 namespace {
 
-using Files = std::map<std::string, std::string>;
+const std::string kConfiguration = configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "Y");
+const std::string kRegister = new_user_record(Caller{});
 
-constexpr const char* kAt1405 = "@2001-03-07 14:05:00";
-constexpr std::string_view kCrLf = "\r\n";
-
-std::string lines(std::initializer_list<std::string_view> texts) {
-  std::string bytes;
-  for (std::string_view text : texts) bytes.append(text).append(kCrLf);
-  return bytes;
-}
-
-const std::string kConfiguration =
-    lines({"DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "", "Y", "", ""});
-const std::string kRegister = "214-555-0134 JANE ROE of DALLAS, TX at 14:05 on 03-07\r\n";
-
-// The test drop file with another user name (line 10) and alias (line 36).
-std::string drop_file(std::string_view user_name, std::string_view alias) {
-  const std::string original = testdata("door/DOOR.SYS");
-  std::string bytes;
-  std::size_t start = 0;
-  for (int line = 1; line <= 52; ++line) {
-    const std::size_t end = original.find(kCrLf, start);
-    std::string text = original.substr(start, end - start);
-    if (line == 10) text = user_name;
-    if (line == 36) text = alias;
-    bytes += text + std::string(kCrLf);
-    start = end + kCrLf.size();
-  }
-  return bytes;
+// JANE ROE with another user name and alias.
+Caller caller(std::string_view user_name, std::string_view alias) {
+  Caller renamed;
+  renamed.name = user_name;
+  renamed.alias = alias;
+  return renamed;
 }
 
 Files catch_node(std::string_view user_name, std::string_view alias) {
   return {{"door.cfg", kConfiguration},
-          {"DOOR.SYS", drop_file(user_name, alias)},
+          {"DOOR.SYS", drop_file(caller(user_name, alias))},
           {"numbers.dat", kRegister}};
 }
 
 std::string caught_console(std::string_view user_name) {
-  const std::string name(user_name);
-  return "\r\n" + name + " already has an account!!!!!  Adding record to CAUGHT.LOG.\r\n" +
-         "\a\a\a\a\a\r\n\x1e\r\nLockout mode selected.  Adding " + name + " to LOCKOUT.TXT.\r\n";
-}
-
-std::string catch_record(std::string_view user_name, std::string_view alias) {
-  return std::string(user_name) + " a.k.a., " + std::string(alias) +
-         " using 214-555-0134 got caught on 03-07 at 14:05\r\n";
-}
-
-std::string notice(std::string_view line_9_name) {
-  return lines({"@CLS@", "", "", "", "@X0ETO:      @USER@", "FROM:    DUZA WARDEN", "", "",
-                "    @X0BZeze's Duza Varovo caught " + std::string(line_9_name) +
-                    " trying to create a second account",
-                "    using the number 214-555-0134 at 14:05 on 03-07.", "", "", "", "", "@X0B",
-                "@PAUSE@"});
+  return kBannerOutput + caught_output(user_name) + lockout_output(user_name, "LOCKOUT.TXT");
 }
 
 TEST(CallerText, AtSignsOfTheUserNameReachTheNoticeAsQuestionMarks) {
@@ -85,11 +51,11 @@ TEST(CallerText, AtSignsOfTheUserNameReachTheNoticeAsQuestionMarks) {
   EXPECT_EQ(result.standard_error, "");
   const std::string written = node.read_file("NOTICE.TXT");
   expect_files(node, {{"door.cfg", kConfiguration},
-                      {"DOOR.SYS", drop_file(name, alias)},
+                      {"DOOR.SYS", drop_file(caller(name, alias))},
                       {"numbers.dat", kRegister},
-                      {"caught.log", catch_record(name, alias)},
-                      {"NOTICE.TXT", notice("?CLS?JANE ?X0FROE?")},
-                      {"LOCKOUT.TXT", name + "\r\n" + alias + "\r\n"}});
+                      {"caught.log", catch_record(caller(name, alias))},
+                      {"NOTICE.TXT", notice(caller("?CLS?JANE ?X0FROE?", alias))},
+                      {"LOCKOUT.TXT", lockout_lines(caller(name, alias))}});
   // Line 9 holds no '@' after its own colour code.
   const std::size_t line_9 = written.find("    @X0BZeze's");
   ASSERT_NE(line_9, std::string::npos);
@@ -155,9 +121,9 @@ TEST(CallerText, LockoutEntriesThatActAsPatternsAreAppendedWithAWarning) {
     }
     EXPECT_EQ(result.standard_error, expected_error);
     Files after = before;
-    after["caught.log"] = catch_record(c.user_name, c.alias);
-    after["NOTICE.TXT"] = notice(c.user_name);
-    after["LOCKOUT.TXT"] = c.user_name + "\r\n" + c.alias + "\r\n";
+    after["caught.log"] = catch_record(caller(c.user_name, c.alias));
+    after["NOTICE.TXT"] = notice(caller(c.user_name, c.alias));
+    after["LOCKOUT.TXT"] = lockout_lines(caller(c.user_name, c.alias));
     expect_files(node, after);
   }
 }
@@ -186,9 +152,9 @@ TEST(CallerText, NoWarningWhenTheLockoutListCannotBeWritten) {
   const RunResult result = node.run({"door.cfg"});
   EXPECT_TRUE(result.exited && result.exit_status == 0);
   EXPECT_EQ(with_location_masked(result.standard_error),
-            "twincatch: Path/File access error in module Vaze0001 at address XXXX:XXXX; "
-            "appending to the lockout list \"LOCKOUT.TXT\" (" +
-                node.path("LOCKOUT.TXT") + ")\n");
+            "twincatch: " + report_line("Path/File access error") +
+                "; appending to the lockout list \"LOCKOUT.TXT\" (" + node.path("LOCKOUT.TXT") +
+                ")\n");
   EXPECT_EQ(node.read_file("LOCKOUT.TXT"), "");
 }
 

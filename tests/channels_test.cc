@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/node.h"
 #include "textio/failure.h"
 
 namespace textio {
@@ -294,58 +294,26 @@ TEST_F(ChannelsTest, AReadOnlyFileRefusesWritingAndAppendingEvenToRoot) {
   EXPECT_EQ(read_lines("caught.log"), std::vector<std::string>{"old"});
 }
 
-// Holds an advisory lock on `path` in a child process until the returned pipe is closed.
-struct LockHolder {
-  pid_t pid = -1;
-  int release = -1;
-  LockHolder(const std::string& path, int how) {
-    int ready[2], hold[2];
-    if (pipe(ready) != 0 || pipe(hold) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      close(hold[1]);
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      const char ok = (fd >= 0 && flock(fd, how) == 0) ? 'y' : 'n';
-      (void)!write(ready[1], &ok, 1);
-      char c;
-      (void)!read(hold[0], &c, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(hold[0]);
-    char ok = 'n';
-    (void)!read(ready[0], &ok, 1);
-    close(ready[0]);
-    release = hold[1];
-    if (ok != 'y') pid = -1;
-  }
-  ~LockHolder() {
-    close(release);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-  }
-};
-
 // Each refusal comes after the open has waited about a second for the holder.
 TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefused) {
   put("numbers.dat", "555\r\n");
   put("door.cfg", "x\r\n");
   {
-    LockHolder writer("numbers.dat", LOCK_EX);
-    ASSERT_GT(writer.pid, 0);
+    const twincatch_test::HeldLock writer("numbers.dat", twincatch_test::Hold::exclusive);
+    ASSERT_TRUE(writer.holding());
     EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::reading); }), kPermissionDenied);
     EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::appending); }),
               kPermissionDenied);
   }
   {
-    LockHolder reader("numbers.dat", LOCK_SH);
-    ASSERT_GT(reader.pid, 0);
+    const twincatch_test::HeldLock reader("numbers.dat", twincatch_test::Hold::shared);
+    ASSERT_TRUE(reader.holding());
     EXPECT_EQ(read_lines("numbers.dat"), std::vector<std::string>{"555"});  // readers share
     EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::writing); }), kPermissionDenied);
   }
   {
-    LockHolder writer("door.cfg", LOCK_EX);
-    ASSERT_GT(writer.pid, 0);
+    const twincatch_test::HeldLock writer("door.cfg", twincatch_test::Hold::exclusive);
+    ASSERT_TRUE(writer.holding());
     open_channel("door.cfg", 1, Mode::reading, true);  // the shared open takes no lock
     EXPECT_EQ(read_field(1), "x");
     close_channel(1);

@@ -5,9 +5,7 @@
 
 #include "textio/failure_context.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,43 +14,25 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kRoot = "{root}";  // stands for the node's absolute path
 
-std::string lines(std::initializer_list<std::string_view> texts) {
-  std::string bytes;
-  for (std::string_view text : texts) bytes.append(text).append(kCrLf);
-  return bytes;
-}
-
-std::string configuration(std::string_view drop, std::string_view notice,
-                          std::string_view lockout) {
-  return lines({drop, notice, lockout, "", "Y", "", ""});
-}
-
-const std::string kDropFile = testdata("door/DOOR.SYS");  // JANE ROE, 214-555-0134
-
-std::string first_lines(const std::string& bytes, int count) {
-  std::size_t end = 0;
-  for (int line = 0; line < count; ++line) end = bytes.find(kCrLf, end) + kCrLf.size();
-  return bytes.substr(0, end);
-}
+const std::string kDropFile = drop_file();  // JANE ROE, 214-555-0134
 
 Files new_user_node() {
-  return {{"door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT")},
+  return {{"door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "Y")},
           {"DOOR.SYS", kDropFile},
           {"numbers.dat", "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n"}};
 }
@@ -64,17 +44,9 @@ Files catch_node() {
   files["LOCKOUT.TXT"] = "";
   return files;
 }
-Files with(Files files, const std::string& name, const std::string& bytes) {
-  files[name] = bytes;
-  return files;
-}
-Files without(Files files, const std::string& name) {
-  files.erase(name);
-  return files;
-}
 Files configured(Files files, std::string_view drop, std::string_view notice,
                  std::string_view lockout) {
-  files["door.cfg"] = configuration(drop, notice, lockout);
+  files["door.cfg"] = configuration(drop, notice, lockout, "Y");
   return files;
 }
 
@@ -118,7 +90,7 @@ std::vector<ContextCase> context_cases() {
        .message = "File not found",
        .context = "opening the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"});
   add({.name = "drop file of 51 lines",
-       .before = with(new_user_node(), "DOOR.SYS", first_lines(kDropFile, 51)),
+       .before = with(new_user_node(), "DOOR.SYS", drop_file(Caller{}, 51)),
        .message = "Input past end of file",
        .context = "reading the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"});
   add({.name = "drop file two folders down, the second missing: the folder reached",
@@ -222,19 +194,17 @@ void run_case(const ContextCase& c) {
   Node node;
   for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
   for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
-  int lock = -1;
-  if (!c.locked.empty()) {
-    lock = ::open(node.path(c.locked).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  }
   RunOptions options;
   options.file_size_limit = c.file_size_limit;
-  const RunResult result = node.run(c.arguments, options);
-  if (lock >= 0) ::close(lock);
+  RunResult result;
+  {
+    std::optional<HeldLock> lock;
+    if (!c.locked.empty()) lock.emplace(node.path(c.locked), Hold::exclusive);
+    result = node.run(c.arguments, options);
+  }
 
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
-  const std::string report = c.message + " in module Vaze0001 at address XXXX:XXXX";
+  const std::string report = report_line(c.message);
   // The console report is as ever: the context goes only where hosts log.
   const std::string output = with_location_masked(result.standard_output);
   EXPECT_EQ(output.substr(output.size() - std::min(output.size(), report.size() + 4)),
@@ -325,20 +295,20 @@ struct LogCase {
 
 std::vector<LogCase> log_cases() {
   Files lockout_alias = catch_node();
-  lockout_alias["DOOR.SYS"] = std::regex_replace(kDropFile, std::regex("\r\nJR\r\n"), "\r\nE~\r\n");
+  Caller alias_e_tilde;
+  alias_e_tilde.alias = "E~";
+  lockout_alias["DOOR.SYS"] = drop_file(alias_e_tilde);
   return {
       {.name = "a failure with both standard streams on /dev/null",
        .before = without(new_user_node(), "numbers.dat"),
-       .messages = {{11,
-                     "File not found in module Vaze0001 at address XXXX:XXXX; opening the "
-                     "register \"numbers.dat\" ({root}/numbers.dat)"}}},
+       .messages = {{11, report_line("File not found") +
+                             "; opening the register \"numbers.dat\" ({root}/numbers.dat)"}}},
       {.name = "a failure with standard output and standard error in one file",
        .before = without(new_user_node(), "DOOR.SYS"),
        .standard_output = "{root}/log",
        .standard_error = "{root}/log",
-       .messages = {{11,
-                     "File not found in module Vaze0001 at address XXXX:XXXX; opening the "
-                     "drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"}}},
+       .messages = {{11, report_line("File not found") +
+                             "; opening the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"}}},
       {.name = "a new user: nothing", .before = new_user_node()},
       {.name = "a catch in lockout mode of ordinary names: nothing", .before = catch_node()},
       {.name = "a lockout-list entry that a name filter reads as a pattern",

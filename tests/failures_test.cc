@@ -3,90 +3,51 @@
 // Runs are redirected, so no row shows the key prompt; the prompt at a terminal is the tmux
 // test's (tests/terminal_test.sh).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
 namespace {
 
-namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
-
-constexpr const char* kAt1405 = "@2001-03-07 14:05:00";
-constexpr std::string_view kCrLf = "\r\n";
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kPrlimit = "/usr/bin/prlimit";
-constexpr const char* kNobody = "65534";
 constexpr std::size_t kPage = 4096;
 
-std::string lines(std::initializer_list<std::string_view> texts) {
-  std::string bytes;
-  for (std::string_view text : texts) bytes.append(text).append(kCrLf);
-  return bytes;
-}
-
-std::string configuration(std::string_view drop, std::string_view notice, std::string_view lockout,
-                          std::string_view flag = "Y") {
-  return lines({drop, notice, lockout, "", flag, "", ""});
-}
-const std::string kConfiguration = configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT");
+const std::string kConfiguration = configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "Y");
 
 // The caller JANE ROE, alias JR, home phone 214-555-0134, from DALLAS, TX.
-const std::string kDropFile = testdata("door/DOOR.SYS");
+const std::string kDropFile = drop_file();
 std::string drop_file_with_line(int number, const std::string& text) {
   std::string bytes;
   std::size_t start = 0;
   for (int line = 1; line <= 52; ++line) {
     const std::size_t end = kDropFile.find(kCrLf, start);
-    bytes += (line == number ? text : kDropFile.substr(start, end - start)) + std::string(kCrLf);
+    bytes += (line == number ? text : kDropFile.substr(start, end - start)) + kCrLf;
     start = end + kCrLf.size();
   }
   return bytes;
 }
 
-std::string first_lines(const std::string& bytes, int count) {
-  std::size_t end = 0;
-  for (int line = 0; line < count; ++line) end = bytes.find(kCrLf, end) + kCrLf.size();
-  return bytes.substr(0, end);
-}
-
 const std::string kOlderRecord = "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n";
-const std::string kJaneRecord = "214-555-0134 JANE ROE of DALLAS, TX at 14:05 on 03-07\r\n";
-const std::string kJaneCatch =
-    "JANE ROE a.k.a., JR using 214-555-0134 got caught on 03-07 at 14:05\r\n";
+const std::string kJaneRecord = new_user_record(Caller{});
+const std::string kJaneCatch = catch_record(Caller{});
 const std::string kOlderCatch =
     "EARLIER CALLER a.k.a., EC using 111-111-1111 got caught on 02-14 at 09:31\r\n";
-const std::string kJaneNotice = lines(
-    {"@CLS@", "", "", "", "@X0ETO:      @USER@", "FROM:    DUZA WARDEN", "", "",
-     "    @X0BZeze's Duza Varovo caught JANE ROE trying to create a second account",
-     "    using the number 214-555-0134 at 14:05 on 03-07.", "", "", "", "", "@X0B", "@PAUSE@"});
+const std::string kJaneNotice = notice(Caller{});
 const std::string kOlderNotice = "an older notice that the run must leave alone\r\n";
 const std::string kOlderLockouts = "EARLIER CALLER\r\nEC\r\n";
 
-const std::string kBanner = "\r\n";
-const std::string kNewUser =
-    kBanner + "JANE ROE is a legitmate new user.  Adding to phone # to NUMBERS.DAT.\r\n";
-const std::string kCaught =
-    kBanner + "JANE ROE already has an account!!!!!  Adding record to CAUGHT.LOG.\r\n";
-std::string lockout_message(std::string_view list) {
-  return "\a\a\a\a\a\r\n\x1e\r\nLockout mode selected.  Adding JANE ROE to " + std::string(list) +
-         ".\r\n";
-}
-std::string report(std::string_view message) {
-  return "\r\n" + std::string(message) + " in module Vaze0001 at address XXXX:XXXX\r\n";
-}
+const std::string kNewUser = kBannerOutput + new_user_output("JANE ROE");
+const std::string kCaught = kBannerOutput + caught_output("JANE ROE");
+std::string lockout_message(std::string_view list) { return lockout_output("JANE ROE", list); }
+std::string report(std::string_view message) { return report_output(message); }
 
 // A new-user call and a catch in lockout mode, each with earlier data in every file it writes.
 Files new_user_node() {
@@ -97,41 +58,21 @@ Files catch_node() {
           {"numbers.dat", kJaneRecord}, {"caught.log", kOlderCatch},
           {"NOTICE.TXT", kOlderNotice}, {"LOCKOUT.TXT", kOlderLockouts}};
 }
-Files with(Files files, const std::string& name, const std::string& bytes) {
-  files[name] = bytes;
-  return files;
-}
-Files without(Files files, const std::string& name) {
-  files.erase(name);
-  return files;
-}
 
-enum class Hold { none, shared, exclusive };
-
-struct FailureCase {
-  std::string name = {};
-  Files before = {};
-  std::string output = {};  // standard output, report locations masked
-  Files changed = {};       // files the run adds or rewrites; every other file stays as it was
-  std::vector<std::string> arguments = {"door.cfg"};
-  // Another program holds this file with a flock while the door runs.
-  std::string locked = {};
-  Hold hold = Hold::none;
-  std::vector<std::string> read_only = {};   // no write bit for anyone
-  std::vector<std::string> unreadable = {};  // no permission at all; the door runs unprivileged
-  long long file_size_limit = -1;            // RLIMIT_FSIZE: the disk is full past this size
-};
-
-std::vector<FailureCase> failure_cases() {
+std::vector<DoorCase> failure_cases() {
   const std::string long_line(32767, 'x');
-  std::vector<FailureCase> cases;
-  auto add = [&cases](FailureCase c) { cases.push_back(std::move(c)); };
+  std::vector<DoorCase> cases;
+  auto add = [&cases](DoorCase c) { cases.push_back(std::move(c)); };
 
-  // Step 2: the configuration file.
+  // The configuration file.
   add({.name = "no configuration path",
        .before = new_user_node(),
        .output = report("Bad file name or number"),
        .arguments = {}});
+  add({.name = "a blank configuration path",
+       .before = new_user_node(),
+       .output = report("Bad file name or number"),
+       .arguments = {"   "}});
   add({.name = "configuration file missing",
        .before = without(new_user_node(), "door.cfg"),
        .output = report("File not found")});
@@ -161,6 +102,9 @@ std::vector<FailureCase> failure_cases() {
        .before = with(new_user_node(), "door.cfg",
                       lines({"DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "", "Y", ""})),
        .output = report("Input past end of file")});
+  add({.name = "configuration with LF line ends reads as one field",
+       .before = with(new_user_node(), "door.cfg", "DOOR.SYS\nNOTICE.TXT\nLOCKOUT.TXT\n\nY\n\n\n"),
+       .output = report("Input past end of file")});
   add({.name = "configuration field of 32,767 characters",
        .before = with(new_user_node(), "door.cfg", long_line + "\r\n" + kConfiguration),
        .output = report("Illegal function call")});
@@ -169,26 +113,26 @@ std::vector<FailureCase> failure_cases() {
        .before = new_user_node(),
        .output = kNewUser,
        .changed = {{"numbers.dat", kOlderRecord + kJaneRecord}},
-       .locked = "door.cfg",
-       .hold = Hold::exclusive});
+       .locked = "door.cfg"});
 
-  // Step 3: the drop file.
+  // The drop file.
   add({.name = "empty drop-file path",
-       .before = with(new_user_node(), "door.cfg", configuration("", "NOTICE.TXT", "LOCKOUT.TXT")),
+       .before =
+           with(new_user_node(), "door.cfg", configuration("", "NOTICE.TXT", "LOCKOUT.TXT", "Y")),
        .output = report("Bad file name or number")});
   add({.name = "drop file missing",
        .before = without(new_user_node(), "DOOR.SYS"),
        .output = report("File not found")});
   add({.name = "drop-file path into a missing directory",
        .before = with(new_user_node(), "door.cfg",
-                      configuration("NODE9\\DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT")),
+                      configuration("NODE9\\DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "Y")),
        .output = report("Path not found")});
   add({.name = "drop-file path that is not a file name",
        .before = with(new_user_node(), "door.cfg",
-                      configuration("DOOR<1>.SYS", "NOTICE.TXT", "LOCKOUT.TXT")),
+                      configuration("DOOR<1>.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "Y")),
        .output = report("Bad file name")});
   add({.name = "drop file of 51 lines",
-       .before = with(new_user_node(), "DOOR.SYS", first_lines(kDropFile, 51)),
+       .before = with(new_user_node(), "DOOR.SYS", drop_file(Caller{}, 51)),
        .output = report("Input past end of file")});
   add({.name = "drop file unreadable",
        .before = new_user_node(),
@@ -197,30 +141,28 @@ std::vector<FailureCase> failure_cases() {
   add({.name = "drop file locked by another program",
        .before = new_user_node(),
        .output = report("Permission denied"),
-       .locked = "DOOR.SYS",
-       .hold = Hold::exclusive});
+       .locked = "DOOR.SYS"});
   add({.name = "drop-file line of 32,767 characters",
        .before = with(new_user_node(), "DOOR.SYS", drop_file_with_line(20, long_line)),
        .output = report("Illegal function call")});
 
-  // Step 5: the register scan.
+  // The register scan.
   add({.name = "register missing: nothing is created",
        .before = without(new_user_node(), "numbers.dat"),
-       .output = kBanner + report("File not found")});
+       .output = kBannerOutput + report("File not found")});
   add({.name = "register locked by another program",
        .before = new_user_node(),
-       .output = kBanner + report("Permission denied"),
-       .locked = "numbers.dat",
-       .hold = Hold::exclusive});
+       .output = kBannerOutput + report("Permission denied"),
+       .locked = "numbers.dat"});
   add({.name = "register unreadable",
        .before = new_user_node(),
-       .output = kBanner + report("Path/File access error"),
+       .output = kBannerOutput + report("Path/File access error"),
        .unreadable = {"numbers.dat"}});
   add({.name = "register line of 32,767 characters",
        .before = with(new_user_node(), "numbers.dat", long_line + "\r\n"),
-       .output = kBanner + report("Illegal function call")});
+       .output = kBannerOutput + report("Illegal function call")});
 
-  // Step 7: the new-user record.
+  // The new-user record.
   add({.name = "register read by another program when the record is appended",
        .before = new_user_node(),
        .output = kNewUser + report("Permission denied"),
@@ -230,12 +172,16 @@ std::vector<FailureCase> failure_cases() {
        .before = new_user_node(),
        .output = kNewUser + report("Path/File access error"),
        .read_only = {"numbers.dat"}});
+  add({.name = "disk full at the first byte of the new-user record: the register is unchanged",
+       .before = new_user_node(),
+       .output = kNewUser + report("Disk full"),
+       .file_size_limit = static_cast<long long>(kOlderRecord.size())});
   add({.name = "disk full in the middle of the new-user record: no part of it stays",
        .before = new_user_node(),
        .output = kNewUser + report("Disk full"),
        .file_size_limit = static_cast<long long>(kOlderRecord.size() + 20)});
 
-  // Step 6: the catch record, the notice and the lockout list.
+  // The catch record, the notice and the lockout list.
   add({.name = "CAUGHT.LOG locked by another program",
        .before = catch_node(),
        .output = kCaught + report("Permission denied"),
@@ -245,6 +191,11 @@ std::vector<FailureCase> failure_cases() {
        .before = catch_node(),
        .output = kCaught + report("Path/File access error"),
        .read_only = {"caught.log"}});
+  add({.name = "disk full at the first byte of a new CAUGHT.LOG: it stays empty, no notice",
+       .before = without(catch_node(), "caught.log"),
+       .output = kCaught + report("Disk full"),
+       .changed = {{"caught.log", ""}},
+       .file_size_limit = 0});
   add({.name = "disk full in the middle of the catch record: no part of it stays",
        .before = catch_node(),
        .output = kCaught + report("Disk full"),
@@ -252,7 +203,7 @@ std::vector<FailureCase> failure_cases() {
 
   const Files caught = {{"caught.log", kOlderCatch + kJaneCatch}};
   auto notice_at = [](std::string_view path) {
-    return with(catch_node(), "door.cfg", configuration("DOOR.SYS", path, "LOCKOUT.TXT"));
+    return with(catch_node(), "door.cfg", configuration("DOOR.SYS", path, "LOCKOUT.TXT", "Y"));
   };
   add({.name = "empty notice path",
        .before = notice_at(""),
@@ -284,7 +235,8 @@ std::vector<FailureCase> failure_cases() {
   add({.name = "notice on a device that refuses writes",
        .before = notice_at("/dev/full"),
        .output = kCaught + report("Device I/O error"),
-       .changed = caught});
+       .changed = caught,
+       .posix_path = true});
   {
     // The notice is replaced, not appended to: what the disk took of it stays.
     const std::size_t limit = kOlderCatch.size() + kJaneCatch.size() + 10;
@@ -299,7 +251,7 @@ std::vector<FailureCase> failure_cases() {
   Files noticed = caught;
   noticed["NOTICE.TXT"] = kJaneNotice;
   auto lockout_at = [](std::string_view path) {
-    return with(catch_node(), "door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", path));
+    return with(catch_node(), "door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", path, "Y"));
   };
   add({.name = "empty lockout path",
        .before = lockout_at(""),
@@ -331,7 +283,8 @@ std::vector<FailureCase> failure_cases() {
   add({.name = "lockout list on a device that refuses writes",
        .before = lockout_at("/dev/full"),
        .output = kCaught + lockout_message("/dev/full") + report("Device I/O error"),
-       .changed = noticed});
+       .changed = noticed,
+       .posix_path = true});
   {
     // Room for the catch record and the notice, not for both lockout lines.
     const std::string long_list = kOlderLockouts + std::string(300, 'L') + "\r\n";
@@ -344,79 +297,14 @@ std::vector<FailureCase> failure_cases() {
   return cases;
 }
 
-// Holds a flock on a file of the node for as long as it lives, as another program would.
-class FileLock {
- public:
-  FileLock(const std::string& path, Hold hold) {
-    if (hold == Hold::none) return;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd_, 0) << path;
-    EXPECT_EQ(::flock(fd_, hold == Hold::exclusive ? LOCK_EX : LOCK_SH), 0) << path;
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-// The report line of an expected output, as standard error gets it.
-std::string error_copy(const std::string& output) {
-  const std::size_t at = output.find(" in module ");
-  if (at == std::string::npos) return "";
-  const std::size_t start = output.rfind(kCrLf, at) + kCrLf.size();
-  return "twincatch: " + output.substr(start, output.find(kCrLf, start) - start) + "\n";
-}
-
-void expect_run(const Node& node, const RunResult& result, const std::string& output,
-                const Files& files) {
-  EXPECT_TRUE(result.exited) << "signal " << result.signal;
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(with_location_masked(result.standard_output), output);
-  EXPECT_EQ(with_context_cut(with_location_masked(result.standard_error)), error_copy(output));
-  expect_files(node, files);
-}
-
-void run_case(const FailureCase& c) {
-  SCOPED_TRACE(c.name);
-  Node node;
-  for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
-  for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
-  for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0);
-
-  RunOptions options;
-  options.faketime = kAt1405;
-  options.file_size_limit = c.file_size_limit;
-  std::vector<std::string> arguments = c.arguments;
-  if (!c.unreadable.empty() && ::geteuid() == 0) {
-    // Nothing is unreadable to root: the door runs as nobody, who can reach the node.
-    ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
-    options.faketime.clear();  // its shared memory is root's; these rows write no stamp
-    options.binary = kSetpriv;
-    arguments.insert(arguments.begin(),
-                     {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
-                      "--clear-groups", TWINCATCH_BINARY});
-  }
-  RunResult result;
-  {
-    const FileLock lock(c.locked.empty() ? "" : node.path(c.locked), c.hold);
-    result = node.run(arguments, options);
-  }
-  for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0644);
-  Files expected = c.before;
-  for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
-  expect_run(node, result, c.output, expected);
-}
-
 TEST(Failures, EveryReachableFailureEndToEnd) {
-  for (const FailureCase& c : failure_cases()) run_case(c);
+  for (const DoorCase& c : failure_cases()) run_door_case(c);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSpaceLimitWorks = false;  // the sanitizer reserves terabytes up front
+#elif defined(_WIN32)
+constexpr bool kAddressSpaceLimitWorks = false;  // no RLIMIT_AS, and no prlimit to set it
 #else
 constexpr bool kAddressSpaceLimitWorks = true;
 #endif
@@ -426,7 +314,7 @@ constexpr bool kAddressSpaceLimitWorks = true;
 // that line cannot be held (14), then, lower, not even a channel's buffer (7). Every run with
 // a report must be one of these rows, with nothing changed.
 TEST(Failures, MemoryRunningOut) {
-  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "RLIMIT_AS cannot work under AddressSanitizer";
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "no address-space limit on this build or host";
   Node node;
   const Files before = with(new_user_node(), "numbers.dat", std::string(32766, 'x') + "\r\n");
   auto run_with = [&](std::size_t limit) {
@@ -450,7 +338,7 @@ TEST(Failures, MemoryRunningOut) {
   }
 
   const std::map<std::string, std::string> rows = {
-      {"Out of string space", kBanner + report("Out of string space")},
+      {"Out of string space", kBannerOutput + report("Out of string space")},
       {"Out of memory", report("Out of memory")}};
   std::map<std::string, std::size_t> seen;
   for (std::size_t limit = high - kPage; limit > high - 64 * kPage && seen.size() < rows.size();

@@ -10,30 +10,10 @@
 #include <vector>
 
 #include "textio/failure.h"
+#include "textio/memory_source.h"
 
 namespace textio {
 namespace {
-
-// Hands out its bytes in blocks of at most `block` bytes, so that every block boundary the
-// reader can meet is met.
-class MemorySource final : public ByteSource {
- public:
-  MemorySource(std::string bytes, std::size_t block) : bytes_(std::move(bytes)), block_(block) {}
-  std::size_t read_block(char* buffer, std::size_t capacity) override {
-    ++calls_;
-    const std::size_t count = std::min({capacity, block_, bytes_.size() - offset_});
-    bytes_.copy(buffer, count, offset_);
-    offset_ += count;
-    return count;
-  }
-  int calls() const { return calls_; }
-
- private:
-  std::string bytes_;
-  std::size_t block_;
-  std::size_t offset_ = 0;
-  int calls_ = 0;
-};
 
 // "a SP CR LF" -> the bytes; CR LF TAB NUL SP Q Z name single bytes, other tokens stand for
 // themselves.
@@ -185,7 +165,8 @@ TEST(ReaderTest, EndOfFileTestSharesPositionAndConsumesNothing) {
   };
   for (const EofCase& c : cases) {
     for (std::size_t block : {1, 2, 4096}) {
-      MemorySource source(bytes_of(c.file), block);
+      const std::string bytes = bytes_of(c.file);
+      MemorySource source(bytes, block);
       std::vector<char> buffer(block);
       Reader reader(source, buffer.data(), buffer.size(), true);
       std::string line;
@@ -205,10 +186,17 @@ TEST(ReaderTest, EndOfFileTestSharesPositionAndConsumesNothing) {
 }
 
 TEST(ReaderTest, EndOfDataStaysAndTheSourceIsNotAskedAgain) {
-  MemorySource source(
-      "a\r\n\x1a"
-      "b\r\n",
-      4096);
+  // Counts the reads it passes on.
+  struct CountedSource final : ByteSource {
+    MemorySource bytes{
+        "a\r\n\x1a"
+        "b\r\n"};
+    int calls = 0;
+    std::size_t read_block(char* buffer, std::size_t capacity) override {
+      ++calls;
+      return bytes.read_block(buffer, capacity);
+    }
+  } source;
   char buffer[4096];
   Reader reader(source, buffer, sizeof buffer, true);
   std::string line;
@@ -216,7 +204,7 @@ TEST(ReaderTest, EndOfDataStaysAndTheSourceIsNotAskedAgain) {
   EXPECT_TRUE(reader.at_end());
   EXPECT_TRUE(reader.at_end());
   EXPECT_THROW(reader.read_line(line), Failure);
-  EXPECT_EQ(source.calls(), 1);
+  EXPECT_EQ(source.calls, 1);
 }
 
 TEST(ReaderTest, ByteTwentySixIsDataOnDevices) {
@@ -237,7 +225,8 @@ TEST(ReaderTest, ByteTwentySixIsDataOnDevices) {
 TEST(ReaderTest, LongLinesAndFieldsAreReadWholeAcrossBlocks) {
   const std::string long_text(300, 'x');
   for (std::size_t block : {1, 64, 4096}) {
-    MemorySource source(long_text + "\r\n" + long_text + ",\r\n", block);
+    const std::string bytes = long_text + "\r\n" + long_text + ",\r\n";
+    MemorySource source(bytes, block);
     std::vector<char> buffer(block);
     Reader reader(source, buffer.data(), buffer.size(), true);
     std::string value;

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 #include "textio/console.h"
 #include "textio/host.h"
@@ -23,8 +24,7 @@ using twincatch_test::Node;
 using twincatch_test::RunOptions;
 using twincatch_test::RunResult;
 
-const std::string kNoConfigurationReport =
-    "Bad file name or number in module Vaze0001 at address XXXX:XXXX";
+const std::string kNoConfigurationReport = twincatch_test::report_line("Bad file name or number");
 
 std::string location_of(const std::string& output) {
   std::smatch found;
@@ -114,9 +114,8 @@ TEST(RefusedConsoleWrites, AFullDeviceIsIgnored) {
   ASSERT_TRUE(failed.exited);
   EXPECT_EQ(node.read_file("status"), "0\n");
   EXPECT_EQ(twincatch_test::with_location_masked(failed.standard_error),
-            "twincatch: Input past end of file in module Vaze0001 at address XXXX:XXXX; reading "
-            "the configuration file \"DOOR.CFG\" (" +
-                node.path("door.cfg") + ")\n");
+            "twincatch: " + twincatch_test::report_line("Input past end of file") +
+                "; reading the configuration file \"DOOR.CFG\" (" + node.path("door.cfg") + ")\n");
 }
 
 TEST(RefusedConsoleWrites, AClosedPipeDoesNotEndTheRun) {
@@ -138,19 +137,8 @@ TEST(BreakKeys, InterruptAndQuitEndNothing) {
   node.write_file("numbers.dat", "");
   ASSERT_EQ(::unlink(node.path("door.cfg").c_str()), 0);
   ASSERT_EQ(::mkfifo(node.path("door.cfg").c_str(), 0600), 0);
-  const std::string output = node.path("out");
-  const pid_t door = ::fork();
-  ASSERT_GE(door, 0);
-  if (door == 0) {
-    const int null_input = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_input < 0 || out < 0 || ::dup2(null_input, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::chdir(node.root().c_str()) != 0) {
-      ::_exit(127);
-    }
-    ::execl(TWINCATCH_BINARY, "twincatch", "door.cfg", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t door = node.start({"door.cfg"});
+  ASSERT_GT(door, 0);
   ::usleep(300'000);
   ::kill(door, SIGINT);
   ::kill(door, SIGQUIT);

@@ -4,14 +4,18 @@
 
 #include <string>
 
+#include "tests/support/door_texts.h"
+
 namespace textio {
 namespace {
+
+using twincatch_test::kCaughtText;
+using twincatch_test::kLockoutText;
+using twincatch_test::kNewUserText;
 
 constexpr std::uint8_t kLightRed = 0x0C;
 constexpr std::uint8_t kYellow = 0x0E;
 constexpr std::uint8_t kBlinkingLightCyan = 0x8B;
-const std::string kCaughtText = " already has an account!!!!!  Adding record to CAUGHT.LOG.";
-const std::string kNewUserText = " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.";
 
 // The codes of one row, trailing blanks cut, for readable comparisons.
 std::string row_text(const Screen& screen, int row) {
@@ -293,15 +297,14 @@ TEST(Screen, LockoutSequenceLeavesOneBlankRow) {
     screen.end_line();
     screen.write_item(std::string(1, static_cast<char>(kCursorUp)));
     screen.end_line();
-    screen.write_item("Lockout mode selected.  Adding NAME to L.LST.");
+    screen.write_item(kLockoutText + "NAME to L.LST.");
     screen.end_line();
     EXPECT_EQ(screen.bells(), 5u);
     // At the bottom, three of the four line ends scroll.
     const int message_row = caught_row < 24 ? caught_row : 21;
     EXPECT_EQ(row_text(screen, message_row), "NAME" + kCaughtText) << caught_row;
     EXPECT_EQ(row_text(screen, message_row + 1), "") << caught_row;
-    EXPECT_EQ(row_text(screen, message_row + 2), "Lockout mode selected.  Adding NAME to L.LST.")
-        << caught_row;
+    EXPECT_EQ(row_text(screen, message_row + 2), kLockoutText + "NAME to L.LST.") << caught_row;
     EXPECT_EQ(screen.cell(message_row + 2, 1).attribute, kBlinkingLightCyan);
   }
 }

@@ -6,18 +6,12 @@
 // that completed, each line whole. A second round
 // kills runs at random moments; the shared files must still hold only whole records.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -27,12 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kProcessesAtOnce = 8;
@@ -41,24 +36,11 @@ constexpr int kRunsPerRound = 400;
 constexpr int kPhones = 250;
 constexpr std::uint32_t kSeed = 20011207;
 constexpr auto kRunTimeout = std::chrono::seconds(20);
-constexpr std::string_view kCrLf = "\r\n";
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 struct Call {
   int number;
-  std::string name;   // unique per run, so that every record names its run
-  std::string alias;  // likewise
-  std::string city;
-  std::string phone;  // drawn, so that many calls repeat an earlier phone
+  // The name and alias are unique per run, so that every record names its run; the phone is
+  // drawn, so that many calls repeat an earlier phone.
+  Caller caller;
   bool lockout;
   std::string notice;  // the run's own notice file, in the node
 };
@@ -68,23 +50,18 @@ Call call_for(int number, std::mt19937& random) {
   char phone_text[16];
   std::snprintf(phone_text, sizeof phone_text, "555-010-%04d", phone(random));
   const std::string n = std::to_string(number);
-  return {number,          "CALLER " + n,        "A" + n, "CITY " + n, phone_text,
-          number % 3 == 0, "runs/N" + n + ".TXT"};
+  return {number,
+          {"CALLER " + n, "CITY " + n, phone_text, "A" + n},
+          number % 3 == 0,
+          "runs/N" + n + ".TXT"};
 }
 
 // Standard output of the possible ends of a call: the outcomes, and the collisions with
 // another node's use of a shared file, which the door reports as Permission denied.
-const std::string kBanner = "\r\n";
-const std::string kCollision = "\r\nPermission denied in module Vaze0001 at address XXXX:XXXX\r\n";
-std::string new_user_text(const Call& c) {
-  return c.name + " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.\r\n";
-}
-std::string caught_text(const Call& c) {
-  return c.name + " already has an account!!!!!  Adding record to CAUGHT.LOG.\r\n";
-}
-std::string lockout_text(const Call& c) {
-  return "\a\a\a\a\a\r\n\x1e\r\nLockout mode selected.  Adding " + c.name + " to LOCKOUT.TXT.\r\n";
-}
+const std::string kCollision = report_output("Permission denied");
+std::string new_user_text(const Call& c) { return new_user_output(c.caller.name); }
+std::string caught_text(const Call& c) { return caught_output(c.caller.name); }
+std::string lockout_text(const Call& c) { return lockout_output(c.caller.name, "LOCKOUT.TXT"); }
 
 enum class End {
   new_user,              // NUMBERS.DAT got its record
@@ -96,13 +73,13 @@ enum class End {
 };
 
 std::optional<End> end_of(const Call& c, const std::string& output) {
-  const std::string caught = kBanner + caught_text(c) + (c.lockout ? lockout_text(c) : "");
+  const std::string caught = kBannerOutput + caught_text(c) + (c.lockout ? lockout_text(c) : "");
   const std::map<std::string, End> ends = {
-      {kBanner + new_user_text(c), End::new_user},
+      {kBannerOutput + new_user_text(c), End::new_user},
       {caught, End::caught},
-      {kBanner + kCollision, End::collided_at_register},
-      {kBanner + new_user_text(c) + kCollision, End::collided_at_record},
-      {kBanner + caught_text(c) + kCollision, End::collided_at_log},
+      {kBannerOutput + kCollision, End::collided_at_register},
+      {kBannerOutput + new_user_text(c) + kCollision, End::collided_at_record},
+      {kBannerOutput + caught_text(c) + kCollision, End::collided_at_log},
   };
   const auto found = ends.find(with_location_masked(output));
   if (found != ends.end()) return found->second;
@@ -112,20 +89,18 @@ std::optional<End> end_of(const Call& c, const std::string& output) {
   return std::nullopt;
 }
 
-// The stamps end a record and a catch record; every other byte is the run's own.
-bool ends_with_stamps(const std::string& line, std::size_t prefix, const std::regex& stamps) {
-  return std::regex_match(line.substr(std::min(prefix, line.size())), stamps);
+// The stamps of a run are its own; with them masked, every record is known.
+const Stamps kMasked{"hh:mm", "mm-dd"};
+std::string stamps_masked(const std::string& text) {
+  static const std::regex times(R"(\b\d\d:\d\d\b)");
+  static const std::regex dates(R"(\b\d\d-\d\d\b)");
+  return std::regex_replace(std::regex_replace(text, times, kMasked.time), dates, kMasked.date);
 }
 bool is_record_of(const std::string& line, const Call& c) {
-  static const std::regex stamps(R"( at \d\d:\d\d on \d\d-\d\d)");
-  const std::string prefix = c.phone + " " + c.name + " of " + c.city;
-  return line.starts_with(prefix) && ends_with_stamps(line, prefix.size(), stamps);
+  return stamps_masked(line) + kCrLf == new_user_record(c.caller, kMasked);
 }
 bool is_catch_of(const std::string& line, const Call& c) {
-  static const std::regex stamps(R"(\d\d-\d\d at \d\d:\d\d)");
-  const std::string prefix =
-      c.name + " a.k.a., " + c.alias + " using " + c.phone + " got caught on ";
-  return line.starts_with(prefix) && ends_with_stamps(line, prefix.size(), stamps);
+  return stamps_masked(line) + kCrLf == catch_record(c.caller, kMasked);
 }
 // The caller a line names: "CALLER n" after the phone of a record, at the start of a catch.
 std::string caller_named(const std::string& line) {
@@ -135,8 +110,8 @@ std::string caller_named(const std::string& line) {
 }
 
 // The lines of a shared file; a torn file (bytes after the last line end) fails the test.
-std::vector<std::string> whole_lines(const fs::path& path) {
-  const std::string bytes = fs::exists(path) ? read_bytes(path) : "";
+std::vector<std::string> whole_lines(const std::string& path) {
+  const std::string bytes = read_bytes(path);
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -159,18 +134,18 @@ struct Shared {
   std::set<std::string> lockouts;                // names
 };
 
-Shared read_shared(const fs::path& node, const std::map<std::string, Call>& calls) {
+Shared read_shared(const Node& node, const std::map<std::string, Call>& calls) {
   Shared shared;
-  for (const std::string& line : whole_lines(node / "numbers.dat")) {
+  for (const std::string& line : whole_lines(node.path("numbers.dat"))) {
     const auto call = calls.find(caller_named(line));
     if (call == calls.end() || !is_record_of(line, call->second)) {
       ADD_FAILURE() << "NUMBERS.DAT holds a line that is no run's record: " << line;
       continue;
     }
-    EXPECT_TRUE(shared.new_users.emplace(call->first, call->second.phone).second)
+    EXPECT_TRUE(shared.new_users.emplace(call->first, call->second.caller.phone).second)
         << "recorded twice: " << line;
   }
-  for (const std::string& line : whole_lines(node / "caught.log")) {
+  for (const std::string& line : whole_lines(node.path("caught.log"))) {
     const auto call = calls.find(caller_named(line));
     if (call == calls.end() || !is_catch_of(line, call->second)) {
       ADD_FAILURE() << "CAUGHT.LOG holds a line that is no run's catch record: " << line;
@@ -178,12 +153,12 @@ Shared read_shared(const fs::path& node, const std::map<std::string, Call>& call
     }
     EXPECT_TRUE(shared.catches.insert(call->first).second) << "logged twice: " << line;
   }
-  const std::vector<std::string> lockout_lines = whole_lines(node / "LOCKOUT.TXT");
+  const std::vector<std::string> lockout_lines = whole_lines(node.path("LOCKOUT.TXT"));
   EXPECT_EQ(lockout_lines.size() % 2, 0u) << "the lockout list holds half a lockout";
   for (std::size_t i = 0; i + 1 < lockout_lines.size(); i += 2) {
     const auto call = calls.find(lockout_lines[i]);
     if (call == calls.end() || !call->second.lockout ||
-        lockout_lines[i + 1] != call->second.alias) {
+        lockout_lines[i + 1] != call->second.caller.alias) {
       ADD_FAILURE() << "the lockout list holds lines that are no run's lockout: "
                     << lockout_lines[i] << " / " << lockout_lines[i + 1];
       continue;
@@ -195,13 +170,7 @@ Shared read_shared(const fs::path& node, const std::map<std::string, Call>& call
 
 // The notice of a caught run: whole, for this caller (the stamps are the run's).
 bool whole_notice(const std::string& bytes, const Call& c) {
-  static const std::regex stamps(R"( at \d\d:\d\d on \d\d-\d\d\.)");
-  const std::string text = std::regex_replace(bytes, stamps, " at hh:mm on mm-dd.");
-  return text ==
-         "@CLS@\r\n\r\n\r\n\r\n@X0ETO:      @USER@\r\nFROM:    DUZA WARDEN\r\n\r\n\r\n"
-         "    @X0BZeze's Duza Varovo caught " +
-             c.name + " trying to create a second account\r\n    using the number " + c.phone +
-             " at hh:mm on mm-dd.\r\n\r\n\r\n\r\n\r\n@X0B\r\n@PAUSE@\r\n";
+  return stamps_masked(bytes) == notice(c.caller, kMasked);
 }
 
 struct Outcome {
@@ -216,71 +185,27 @@ struct Outcome {
 class StressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "twincatch-stress-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-    node_ = scratch_ / "node";
-    fs::create_directories(node_ / "runs");
-    fs::create_directories(scratch_ / "out");
-    write_bytes(node_ / "numbers.dat", "");
-    drop_file_ = testdata("door/DOOR.SYS");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
+    node_.make_directory("runs");
+    node_.write_file("numbers.dat", "");
   }
 
   void prepare(const Call& c) {
     const std::string n = std::to_string(c.number);
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < drop_file_.size();) {
-      const std::size_t end = drop_file_.find(kCrLf, start);
-      lines.push_back(drop_file_.substr(start, end - start));
-      start = end + kCrLf.size();
-    }
-    lines[9] = c.name;
-    lines[10] = c.city;
-    lines[11] = c.phone;
-    lines[35] = c.alias;
-    std::string drop;
-    for (const std::string& line : lines) drop += line + std::string(kCrLf);
-    write_bytes(node_ / "runs" / ("D" + n + ".SYS"), drop);
-    write_bytes(node_ / "runs" / ("C" + n + ".CFG"), "RUNS\\D" + n + ".SYS\r\nRUNS\\N" + n +
-                                                         ".TXT\r\nLOCKOUT.TXT\r\n\r\n" +
-                                                         (c.lockout ? "Y" : "N") + "\r\n\r\n\r\n");
+    node_.write_file("runs/D" + n + ".SYS", drop_file(c.caller));
+    node_.write_file("runs/C" + n + ".CFG",
+                     configuration("RUNS\\D" + n + ".SYS", "RUNS\\N" + n + ".TXT", "LOCKOUT.TXT",
+                                   c.lockout ? "Y" : "N"));
   }
 
-  pid_t start(const Call& c) {
-    const std::string n = std::to_string(c.number);
-    const std::string configuration = "RUNS\\C" + n + ".CFG";
-    const std::string out = (scratch_ / "out" / ("O" + n)).string();
-    const std::string err = (scratch_ / "out" / ("E" + n)).string();
-    const std::string binary = TWINCATCH_BINARY;
-    const std::string directory = node_.string();
-    std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = ::getenv(name)) env_text.push_back(std::string(name) + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : env_text) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string arg0 = "twincatch";
-    std::string arg1 = configuration;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  // The captured standard streams of a run, beside the node.
+  std::string output_path(int number) const { return node_.outside("O" + std::to_string(number)); }
+  std::string error_path(int number) const { return node_.outside("E" + std::to_string(number)); }
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
-          ::chdir(directory.c_str()) != 0) {
-        ::_exit(127);
-      }
-      ::execve(binary.c_str(), argv, envp.data());
-      ::_exit(127);
-    }
-    return pid;
+  pid_t start(const Call& c) {
+    RunOptions options;
+    options.standard_output = output_path(c.number);
+    options.standard_error = error_path(c.number);
+    return node_.start({"RUNS\\C" + std::to_string(c.number) + ".CFG"}, options);
   }
 
   // Runs the calls, so many at a time; with `kill_within`, each run is killed with SIGKILL
@@ -319,9 +244,8 @@ class StressTest : public ::testing::Test {
         o.exited = WIFEXITED(status);
         o.status = o.exited ? WEXITSTATUS(status) : -1;
         o.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && r.kill_at.has_value();
-        const std::string n = std::to_string(r.number);
-        o.output = read_bytes(scratch_ / "out" / ("O" + n));
-        o.error = read_bytes(scratch_ / "out" / ("E" + n));
+        o.output = read_bytes(output_path(r.number));
+        o.error = read_bytes(error_path(r.number));
         continue;
       }
       const Clock::time_point now = Clock::now();
@@ -339,9 +263,7 @@ class StressTest : public ::testing::Test {
     return outcomes;
   }
 
-  fs::path scratch_;
-  fs::path node_;
-  std::string drop_file_;
+  Node node_;
 };
 
 TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
@@ -350,10 +272,10 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
   std::vector<Call> first;
   for (int i = 1; i <= kRunsPerRound; ++i) {
     first.push_back(call_for(i, random));
-    by_name[first.back().name] = first.back();
+    by_name[first.back().caller.name] = first.back();
   }
   std::set<std::string> phones;
-  for (const Call& c : first) phones.insert(c.phone);
+  for (const Call& c : first) phones.insert(c.caller.phone);
   const std::size_t repeats = first.size() - phones.size();
   EXPECT_GT(repeats, first.size() / 3);
   EXPECT_LT(repeats, first.size() * 2 / 3);
@@ -365,7 +287,7 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
   std::map<End, int> counts;
   std::set<std::string> expected_new_users, expected_catches, expected_lockouts;
   for (const Call& c : first) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.caller.name);
     const auto found = outcomes.find(c.number);
     ASSERT_NE(found, outcomes.end());
     const Outcome& o = found->second;
@@ -379,18 +301,17 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
     }
     ++counts[*end];
     const bool collided = *end != End::new_user && *end != End::caught;
-    EXPECT_EQ(
-        with_context_cut(with_location_masked(o.error)),
-        collided ? "twincatch: Permission denied in module Vaze0001 at address XXXX:XXXX\n" : "");
-    if (*end == End::new_user) expected_new_users.insert(c.name);
-    if (*end == End::caught || *end == End::collided_at_lockout) expected_catches.insert(c.name);
-    if (*end == End::caught && c.lockout) expected_lockouts.insert(c.name);
+    EXPECT_EQ(with_context_cut(with_location_masked(o.error)),
+              collided ? report_copy("Permission denied") : "");
+    if (*end == End::new_user) expected_new_users.insert(c.caller.name);
+    if (*end == End::caught || *end == End::collided_at_lockout)
+      expected_catches.insert(c.caller.name);
+    if (*end == End::caught && c.lockout) expected_lockouts.insert(c.caller.name);
     // The notice is the run's own file: written whole exactly when the catch record was.
-    const fs::path notice = node_ / c.notice;
     if (*end == End::caught || *end == End::collided_at_lockout) {
-      EXPECT_TRUE(whole_notice(read_bytes(notice), c)) << read_bytes(notice);
+      EXPECT_TRUE(whole_notice(node_.read_file(c.notice), c)) << node_.read_file(c.notice);
     } else {
-      EXPECT_FALSE(fs::exists(notice));
+      EXPECT_FALSE(node_.exists(c.notice));
     }
   }
 
@@ -404,7 +325,7 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
   std::set<std::string> registered;
   for (const auto& [name, phone] : shared.new_users) registered.insert(phone);
   for (const std::string& name : shared.catches) {
-    EXPECT_TRUE(registered.contains(by_name.at(name).phone)) << name;
+    EXPECT_TRUE(registered.contains(by_name.at(name).caller.phone)) << name;
   }
 
   const int collisions = counts[End::collided_at_register] + counts[End::collided_at_record] +
@@ -428,13 +349,13 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
   std::vector<Call> second;
   for (int i = kRunsPerRound + 1; i <= 2 * kRunsPerRound; ++i) {
     second.push_back(call_for(i, random));
-    by_name[second.back().name] = second.back();
+    by_name[second.back().caller.name] = second.back();
   }
   const std::map<int, Outcome> killed_round = run_all(second, random, typical * 2);
   int killed = 0;
   std::set<std::string> completed_new_users, completed_catches;
   for (const Call& c : second) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.caller.name);
     const Outcome& o = killed_round.at(c.number);
     EXPECT_FALSE(o.timed_out);
     if (o.killed) {
@@ -445,8 +366,8 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
     const std::optional<End> end = end_of(c, o.output);
     EXPECT_TRUE(end.has_value()) << o.output;
     EXPECT_TRUE(end == End::new_user || end == End::caught) << "a collision: " << o.output;
-    if (end == End::new_user) completed_new_users.insert(c.name);
-    if (end == End::caught) completed_catches.insert(c.name);
+    if (end == End::new_user) completed_new_users.insert(c.caller.name);
+    if (end == End::caught) completed_catches.insert(c.caller.name);
   }
   const Shared after = read_shared(node_, by_name);
   // Every record of round 1 stays; every run of round 2 that completed has its record.
@@ -455,11 +376,10 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
   for (const std::string& name : expected_catches) EXPECT_TRUE(after.catches.contains(name));
   for (const std::string& name : completed_catches) EXPECT_TRUE(after.catches.contains(name));
   for (const Call& c : second) {
-    const fs::path notice = node_ / c.notice;
-    if (!fs::exists(notice)) continue;
-    const std::string bytes = read_bytes(notice);
+    if (!node_.exists(c.notice)) continue;
+    const std::string bytes = node_.read_file(c.notice);
     // Killed between its creation and its one write, a notice is empty; never partial.
-    EXPECT_TRUE(bytes.empty() || whole_notice(bytes, c)) << c.name << ": " << bytes;
+    EXPECT_TRUE(bytes.empty() || whole_notice(bytes, c)) << c.caller.name << ": " << bytes;
   }
   std::printf("round 2: %d runs, %d killed with SIGKILL at random moments; %s\n", kRunsPerRound,
               killed, HasFailure() ? "FAULTS above" : "every line whole, no record lost");

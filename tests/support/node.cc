@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32  // Windows starts its runs in node_windows.cc
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 namespace twincatch_test {
@@ -26,10 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The host's own separator, as the door's reports spell the paths it resolved.
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
 
 #ifndef _WIN32
 // Where the build found it, for this machine's architecture.
@@ -74,10 +73,14 @@ void redirect(int fd, const std::string& path, int flags) {
   if (opened < 0 || ::dup2(opened, fd) < 0) ::_exit(127);
   if (opened != fd) ::close(opened);
 }
-
 #endif
 
 }  // namespace
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 #ifndef _WIN32
 Node::Node() {
@@ -89,7 +92,6 @@ Node::Node() {
   root_ = scratch_ + "/node";
   fs::create_directory(root_);
 }
-
 #endif
 
 Node::~Node() {
@@ -99,8 +101,6 @@ Node::~Node() {
 }
 
 std::string Node::path(std::string_view relative) const {
-  // The host's own separator, as the door's reports spell the paths it resolved.
-  constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
   return relative.empty() ? root_ : root_ + kSeparator + std::string(relative);
 }
 
@@ -138,13 +138,24 @@ std::map<std::string, std::string> Node::files() const {
   return found;
 }
 
+std::string Node::outside(std::string_view name) const {
+  return scratch_ + kSeparator + std::string(name);
+}
+
 #ifndef _WIN32
-RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
+
+struct Node::Pipes {
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+};
+
+pid_t Node::spawn(const std::vector<std::string>& arguments, const RunOptions& options,
+                  const Pipes* pipes) const {
   const std::string binary = options.binary.empty() ? TWINCATCH_BINARY : options.binary;
   const std::string out_path =
-      options.standard_output.empty() ? scratch_ + "/stdout" : options.standard_output;
+      options.standard_output.empty() ? outside("stdout") : options.standard_output;
   const std::string err_path =
-      options.standard_error.empty() ? scratch_ + "/stderr" : options.standard_error;
+      options.standard_error.empty() ? outside("stderr") : options.standard_error;
   if (!options.faketime.empty() && (*kFaketimeLibrary == '\0' || !fs::exists(kFaketimeLibrary))) {
     ADD_FAILURE() << "libfaketime is not installed (apt-get install libfaketime, then configure "
                      "again); looked for: '"
@@ -162,45 +173,56 @@ RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions&
   envp.push_back(nullptr);
   const std::string directory = path(options.directory);
 
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return child;
+  }
+  if (child != 0) return child;
+
+  redirect(0, options.standard_input, O_RDONLY);
+  if (pipes != nullptr && options.standard_output.empty()) {
+    ::dup2(pipes->out[1], 1);
+  } else {
+    redirect(1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  if (pipes != nullptr && options.standard_error.empty()) {
+    ::dup2(pipes->err[1], 2);
+  } else {
+    redirect(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  if (pipes != nullptr) {
+    for (int fd : {pipes->out[0], pipes->out[1], pipes->err[0], pipes->err[1]}) ::close(fd);
+  }
+  if (::chdir(directory.c_str()) != 0) ::_exit(127);
+  if (options.file_size_limit >= 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                       static_cast<rlim_t>(options.file_size_limit)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+  }
+  ::execve(binary.c_str(), argv.data(), envp.data());
+  ::_exit(127);
+}
+
+pid_t Node::start(const std::vector<std::string>& arguments, const RunOptions& options) const {
+  RunOptions unlimited = options;
+  unlimited.file_size_limit = -1;
+  return spawn(arguments, unlimited, nullptr);
+}
+
+RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
   // Under a file size limit the captured streams go through pipes, which the limit spares.
   const bool piped = options.file_size_limit >= 0;
-  int out_pipe[2] = {-1, -1};
-  int err_pipe[2] = {-1, -1};
+  Pipes pipes;
+  int* out_pipe = pipes.out;
+  int* err_pipe = pipes.err;
   if (piped && (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0)) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {};
   }
-
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return {};
-  }
-  if (child == 0) {
-    redirect(0, options.standard_input, O_RDONLY);
-    if (piped && options.standard_output.empty()) {
-      ::dup2(out_pipe[1], 1);
-    } else {
-      redirect(1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
-    }
-    if (piped && options.standard_error.empty()) {
-      ::dup2(err_pipe[1], 2);
-    } else {
-      redirect(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
-    }
-    if (piped) {
-      for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-    }
-    if (::chdir(directory.c_str()) != 0) ::_exit(127);
-    if (options.file_size_limit >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                         static_cast<rlim_t>(options.file_size_limit)};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
-    }
-    ::execve(binary.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
+  const pid_t child = spawn(arguments, options, piped ? &pipes : nullptr);
+  if (child < 0) return {};
 
   RunResult result;
   std::string piped_output;
@@ -257,12 +279,63 @@ RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions&
   result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.standard_output =
-      piped && options.standard_output.empty() ? piped_output : read_bytes(out_path);
+      piped && options.standard_output.empty()
+          ? piped_output
+          : read_bytes(options.standard_output.empty() ? outside("stdout")
+                                                       : options.standard_output);
   result.standard_error =
-      piped && options.standard_error.empty() ? piped_error : read_bytes(err_path);
+      piped && options.standard_error.empty()
+          ? piped_error
+          : read_bytes(options.standard_error.empty() ? outside("stderr") : options.standard_error);
   return result;
 }
 
+HeldLock::HeldLock(const std::string& path, Hold hold, std::chrono::milliseconds let_go_after) {
+  int ready[2];
+  int release[2];
+  if (::pipe(ready) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  if (::pipe(release) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  holder_ = ::fork();
+  if (holder_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const char ok =
+        fd >= 0 && ::flock(fd, hold == Hold::exclusive ? LOCK_EX : LOCK_SH) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    // Until the time is up or the other end closes.
+    pollfd wait{release[0], POLLIN, 0};
+    ::poll(&wait, 1, static_cast<int>(let_go_after.count()));
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  if (holder_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    ::close(ready[0]);
+    ::close(release[1]);
+    return;
+  }
+  release_ = release[1];
+  char ok = 'n';
+  (void)!::read(ready[0], &ok, 1);
+  ::close(ready[0]);
+  holding_ = ok == 'y';
+  if (!holding_) ADD_FAILURE() << "cannot lock " << path;
+}
+
+HeldLock::~HeldLock() {
+  if (release_ >= 0) ::close(release_);
+  if (holder_ > 0) ::waitpid(holder_, nullptr, 0);
+}
 #endif
 
 std::string testdata(std::string_view relative) {

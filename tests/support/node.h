@@ -3,6 +3,11 @@
 // with exact bytes, one run of the binary there with its standard streams in files, and the
 // files read back.
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -68,13 +73,54 @@ class Node {
   // Every regular file under the node, by its path relative to the node ("a/b.txt").
   std::map<std::string, std::string> files() const;
 
+  // A path beside the node, for what the run must not see (e.g. its captured streams).
+  std::string outside(std::string_view name) const;
+
   // Runs the program with `arguments` after its name, in the node.
   RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
 
+#ifndef _WIN32  // the POSIX runs: tests/support/node_windows.cc has no counterpart
+  // Starts the program as run() does and returns its process id without waiting for it. The
+  // standard streams go to files only; `file_size_limit` and `timeout_seconds` are left out.
+  pid_t start(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
+#endif
+
  private:
+#ifndef _WIN32
+  struct Pipes;
+  pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options,
+              const Pipes* pipes) const;
+#endif
+
   std::string scratch_;  // holds the node and the captured output, removed at the end
   std::string root_;
 };
+
+enum class Hold { shared, exclusive };
+
+#ifndef _WIN32
+// Another program's flock on a file, as another node's door holds one while it appends: taken
+// when this is made, let go after `let_go_after` or when this ends, whichever comes first.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, Hold hold,
+           std::chrono::milliseconds let_go_after = std::chrono::hours(1));
+  ~HeldLock();
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  // The lock was taken (the test cannot go on without it).
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t holder_ = -1;
+  int release_ = -1;  // closed to let go at once
+  bool holding_ = false;
+};
+#endif
+
+// The bytes of a file at `path`; "" when there is none.
+std::string read_bytes(const std::string& path);
 
 // The bytes of a file under testdata/.
 std::string testdata(std::string_view relative);

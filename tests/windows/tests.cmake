@@ -18,7 +18,6 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "cp437_test|checks the glyph table against glibc's iconv, which mingw lacks, and the table is the same code on both builds"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
   "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/event_log_test.sh reads the Windows event log entry"
-  "failures_test|drives the failure table through POSIX permissions and flock: tests/windows/both_builds_test.sh runs the rows Windows can produce"
   "lock_wait_test|holds files with flock from the test process (tests/windows/many_nodes_test.sh waits on Windows share modes)"
   "run_exit_test|the key wait and standard streams through termios and fork"
   "stress_test|fork-based many-node run: tests/windows/many_nodes_test.sh is the Windows run"

@@ -1,0 +1,126 @@
+#include "tests/support/door_case.h"
+
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace twincatch_test {
+
+namespace {
+
+#ifndef _WIN32
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr const char* kNobody = "65534";
+#endif
+
+// The report line of an expected output, as standard error gets it.
+std::string error_copy(const std::string& output) {
+  const std::size_t at = output.find(" in module ");
+  if (at == std::string::npos) return "";
+  const std::size_t start = output.rfind(kCrLf, at) + kCrLf.size();
+  return "twincatch: " + output.substr(start, output.find(kCrLf, start) - start) + "\n";
+}
+
+}  // namespace
+
+std::string lines(std::initializer_list<std::string_view> texts) {
+  std::string bytes;
+  for (std::string_view text : texts) bytes.append(text).append(kCrLf);
+  return bytes;
+}
+
+std::string configuration(std::string_view drop_file, std::string_view notice,
+                          std::string_view lockout_list, std::string_view lockout_flag) {
+  return lines({drop_file, notice, lockout_list, "", lockout_flag, "", ""});
+}
+
+std::string drop_file(const Caller& caller, int line_count) {
+  const std::string fixture = testdata("door/DOOR.SYS");
+  std::vector<std::string> all;
+  for (std::size_t start = 0; start < fixture.size();) {
+    const std::size_t end = fixture.find(kCrLf, start);
+    all.push_back(fixture.substr(start, end - start));
+    start = end + kCrLf.size();
+  }
+  EXPECT_EQ(all.size(), 52u);
+  all.resize(52);
+  all[9] = caller.name;
+  all[10] = caller.city;
+  all[11] = caller.phone;
+  all[35] = caller.alias;
+  all.resize(static_cast<std::size_t>(line_count), "EXTRA");
+  std::string bytes;
+  for (const std::string& line : all) bytes += line + kCrLf;
+  return bytes;
+}
+
+Files with(Files files, const std::string& name, const std::string& bytes) {
+  files[name] = bytes;
+  return files;
+}
+
+Files without(Files files, const std::string& name) {
+  files.erase(name);
+  return files;
+}
+
+void expect_run(const Node& node, const RunResult& result, const std::string& output,
+                const Files& files) {
+  EXPECT_TRUE(result.exited) << "signal " << result.signal;
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(with_location_masked(result.standard_output), output);
+  EXPECT_EQ(with_context_cut(with_location_masked(result.standard_error)), error_copy(output));
+  expect_files(node, files);
+}
+
+void run_door_case(const DoorCase& c) {
+  SCOPED_TRACE(c.name);
+#ifdef _WIN32
+  if (c.file_size_limit >= 0 || !c.locked.empty() || !c.read_only.empty() ||
+      !c.unreadable.empty() || c.posix_path) {
+    // File-size limits, flock holders, POSIX modes and paths; tests/windows/both_builds_test.sh
+    // runs such rows the Windows way.
+    std::printf("[ NOT RUN  ] %s: needs a POSIX host\n", c.name.c_str());
+    return;
+  }
+#endif
+  Node node;
+  for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
+  RunOptions options;
+  options.faketime = c.faketime;
+  options.file_size_limit = c.file_size_limit;
+  std::vector<std::string> arguments = c.arguments;
+  RunResult result;
+#ifdef _WIN32
+  result = node.run(arguments, options);
+#else
+  for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
+  for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0);
+  if (!c.unreadable.empty() && ::geteuid() == 0) {
+    // Nothing is unreadable to root: the door runs as nobody, who can reach the node.
+    ::chmod(std::filesystem::path(node.root()).parent_path().c_str(), 0755);
+    options.faketime.clear();  // its shared memory is root's; these rows write no stamp
+    options.binary = kSetpriv;
+    arguments.insert(arguments.begin(),
+                     {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                      "--clear-groups", TWINCATCH_BINARY});
+  }
+  {
+    std::optional<HeldLock> lock;
+    if (!c.locked.empty()) lock.emplace(node.path(c.locked), c.hold);
+    result = node.run(arguments, options);
+  }
+  for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0644);
+#endif
+  Files expected = c.before;
+  for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
+  expect_run(node, result, c.output, expected);
+}
+
+}  // namespace twincatch_test

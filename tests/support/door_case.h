@@ -1,0 +1,61 @@
+#pragma once
+// A run of the built door as a row of a table: the node's files before the run, what standard
+// output gets, and the files the run adds or rewrites. Every other file must stay as it was, and
+// standard error must get the copy of the report line when there is one, and nothing else.
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/door_texts.h"
+#include "tests/support/node.h"
+
+namespace twincatch_test {
+
+using Files = std::map<std::string, std::string>;
+
+// The clock of a row unless it sets its own: 14:05 on 7 March, running, as Stamps{} has it.
+inline constexpr const char* kAt1405 = "@2001-03-07 14:05:00";
+
+// Each text followed by CR LF.
+std::string lines(std::initializer_list<std::string_view> texts);
+
+// A configuration file of seven entries: the three paths, an unused one, the lockout flag and
+// two unused ones.
+std::string configuration(std::string_view drop_file, std::string_view notice,
+                          std::string_view lockout_list, std::string_view lockout_flag);
+
+// The test data's DOOR.SYS (52 lines as a host writes them) with the caller's four lines
+// replaced, cut to `line_count` lines or extended with lines "EXTRA".
+std::string drop_file(const Caller& caller = {}, int line_count = 52);
+
+Files with(Files files, const std::string& name, const std::string& bytes);
+Files without(Files files, const std::string& name);
+
+struct DoorCase {
+  std::string name = {};
+  Files before = {};
+  std::string output = {};  // standard output, report locations masked
+  Files changed = {};       // files the run adds or rewrites
+  std::vector<std::string> arguments = {"door.cfg"};
+  std::string faketime = kAt1405;
+  // A row that sets any of the fields below needs a POSIX host; elsewhere it is not run.
+  // Another program holds this file with a flock while the door runs.
+  std::string locked = {};
+  Hold hold = Hold::exclusive;
+  std::vector<std::string> read_only = {};   // no write bit for anyone
+  std::vector<std::string> unreadable = {};  // no permission at all; the door runs unprivileged
+  long long file_size_limit = -1;            // RLIMIT_FSIZE: the disk is full past this size
+  bool posix_path = false;                   // names a POSIX file such as /dev/full
+};
+
+void run_door_case(const DoorCase& c);
+
+// The run ended by itself with status 0, printed `output` (locations masked) with the report
+// line copied to standard error, and left exactly `files` in the node.
+void expect_run(const Node& node, const RunResult& result, const std::string& output,
+                const Files& files);
+
+}  // namespace twincatch_test

@@ -1,0 +1,103 @@
+#pragma once
+// What the door writes, as the tests expect it: its console messages, its failure report, its
+// records and its notice. Spelled out here instead of taken from the door, so that a wrong text
+// in the door fails the tests. Header only, for the fuzz targets too.
+
+#include <string>
+#include <string_view>
+
+namespace twincatch_test {
+
+inline const std::string kCrLf = "\r\n";
+
+// The caller of a drop file, by the four lines the door reads; JANE ROE of the test data's
+// DOOR.SYS unless changed.
+struct Caller {
+  std::string name = "JANE ROE";
+  std::string city = "DALLAS, TX";
+  std::string phone = "214-555-0134";
+  std::string alias = "JR";
+};
+
+// The stamps a run writes in its records; those of a call at 14:05 on 7 March unless changed.
+struct Stamps {
+  std::string time = "14:05";
+  std::string date = "03-07";
+};
+
+// Console messages: the text that follows the caller's name.
+inline const std::string kNewUserText =
+    " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.";
+inline const std::string kCaughtText = " already has an account!!!!!  Adding record to CAUGHT.LOG.";
+// The lockout message: five bells and a cursor-up, each an item of its own line, then this text,
+// the caller's name, " to " and the lockout list's path.
+inline const std::string kLockoutBells = "\a\a\a\a\a";
+inline const std::string kCursorUp = "\x1e";
+inline const std::string kLockoutText = "Lockout mode selected.  Adding ";
+
+// Redirected standard output, item by item with the line ends the console gives them. The
+// banner is an empty item and its line end.
+inline const std::string kBannerOutput = "\r\n";
+inline std::string new_user_output(std::string_view name) {
+  return std::string(name) + kNewUserText + kCrLf;
+}
+inline std::string caught_output(std::string_view name) {
+  return std::string(name) + kCaughtText + kCrLf;
+}
+inline std::string lockout_output(std::string_view name, std::string_view list) {
+  return kLockoutBells + kCrLf + kCursorUp + kCrLf + kLockoutText + std::string(name) + " to " +
+         std::string(list) + "." + kCrLf;
+}
+
+// The failure report, its location masked as with_location_masked() masks it.
+inline std::string report_line(std::string_view message) {
+  return std::string(message) + " in module Vaze0001 at address XXXX:XXXX";
+}
+// As standard output gets it: on a line of its own.
+inline std::string report_output(std::string_view message) {
+  return kCrLf + report_line(message) + kCrLf;
+}
+// As standard error gets it, where hosts log it.
+inline std::string report_copy(std::string_view message) {
+  return "twincatch: " + report_line(message) + "\n";
+}
+
+// A line of NUMBERS.DAT for a new user.
+inline std::string new_user_record(const Caller& caller, const Stamps& stamps = {}) {
+  return caller.phone + " " + caller.name + " of " + caller.city + " at " + stamps.time + " on " +
+         stamps.date + kCrLf;
+}
+// A line of CAUGHT.LOG.
+inline std::string catch_record(const Caller& caller, const Stamps& stamps = {}) {
+  return caller.name + " a.k.a., " + caller.alias + " using " + caller.phone + " got caught on " +
+         stamps.date + " at " + stamps.time + kCrLf;
+}
+// The two lines a lockout adds to the lockout list.
+inline std::string lockout_lines(const Caller& caller) {
+  return caller.name + kCrLf + caller.alias + kCrLf;
+}
+// The notice file, all 16 lines.
+inline std::string notice(const Caller& caller, const Stamps& stamps = {}) {
+  return "@CLS@\r\n"
+         "\r\n"
+         "\r\n"
+         "\r\n"
+         "@X0ETO:      @USER@\r\n"
+         "FROM:    DUZA WARDEN\r\n"
+         "\r\n"
+         "\r\n"
+         "    @X0BZeze's Duza Varovo caught " +
+         caller.name +
+         " trying to create a second account\r\n"
+         "    using the number " +
+         caller.phone + " at " + stamps.time + " on " + stamps.date +
+         ".\r\n"
+         "\r\n"
+         "\r\n"
+         "\r\n"
+         "\r\n"
+         "@X0B\r\n"
+         "@PAUSE@\r\n";
+}
+
+}  // namespace twincatch_test
