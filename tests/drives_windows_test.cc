@@ -9,22 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string crlf_lines(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) out += text + "\r\n";
-  return out;
-}
-
-std::string configuration(const std::string& drop_file) {
-  return crlf_lines({drop_file, "NOTICE.TXT", "LOCKOUT.TXT", "", "N", "", ""});
-}
 
 // A folder on drive Z: (the host's root under wine), away from the node on drive C:.
 class OtherDriveFolder {
@@ -48,21 +40,19 @@ TEST(Drives, ARelativeNameOnAnotherDriveLiesInThatDrivesCurrentFolder) {
   Node node;
   const OtherDriveFolder other;
   ASSERT_EQ(node.root().substr(0, 2), "C:") << "the node must lie on another drive than Z:";
-  std::ofstream(fs::path(other.path()) / "DOOR.SYS", std::ios::binary) << testdata("door/DOOR.SYS");
-  node.write_file("door.cfg", configuration("Z:DOOR.SYS"));
+  std::ofstream(fs::path(other.path()) / "DOOR.SYS", std::ios::binary) << drop_file();
+  node.write_file("door.cfg", configuration("Z:DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "N"));
   node.write_file("numbers.dat", "");
 
   RunOptions options;
   options.environment = {"=Z:=" + other.path()};  // where Windows keeps Z:'s current folder
   const RunResult kept = node.run({"door.cfg"}, options);
-  EXPECT_EQ(kept.standard_output,
-            "\r\nJANE ROE is a legitmate new user.  Adding to phone # to NUMBERS.DAT.\r\n");
+  EXPECT_EQ(kept.standard_output, kBannerOutput + new_user_output("JANE ROE"));
   EXPECT_EQ(node.read_file("numbers.dat").substr(0, 30), "214-555-0134 JANE ROE of DALLA");
 
   // Without one, Z:'s current folder is its root, where there is no DOOR.SYS.
   const RunResult root = node.run({"door.cfg"});
-  EXPECT_EQ(with_location_masked(root.standard_output),
-            "\r\nFile not found in module Vaze0001 at address XXXX:XXXX\r\n");
+  EXPECT_EQ(with_location_masked(root.standard_output), report_output("File not found"));
   EXPECT_NE(root.standard_error.find("(Z:\\DOOR.SYS)"), std::string::npos) << root.standard_error;
 }
 
@@ -78,11 +68,10 @@ TEST(Drives, ADriveThatIsNotThereIsRefusedAsDosRefusedIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drop_file);
     Node node;
-    node.write_file("door.cfg", configuration(c.drop_file));
+    node.write_file("door.cfg", configuration(c.drop_file, "NOTICE.TXT", "LOCKOUT.TXT", "N"));
     node.write_file("numbers.dat", "");
     const RunResult result = node.run({"door.cfg"});
-    EXPECT_EQ(with_location_masked(result.standard_output),
-              "\r\n" + c.message + " in module Vaze0001 at address XXXX:XXXX\r\n");
+    EXPECT_EQ(with_location_masked(result.standard_output), report_output(c.message));
     EXPECT_EQ(node.read_file("numbers.dat"), "");
   }
 }
