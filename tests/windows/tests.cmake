@@ -7,8 +7,15 @@ add_test(NAME windows.wine_server_stop COMMAND ${TWINCATCH_WINE_RUN} --stop)
 set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
 # Discovered when CTest starts, not at build time, so that building needs no wine.
+# CellConsole needs a console: windows.console_cells below runs it on a terminal.
 gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  TEST_FILTER -CellConsole.*
   PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+add_test(NAME windows.console_cells
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_cells_test.sh ${TWINCATCH_WINE_RUN}
+    $<TARGET_FILE:unit_tests>)
+set_tests_properties(windows.console_cells PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+  SKIP_RETURN_CODE 77)
 
 # Tests of the Linux round that have no meaning here, each with the reason; CTest lists them as
 # not run (disabled).
@@ -22,7 +29,7 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "run_exit_test|the key wait and standard streams through termios and fork"
   "stress_test|fork-based many-node run: tests/windows/many_nodes_test.sh is the Windows run"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
-  "console_on_a_terminal|the door on a tmux terminal, and a Windows console has no tmux")
+  "console_on_a_terminal|the door on a tmux terminal: wine's console on a terminal wraps lines on its own, so only the cell route is tested there (windows.console_cells)")
 foreach(entry ${TWINCATCH_NOT_ON_WINDOWS})
   string(FIND "${entry}" "|" bar)
   string(SUBSTRING "${entry}" 0 ${bar} name)
