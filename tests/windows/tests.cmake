@@ -24,8 +24,8 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "check_test|twincatch-check's findings through POSIX modes and another user (setpriv)"
   "cp437_test|checks the glyph table against glibc's iconv, which mingw lacks, and the table is the same code on both builds"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
-  "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/event_log_test.sh reads the Windows event log entry"
-  "lock_wait_test|holds files with flock from the test process (tests/windows/many_nodes_test.sh waits on Windows share modes)"
+  "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/failure_report_test.sh reads the Windows event log entry"
+  "lock_wait_test|holds files with flock from the test process: tests/windows/both_builds_test.sh holds them with a Windows program, briefly (waited out) and too long (Permission denied)"
   "run_exit_test|the key wait and standard streams through termios and fork"
   "stress_test|fork-based many-node run: tests/windows/many_nodes_test.sh is the Windows run"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
@@ -74,3 +74,10 @@ add_test(NAME windows.release_zip
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
     ${TWINCATCH_MINGW_OBJDUMP})
 set_tests_properties(windows.release_zip PROPERTIES TIMEOUT 120)
+
+# The key wait on a console (wine's, on a tmux terminal).
+add_test(NAME windows.key_wait
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/key_wait_test.sh $<TARGET_FILE:twincatch>
+    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.key_wait PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+  SKIP_RETURN_CODE 77)
