@@ -76,5 +76,16 @@ TEST(Drives, ADriveThatIsNotThereIsRefusedAsDosRefusedIt) {
   }
 }
 
+// Not a drive but the same start of a name: the command line as Windows splits it, so that a
+// host that quotes the configuration's path hands the door that path.
+TEST(Drives, AQuotedPathOnTheCommandLineIsOnePath) {
+  Node node;
+  node.write_file("MY DOOR.CFG", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "N"));
+  node.write_file("DOOR.SYS", drop_file());
+  node.write_file("numbers.dat", "");
+  const RunResult result = node.run({"my door.cfg"});  // quoted by the run, as a host would
+  EXPECT_EQ(result.standard_output, kBannerOutput + new_user_output("JANE ROE"));
+}
+
 }  // namespace
 }  // namespace twincatch_test

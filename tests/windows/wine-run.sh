@@ -28,7 +28,13 @@ if [ ! -f "$prefix/system.reg" ]; then
   ) 9>"$prefix.lock"
 fi
 [ "${1:-}" = --stop ] && { "$server" -k 2>/dev/null || true; exit 0; }
-[ "${1:-}" = --init ] && set -- cmd /c exit 0
+if [ "${1:-}" = --init ]; then
+  # One server for the whole round, so that no test meets a server on its way out. It puts
+  # itself in the background, with nothing of this test's output, and ends at --stop (or a
+  # minute after its last client).
+  "$server" -p60 </dev/null >/dev/null 2>&1
+  set -- cmd /c exit 0
+fi
 
 # The wine server that a run may start keeps the run's output open until it ends, seconds
 # later, and CTest would wait for it: the output goes through files instead.
