@@ -97,6 +97,10 @@ case_device_name() {
   base_node "$1"
   crlf 'LPT1:DOOR.SYS' NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$1/door.cfg"
 }
+case_notice_to_null_device() {  # NUL: /dev/null on Linux, Windows' own NUL there
+  case_caught "$1"
+  crlf DOOR.SYS NUL LOCKOUT.TXT "" N "" "" >"$1/door.cfg"
+}
 case_read_only_log() {
   case_caught "$1"
   crlf "OLDER CATCH" >"$1/caught.log"
@@ -168,7 +172,7 @@ normalized_error() {
 
 cases=(new_user caught lockout full_register_append stamp_2400 through_8_3_names
   no_configuration_path configuration_missing register_missing drop_file_short folder_missing
-  bad_name device_name read_only_log register_held register_held_briefly log_held disk_full)
+  bad_name device_name notice_to_null_device read_only_log register_held register_held_briefly log_held disk_full)
 failed=0 passed=0
 for name in "${cases[@]}"; do
   CASE_ARGS=(door.cfg) CASE_TIME="2001-03-07 14:05:00" CASE_HOLD="" CASE_SKIP="" CASE_DIR=""
