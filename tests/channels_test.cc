@@ -407,6 +407,31 @@ TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
   EXPECT_EQ(contents("caught.log"), std::string(995, 'o'));
 }
 
+// Most notices are written whole at Close, over the old one: the file must end at the door's
+// bytes, whether the old content was longer, nothing was written, or the disk filled midway.
+TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
+  put("notice.txt", std::string(3000, 'o'));
+  open_channel("notice.txt", 5, Mode::writing);
+  write_text_and_end_line(5, "new");
+  close_channel(5);
+  EXPECT_EQ(contents("notice.txt"), "new\r\n");
+
+  put("notice.txt", std::string(3000, 'o'));
+  open_channel("notice.txt", 5, Mode::writing);
+  close_channel(5);
+  EXPECT_EQ(contents("notice.txt"), "");
+
+  put("notice.txt", std::string(400, 'o'));
+  EXPECT_EQ(failure_in_child_with_file_limit(300,
+                                             [] {
+                                               open_channel("notice.txt", 5, Mode::writing);
+                                               write_text(5, std::string(350, 'n'));
+                                               close_channel(5);
+                                             }),
+            kDiskFull);
+  EXPECT_EQ(contents("notice.txt"), std::string(300, 'n'));
+}
+
 TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
   EXPECT_EQ(failure_in_child_with_file_limit(600,
                                              [] {

@@ -60,6 +60,7 @@ struct Channel {
   std::size_t out_capacity = 0;
   std::size_t out_used = 0;
   bool handed_over = false;  // writing mode cuts the file at the first hand-over
+  std::uint64_t handed = 0;  // bytes the file has taken
   std::uint8_t column = 0;
 
   // Appending to a disk file: what it takes to give a record back that the disk took in part.
@@ -276,10 +277,14 @@ void undo_append(const Channel& channel) {
   fail(failure);
 }
 
+bool rewrites_disk_file(const Channel& channel) {
+  return channel.mode == Mode::writing && !channel.device;
+}
+
 // Hands the buffered bytes to the file; a writing channel cuts its disk file at the first
 // hand-over, so that it keeps its old content until then. Returns the failure of a refusal, or 0.
 int write_buffered(Channel& channel) {
-  if (channel.mode == Mode::writing && !channel.handed_over && !channel.device) {
+  if (rewrites_disk_file(channel) && !channel.handed_over) {
     if (const host::Error error = host::truncate_file(channel.handle, 0)) {
       return failure_for_transfer_refusal(error, false);
     }
@@ -289,9 +294,23 @@ int write_buffered(Channel& channel) {
   std::size_t taken = 0;
   const host::Error error =
       host::write_file(channel.handle, channel.out.get(), channel.out_used, &taken);
+  channel.handed += taken;
   if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
   channel.out_used = 0;
   return 0;
+}
+
+// The first hand-over of a writing channel at Close: the old content is written over and what
+// is left of it cut off after, in place of cutting first. The file ends the same, but cutting a
+// file to nothing makes some file systems (ext4) flush it at once, which costs more than all
+// the rest of a run.
+int write_buffered_at_close(Channel& channel) {
+  if (!rewrites_disk_file(channel) || channel.handed_over) return write_buffered(channel);
+  channel.handed_over = true;
+  const int failure = write_buffered(channel);
+  const host::Error error = host::truncate_file(channel.handle, channel.handed);
+  if (failure == 0 && error != host::kSuccess) return failure_for_transfer_refusal(error, false);
+  return failure;
 }
 
 void hand_over(int number, Channel& channel) {
@@ -349,7 +368,7 @@ void put_line_end(int number, Channel& channel) {
   TEXTIO_CALL_SITE;
   if (!valid_number(number) || !g_channels[number]) return;
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
-  int failure = channel->mode == Mode::reading ? 0 : write_buffered(*channel);
+  int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
   if (failure != 0) undo_append(*channel);
   const host::Error error = host::close_file(channel->handle);
   if (failure == 0 && error != host::kSuccess) {
