@@ -20,8 +20,8 @@ std::wstring wide(const char* text) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
-  const HANDLE held = ::CreateFileW(wide(argv[1]).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held = ::CreateFileW(wide(argv[1]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 1;
   const HANDLE ready = ::CreateFileW(wide(argv[3]).c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
