@@ -22,6 +22,8 @@ if [ ! -f "$prefix/system.reg" ]; then
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
       "$wine" wineboot -i >/dev/null 2>&1
+      # Its server lingers a few seconds: a second one cannot start before it is gone.
+      "$server" -w
       # Made once: never brought up to date again in the middle of a run.
       echo disable >"$prefix/.update-timestamp"
     fi
