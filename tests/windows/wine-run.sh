@@ -22,8 +22,6 @@ if [ ! -f "$prefix/system.reg" ]; then
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
       "$wine" wineboot -i >/dev/null 2>&1
-      # Its server lingers a few seconds: a second one cannot start before it is gone.
-      "$server" -w
       # Made once: never brought up to date again in the middle of a run.
       echo disable >"$prefix/.update-timestamp"
     fi
@@ -34,6 +32,10 @@ if [ "${1:-}" = --init ]; then
   # One server for the whole round, so that no test meets a server on its way out. It puts
   # itself in the background, with nothing of this test's output, and ends at --stop (or a
   # minute after its last client).
+  # A server that an earlier run started (the tests' discovery, which may also have made the
+  # prefix) lingers a few seconds after its last client, and a second one cannot start before
+  # it is gone.
+  "$server" -w
   "$server" -p60 </dev/null >/dev/null 2>&1
   set -- cmd /c exit 0
 fi
