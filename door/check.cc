@@ -119,6 +119,20 @@ void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
   }
 }
 
+// How many lines the door reads in a file and how many LFs they hold (line ends of LF alone),
+// counted into `counted` as far as the file can be read.
+struct LineEnds {
+  long lines = 0;
+  long feeds = 0;
+};
+void count_line_ends(std::string_view name, LineEnds& counted) {
+  std::uint64_t at = 1;
+  each_line(name, at, [&counted](std::string_view, long feeds) {
+    ++counted.lines;
+    counted.feeds += feeds;
+  });
+}
+
 // The parts of a line that a host splitting at LF reads as lines; a last LF ends the last.
 std::vector<std::string_view> parts_at_line_feeds(std::string_view line) {
   std::vector<std::string_view> parts;
@@ -324,14 +338,9 @@ struct Node {
 
 // Line ends and the number of entries; false when the file cannot be read at all.
 bool check_configuration_file(const std::string& label, std::string_view name, Report& report) {
-  std::uint64_t at = 1;
-  long lines = 0;
-  long feeds = 0;
+  LineEnds counted;
   try {
-    each_line(name, at, [&](std::string_view, long line_feeds) {
-      ++lines;
-      feeds += line_feeds;
-    });
+    count_line_ends(name, counted);
   } catch (const textio::Failure& failure) {
     if (failure.number != textio::kInputPastEndOfFile) {
       report.add(label, "the configuration cannot be read: " + stops_with(failure),
@@ -339,7 +348,8 @@ bool check_configuration_file(const std::string& label, std::string_view name, R
       return false;
     }
   }
-  if (const std::string problem = line_end_problem(lines, feeds); !problem.empty()) {
+  if (const std::string problem = line_end_problem(counted.lines, counted.feeds);
+      !problem.empty()) {
     report.add(label, "the configuration: " + problem, std::string(kUnix2dos) + label + ")");
   }
 
@@ -383,20 +393,16 @@ void check_drop_file(const std::string& label, const Configuration& configuratio
   node.drop_file =
       place_of(path, path.empty() ? label + ": entry 1" : where, "the drop file (entry 1)", report);
   if (!node.drop_file || !node.drop_file->exists()) return;  // the host writes it for a call
-  std::uint64_t at = 1;
-  long lines = 0;
-  long feeds = 0;
+  LineEnds counted;
   try {
-    each_line(path, at, [&](std::string_view, long line_feeds) {
-      ++lines;
-      feeds += line_feeds;
-    });
+    count_line_ends(path, counted);
   } catch (const textio::Failure& failure) {
     report.add(where, "the drop file cannot be read: " + stops_with(failure),
                std::string(action_for_failure(failure.number)));
     return;
   }
-  if (const std::string problem = line_end_problem(lines, feeds); !problem.empty()) {
+  const long lines = counted.lines;
+  if (const std::string problem = line_end_problem(lines, counted.feeds); !problem.empty()) {
     report.add(where, "the drop file: " + problem,
                "have the host write DOOR.SYS with CR LF line ends, or start the door through "
                "twincatch-logon, which converts it");
