@@ -297,8 +297,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto catch_records = stamped([&](const door::Stamps& s) {
     return appended(log_exists ? old_log : "", texts::catch_record(caller, stamps_of(s)));
   });
+  // The notice shows the user name with each '@' as '?', so that it cannot act as a host's
+  // display code.
+  texts::Caller noticed = caller;
+  std::replace(noticed.name.begin(), noticed.name.end(), '@', '?');
   const auto notices =
-      stamped([&](const door::Stamps& s) { return texts::notice(caller, stamps_of(s)); });
+      stamped([&](const door::Stamps& s) { return texts::notice(noticed, stamps_of(s)); });
   const bool logged =
       after.contains("caught.log") && is_one_of(after.at("caught.log"), catch_records);
   if (failure == 0 || console == locked_out) {
