@@ -1,4 +1,4 @@
-#include "door/check_rules.h"
+#include "check/check_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "door/check_index.h"
+#include "check/check_index.h"
 
 namespace door::check {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "textio/cp437.h"
-#include "textio/host_windows_cells.h"
-#include "textio/host_windows_text.h"
+#include "textio/host/host_windows_cells.h"
+#include "textio/host/host_windows_text.h"
 #include "textio/renderer.h"
 #include "textio/screen.h"
 

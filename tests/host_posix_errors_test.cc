@@ -1,6 +1,6 @@
 // How the POSIX host's errno values read as the host layer's DOS error numbers.
 
-#include "textio/host_posix_errors.h"
+#include "textio/host/host_posix_errors.h"
 
 #include <gtest/gtest.h>
 

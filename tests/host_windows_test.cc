@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/support/node.h"
-#include "textio/host.h"
-#include "textio/host_windows_text.h"
+#include "textio/host/host.h"
+#include "textio/host/host_windows_text.h"
 
 namespace textio::host {
 namespace {

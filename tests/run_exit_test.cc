@@ -15,7 +15,7 @@
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 #include "textio/console.h"
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio {
 namespace {

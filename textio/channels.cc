@@ -11,7 +11,7 @@
 #include "textio/dos_view.h"
 #include "textio/failure.h"
 #include "textio/failure_context.h"
-#include "textio/host.h"
+#include "textio/host/host.h"
 #include "textio/name_resolution.h"
 #include "textio/reader.h"
 

@@ -1,6 +1,6 @@
 #include "textio/clock.h"
 
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio {
 

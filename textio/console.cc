@@ -4,7 +4,7 @@
 #include <string>
 
 #include "textio/failure.h"
-#include "textio/host.h"
+#include "textio/host/host.h"
 #include "textio/renderer.h"
 #include "textio/screen.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// Which failure a refusal of the host (a DOS error number, textio/host.h) gives the channels,
+// Which failure a refusal of the host (a DOS error number, textio/host/host.h) gives the channels,
 // by DOS's rules. Pure.
 
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio {
 

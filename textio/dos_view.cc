@@ -6,7 +6,7 @@
 
 #include "textio/dos_errors.h"
 #include "textio/failure.h"
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio {
 namespace {

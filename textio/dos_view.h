@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "textio/host.h"
+#include "textio/host/host.h"
 #include "textio/name_resolution.h"
 
 namespace textio {

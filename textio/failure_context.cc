@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio {
 namespace {

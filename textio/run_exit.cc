@@ -9,7 +9,7 @@
 #include "textio/console.h"
 #include "textio/control_codes.h"
 #include "textio/failure_context.h"
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio {
 namespace {

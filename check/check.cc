@@ -1,4 +1,4 @@
-#include "door/check.h"
+#include "check/check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <set>
 #include <string_view>
 
-#include "door/check_index.h"
-#include "door/check_rules.h"
+#include "check/check_index.h"
+#include "check/check_rules.h"
 #include "door/configuration.h"
 #include "door/drop_file.h"
 #include "door/name_patterns.h"
@@ -16,7 +16,7 @@
 #include "textio/command_line.h"
 #include "textio/dos_view.h"
 #include "textio/failure.h"
-#include "textio/host.h"
+#include "textio/host/host.h"
 #include "textio/name_resolution.h"
 
 namespace door::check {

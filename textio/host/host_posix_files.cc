@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "textio/host.h"
-#include "textio/host_posix_errors.h"
+#include "textio/host/host.h"
+#include "textio/host/host_posix_errors.h"
 
 namespace textio::host {
 namespace {

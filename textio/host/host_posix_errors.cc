@@ -1,4 +1,4 @@
-#include "textio/host_posix_errors.h"
+#include "textio/host/host_posix_errors.h"
 
 #include <cerrno>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/check.h"
+#include "check/check.h"
 
 namespace {
 

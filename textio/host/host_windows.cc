@@ -14,8 +14,8 @@
 #include <cwctype>
 
 #include "textio/cp437.h"
-#include "textio/host.h"
-#include "textio/host_windows_text.h"
+#include "textio/host/host.h"
+#include "textio/host/host_windows_text.h"
 
 namespace textio::host {
 

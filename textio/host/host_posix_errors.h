@@ -1,7 +1,7 @@
 #pragma once
 // The one place where errno values become the host layer's DOS error numbers (POSIX only).
 
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio::host {
 

@@ -15,7 +15,7 @@
 #include <clocale>
 #include <cstdint>
 
-#include "textio/host.h"
+#include "textio/host/host.h"
 
 namespace textio::host {
 namespace {

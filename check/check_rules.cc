@@ -1,4 +1,4 @@
-#include "door/check_rules.h"
+#include "check/check_rules.h"
 
 #include <cstdio>
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "textio/host.h"
-#include "textio/host_windows_cells.h"
-#include "textio/host_windows_text.h"
+#include "textio/host/host.h"
+#include "textio/host/host_windows_cells.h"
+#include "textio/host/host_windows_text.h"
 
 namespace textio::host {
 namespace {

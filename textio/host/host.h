@@ -1,7 +1,7 @@
 #pragma once
 // The operating system, behind plain functions: everything that knows what an OS error, a host
-// path, a device, a drive, a lock or a terminal is lives in the host files (host_posix*.cc on
-// POSIX, host_windows.cc on Windows). The rest of the door speaks DOS and calls only these.
+// path, a device, a drive, a lock or a terminal is lives in this folder (host_posix*.cc on
+// POSIX, host_windows*.cc on Windows). The rest of the door speaks DOS and calls only these.
 //
 // Refusals are DOS extended-error numbers, which Windows' own error numbers for the same cases
 // are: a Windows host passes them through, a POSIX host maps errno once. What a refusal means
