@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr char kOnlyDrive = 'C';
 constexpr char kSeparator = '/';
+constexpr unsigned long kCifsMagic = 0xFF534D42;  // statfs f_type of SMB clients' mounts
+constexpr unsigned long kSmb2Magic = 0xFE534D42;
 
 int fd_of(Handle handle) { return static_cast<int>(handle); }
 
@@ -33,14 +36,48 @@ bool writable_by_someone(const struct stat& st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-// DOS's file sharing, seen by the doors on other nodes: a lock taken without waiting, shared
-// while reading, exclusive while writing.
-Error take_sharing_lock(int fd, bool writes) {
+// An SMB client turns a flock into the server's byte-range lock on the whole file, which is
+// what a record lock would be, and refuses a second lock of the same file as a conflict.
+bool locks_at_smb_server(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return type == kCifsMagic || type == kSmb2Magic;
+}
+
+bool is_lock_conflict(int error) {
+  // An SMB client refuses with EACCES where the others say EWOULDBLOCK.
+  return error == EWOULDBLOCK || error == EAGAIN || error == EACCES;
+}
+
+// DOS's file sharing, seen by the doors on other nodes: locks taken without waiting, shared
+// while reading, exclusive while writing. The flock keeps out every program that locks the file
+// as the door always has; the record lock of the open file (an OFD lock, which a flock does not
+// see) keeps out what a file server does for its clients: the NFS server turns its clients'
+// locks into record locks on its own file, so a door on the server's local path meets them.
+Error take_sharing_lock(int fd, bool writes, bool regular_file) {
   int result;
   do result = ::flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB);
   while (result < 0 && errno == EINTR);
-  if (result == 0) return kSuccess;
-  return errno == EWOULDBLOCK ? kSharingViolation : kLockViolation;
+  if (result != 0) return is_lock_conflict(errno) ? kSharingViolation : kLockViolation;
+  if (!regular_file || locks_at_smb_server(fd)) return kSuccess;
+  struct flock whole {};
+  whole.l_type = writes ? F_WRLCK : F_RDLCK;
+  whole.l_whence = SEEK_SET;  // from 0 to the end of the file, however far it grows
+  do result = ::fcntl(fd, F_OFD_SETLK, &whole);
+  while (result < 0 && errno == EINTR);
+  if (result != 0) return is_lock_conflict(errno) ? kSharingViolation : kLockViolation;
+  return kSuccess;
+}
+
+// The file's size as its server holds it: after the lock, fstat may be answered from
+// attributes that an SMB client keeps for up to a second (actimeo), while a seek to the end
+// makes NFS and SMB clients ask the server. The position is put back at the start.
+Error size_at_server(int fd, std::uint64_t* size) {
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd, 0, SEEK_SET) < 0) return last_error();
+  *size = static_cast<std::uint64_t>(end);
+  return kSuccess;
 }
 
 }  // namespace
@@ -73,16 +110,21 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
   // a privileged user through.
   if (S_ISDIR(st.st_mode)) return refuse_closing(fd, kAccessDenied);
   if (writes && !device && !writable_by_someone(st)) return refuse_closing(fd, kAccessDenied);
+  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (sharing == Sharing::compatibility && !device) {
-    if (const Error error = take_sharing_lock(fd, writes)) return refuse_closing(fd, error);
+    const bool regular = S_ISREG(st.st_mode);
+    if (const Error error = take_sharing_lock(fd, writes, regular))
+      return refuse_closing(fd, error);
     // Another node may have appended between the open and the lock: the size must be the one
     // under the lock, or the append point would overwrite its record.
-    if (::fstat(fd, &st) != 0) return refuse_closing(fd, last_error());
+    if (regular) {
+      if (const Error error = size_at_server(fd, &size)) return refuse_closing(fd, error);
+    }
   }
   file->handle = static_cast<Handle>(fd);
   file->character_device = device;
   file->terminal = device && ::isatty(fd) == 1;
-  file->size = static_cast<std::uint64_t>(st.st_size);
+  file->size = size;
   return kSuccess;
 }
 
