@@ -142,6 +142,9 @@ up() {
       return 1
   done
   ns ip addr add 10.77.0.1/24 dev br0 && ns ip link set br0 up || return 1
+  # smbd's replies leave the host as segments of up to 64 KiB, which the guests' tap network
+  # takes only slowly (a read of 8 KB took 1.5 s, of one packet 20 ms): one packet at a time.
+  ns ip link set dev br0 gso_max_size 1500 || return 1
   boot a 10.77.0.11 tapa
   boot b 10.77.0.12 tapb
   boot s 10.77.0.20 taps

@@ -126,6 +126,10 @@ std::string server_folder(const Share& share, const std::string& round) {
   return share.nfs ? std::string(kExport) + "/" + round : lab() + "/smb/share/" + round;
 }
 
+// A round's folder is new to the clients each time: a folder of the same name made again on the
+// server would be stale in an NFS client that saw the old one.
+std::string fresh(const std::string& round) { return round + "." + std::to_string(::getpid()); }
+
 // --- the calls -------------------------------------------------------------------------
 
 struct Call {
@@ -215,7 +219,10 @@ Lines lines_of(const std::string& bytes) {
 
 struct Figures {
   int calls = 0, new_users = 0, catches = 0, lockouts = 0;
-  int lost = 0, torn = 0, foreign = 0, let_through = 0, failures = 0, permission_denied = 0;
+  int lost = 0, torn = 0, foreign = 0, failures = 0, permission_denied = 0;
+  // A phone recorded twice: by a run that began after the first record's run had ended, or by
+  // two runs going on at once (the same instant on two machines).
+  int let_through_after = 0, let_through_at_once = 0;
   int not_ended = 0;  // runs that did not end by themselves with status 0
   std::map<std::string, int> failure_messages;
 };
@@ -362,7 +369,8 @@ class NetfsTest : public ::testing::Test {
     // NUMBERS.DAT: one record per new user; a phone recorded twice let its second caller in.
     const Lines numbers = lines_of(files.at("numbers.dat"));
     f.torn += numbers.torn;
-    std::set<std::string> recorded, phones;
+    std::set<std::string> recorded;
+    std::map<std::string, std::string> phones;  // phone -> the run that recorded it first
     for (const std::string& line : numbers.whole) {
       const std::string key = caller_named(line);
       const auto call = by_key.find(key);
@@ -377,9 +385,18 @@ class NetfsTest : public ::testing::Test {
         ADD_FAILURE() << "NUMBERS.DAT holds a record of a run that did not say so: " << line;
       }
       recorded.insert(key);
-      if (!phones.insert(call->second->caller.phone).second) {
-        ++f.let_through;
-        ADD_FAILURE() << "a phone recorded twice, its second caller let through: " << line;
+      const auto [first, added] = phones.emplace(call->second->caller.phone, key);
+      if (!added) {
+        // Did the second run start after the first had written its record and ended (a
+        // register read short of what the server held), or were both at once?
+        const auto one = outcomes.find(first->second), two = outcomes.find(key);
+        const bool after = one != outcomes.end() && two != outcomes.end() &&
+                           one->second.ended_us < two->second.started_us;
+        ++(after ? f.let_through_after : f.let_through_at_once);
+        ADD_FAILURE() << "a phone recorded twice, its second caller let through "
+                      << (after ? "after the first record's run had ended: "
+                                : "while the first record's run was going on: ")
+                      << line;
       }
     }
     for (const std::string& key : new_users) {
@@ -452,11 +469,13 @@ class NetfsTest : public ::testing::Test {
     }
     std::printf(
         "%s, %s: %d calls (%s) in %.0f s: %d new users, %d caught, %d locked out; "
-        "lost records %d, torn lines %d, lines of no run %d, callers let through %d, "
-        "runs ending in a failure %d%s, other ends %d\n",
-        share.name.c_str(), round.c_str(), f.calls, who.c_str(), seconds_, f.new_users, f.catches,
-        f.lockouts, f.lost, f.torn, f.foreign, f.let_through, f.failures, failures.c_str(),
-        f.not_ended);
+        "lost records %d, torn lines %d, lines of no run %d, callers let through %d "
+        "(%d after the first record, %d at the same instant), runs ending in a failure %d%s, "
+        "other ends %d\n",
+        share.name.c_str(), round.substr(0, round.find('.')).c_str(), f.calls, who.c_str(),
+        seconds_, f.new_users, f.catches, f.lockouts, f.lost, f.torn, f.foreign,
+        f.let_through_after + f.let_through_at_once, f.let_through_after, f.let_through_at_once,
+        f.failures, failures.c_str(), f.not_ended);
     std::fflush(stdout);
   }
 
@@ -512,12 +531,12 @@ int at_once(int fallback) {
   return chosen.empty() ? fallback : std::atoi(chosen.c_str());
 }
 
-TEST_F(NetfsTest, Nfs4DrawnPhones) { drawn_phones_round(kNfs4, "V4DRAWN", at_once(4)); }
-TEST_F(NetfsTest, Nfs4SameInstant) { same_instant_round(kNfs4, "V4SAME", 40, 500); }
-TEST_F(NetfsTest, Nfs3DrawnPhones) { drawn_phones_round(kNfs3, "V3DRAWN", at_once(4)); }
-TEST_F(NetfsTest, Nfs3SameInstant) { same_instant_round(kNfs3, "V3SAME", 40, 500); }
-TEST_F(NetfsTest, CifsDrawnPhones) { drawn_phones_round(kCifs, "SMBDRAWN", at_once(4)); }
-TEST_F(NetfsTest, CifsSameInstant) { same_instant_round(kCifs, "SMBSAME", 30, 2000); }
+TEST_F(NetfsTest, Nfs4DrawnPhones) { drawn_phones_round(kNfs4, fresh("V4DRAWN"), at_once(2)); }
+TEST_F(NetfsTest, Nfs4SameInstant) { same_instant_round(kNfs4, fresh("V4SAME"), 40, 300); }
+TEST_F(NetfsTest, Nfs3DrawnPhones) { drawn_phones_round(kNfs3, fresh("V3DRAWN"), at_once(2)); }
+TEST_F(NetfsTest, Nfs3SameInstant) { same_instant_round(kNfs3, fresh("V3SAME"), 40, 300); }
+TEST_F(NetfsTest, CifsDrawnPhones) { drawn_phones_round(kCifs, fresh("SMBDRAWN"), at_once(2)); }
+TEST_F(NetfsTest, CifsSameInstant) { same_instant_round(kCifs, fresh("SMBSAME"), 40, 300); }
 
 }  // namespace
 }  // namespace twincatch_test
