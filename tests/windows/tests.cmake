@@ -61,6 +61,12 @@ add_test(NAME windows.many_nodes
     ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
 set_tests_properties(windows.many_nodes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# New users with one phone on eight nodes at once: one is recorded, the others caught.
+add_test(NAME windows.register_race
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/register_race_test.sh $<TARGET_FILE:twincatch>
+    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.register_race PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
 # A failure's trace: the address mapped by the mingw addr2line, the event log entry.
 find_program(TWINCATCH_MINGW_OBJDUMP NAMES ${TWINCATCH_MINGW_TARGET}-objdump REQUIRED)
 add_test(NAME windows.failure_report
