@@ -162,6 +162,8 @@ host::FileAccess access_of(Mode mode) {
 host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared,
                              CollisionWait& wait) {
   if (where.dos_error == host::kPathNotFound) fail(kPathNotFound);
+  // Several entries answer to the file's 8.3 name: it is none of them, and none is made.
+  if (!where.colliding.empty()) fail(kFileNotFound);
   host::FileAccess access = access_of(mode);
   host::Error first_extended = host::kSuccess;  // of the refusal that lowered an append
   for (;;) {
@@ -396,6 +398,7 @@ void open_numbered(std::string_view name, int number, Mode mode, bool shared, bo
   const ResolvedName resolved = resolve_name(name, drives);
   const HostLocation where = locate_on_host(resolved);
   note_file_location(where.host_path, where.folder);
+  note_colliding_entries(where.short_name, where.colliding);
   CollisionWait wait;
   std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
