@@ -113,11 +113,12 @@ case $HOST in
       check_missing "$door/door1.sys"
     }
     three_calls "Darrell Hughes" "Dallas, TX" 214-555-0187 SIDEWINDER notice1.msg node1.cfg
-    # The README's way to act on the lockout list, into a trashcan.txt not there before.
+    # The README's way to act on the lockout list, into the stock trashcan.txt (SYSOP).
     mkdir -p "$SCRATCH/wwiv/gfiles"
+    printf 'SYSOP\r\n' >"$SCRATCH/wwiv/gfiles/trashcan.txt"
     recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/wwiv/gfiles/trashcan.txt" ||
       fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
-    check_bytes "$SCRATCH/wwiv/gfiles/trashcan.txt" 'Darrell Hughes\nSIDEWINDER\n'
+    check_bytes "$SCRATCH/wwiv/gfiles/trashcan.txt" 'SYSOP\r\nDarrell Hughes\r\nSIDEWINDER\r\n'
     # Node 2 has its own drop-file copy and notice; the register and lists are shared.
     cp "$door/notice1.msg" "$SCRATCH/notice1.before"
     cp "$testdata/wwiv/door.sys" "$SCRATCH/wwiv/e/2/temp/door.sys"
