@@ -66,6 +66,118 @@ lf_direct() {
 $(snapshot "$lf")"
 }
 
+# sbbs_caller FILE NAME PHONE TIMES-ON HANDLE: the running Synchronet's DOOR.SYS for another
+# caller.
+sbbs_caller() {
+  awk -v name="$2" -v phone="$3" -v times="$4" -v handle="$5" \
+    'NR == 10 { $0 = name } NR == 12 { $0 = phone } NR == 16 { $0 = times } NR == 36 { $0 = handle } { print }' \
+    "$testdata/synchronet-3.22-running/DOOR.SYS" >"$1"
+}
+
+# sbbs_new_user_event DOOR: the recipe's command run as Synchronet runs it in the new-user
+# event (times on 0) for new accounts only: A is recorded, B with A's phone caught, and A's
+# later calls run no door. Run at every logon instead (times on 2 on A's second call), the door
+# catches A by her own record: what the event avoids. With --first-call-only, for a host
+# without such an event, A's second call is skipped.
+sbbs_new_user_event() {
+  fresh=$SCRATCH/event
+  rm -rf "$fresh"
+  cp -R "$1" "$fresh"
+  rm -f "$fresh"/numbers.dat "$fresh"/caught.log "$fresh"/notice*.msg "$fresh"/lockout.lst
+  cp "$examples/synchronet/node1.cfg" "$fresh/node1.cfg"
+  : >"$fresh/numbers.dat"
+  drop=$SCRATCH/sbbs/node1/DOOR.SYS
+  event_cmd=$(printf '%s' "$cmd" | sed "s|%f|$drop|; s|%#|1|g")
+  sbbs_caller "$drop" "Bob Bravo" 214-555-0134 0 BobB
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $event_cmd
+  check_empty "$SCRATCH/err"
+  check_missing "$fresh/caught.log"
+  sbbs_caller "$drop" "Carl Crane" 214-555-0134 0 CarlC
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $event_cmd
+  check_bytes "$fresh/caught.log" 'Carl Crane a.k.a., CarlC using 214-555-0134 got caught on 03-07 at 14:05\r\n'
+  # At every logon: Bob's return call catches Bob.
+  sbbs_caller "$drop" "Bob Bravo" 214-555-0134 2 BobB
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $event_cmd
+  check_line "$fresh/caught.log" 2 'Bob Bravo a.k.a., BobB using 214-555-0134 got caught on 03-07 at 14:05'
+  # The guard: the same return call, skipped.
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $(printf '%s' "$event_cmd" | sed 's|^twincatch-logon |twincatch-logon --first-call-only |')
+  check_lines "$fresh/caught.log" 2
+  grep -q '^twincatch-logon: skipped the door for .*line 16 (times on) is 2' "$SCRATCH/err" ||
+    fail "the guard did not say it skipped: $(cat "$SCRATCH/err")"
+}
+
+# sbbs_phone_prompt DOOR: with the phone question off (line 12 empty) two callers are both
+# recorded as new, nothing caught; with it on but free-form, two forms of one number are two
+# numbers; with a fixed format the second account is caught.
+sbbs_phone_prompt() {
+  fresh=$SCRATCH/phone
+  drop=$SCRATCH/sbbs/node1/DOOR.SYS
+  phone_cmd=$(printf '%s' "$cmd" | sed "s|%f|$drop|; s|%#|1|g")
+  # phone_pair FIRST SECOND: Bob then Carl with these phones; sets $caught to the records.
+  phone_pair() {
+    rm -rf "$fresh"
+    mkdir -p "$fresh"
+    cp "$examples/synchronet/node1.cfg" "$fresh/"
+    : >"$fresh/numbers.dat"
+    sbbs_caller "$drop" "Bob Bravo" "$1" 0 BobB
+    # shellcheck disable=SC2086
+    recorded_run "$fresh" $phone_cmd
+    sbbs_caller "$drop" "Carl Crane" "$2" 0 CarlC
+    # shellcheck disable=SC2086
+    recorded_run "$fresh" $phone_cmd
+    check_empty "$SCRATCH/err"
+    caught=$(cat "$fresh/caught.log" 2>/dev/null | wc -l)
+  }
+  phone_pair "" ""
+  [ "$caught" -eq 0 ] && check_lines "$fresh/numbers.dat" 2 || fail "no phone: expected both new"
+  phone_pair 214-555-0134 "(214)555-0134"
+  [ "$caught" -eq 0 ] || fail "free-form phones: expected no catch"
+  phone_pair 214-555-0134 214-555-0134
+  [ "$caught" -eq 1 ] || fail "fixed format: expected the second account caught"
+}
+
+# sbbs_notice DOOR NOTICE: twincatch-notice.js, run by node with stand-ins for Synchronet's
+# functions, on node 1 of DOOR: shows the door's notice with P_PCBOARD and deletes it; another
+# node's notice stays; with none, nothing is shown.
+sbbs_notice() {
+  command -v node >/dev/null || fail "node is not installed (apt-get install nodejs)"
+  cp "$1/$2" "$1/notice2.msg"
+  node -e '
+    const fs = require("fs"), vm = require("vm");
+    const [script, folder, nodeNum] = process.argv.slice(1);
+    const shown = [];
+    const sandbox = {
+      require: (file, name) => { if (file === "sbbsdefs.js" && name === "P_PCBOARD") sandbox.P_PCBOARD = 1 << 10; },
+      file_exists: (p) => fs.existsSync(p),
+      file_remove: (p) => fs.unlinkSync(p),
+      console: { printfile: (p, mode) => shown.push([p, mode, fs.readFileSync(p, "latin1")]) },
+      bbs: { node_num: Number(nodeNum) },
+    };
+    const code = fs.readFileSync(script, "latin1").replace("/sbbs/xtrn/twincatch/", folder + "/");
+    vm.runInNewContext(code, sandbox);
+    process.stdout.write(JSON.stringify(shown.map(([p, mode, text]) =>
+      [p.slice(folder.length + 1), mode === sandbox.P_PCBOARD, text.includes("@X0B")])));
+  ' "$examples/synchronet/twincatch-notice.js" "$1" 1 >"$SCRATCH/shown" 2>"$SCRATCH/err" ||
+    fail "twincatch-notice.js failed: $(cat "$SCRATCH/err")"
+  check_bytes "$SCRATCH/shown" '[["%s",true,true]]' "$2"
+  check_missing "$1/$2"
+  [ -f "$1/notice2.msg" ] || fail "node 1's hook removed node 2's notice"
+  node -e '
+    const fs = require("fs"), vm = require("vm");
+    let shown = 0;
+    vm.runInNewContext(fs.readFileSync(process.argv[1], "latin1").replace("/sbbs/xtrn/twincatch/", process.argv[2] + "/"), {
+      require: () => {}, file_exists: (p) => fs.existsSync(p), file_remove: () => {},
+      console: { printfile: () => shown++ }, bbs: { node_num: 1 } });
+    process.stdout.write(String(shown));
+  ' "$examples/synchronet/twincatch-notice.js" "$1" >"$SCRATCH/shown" || fail "twincatch-notice.js failed"
+  check_bytes "$SCRATCH/shown" '0'
+  rm -f "$1/notice2.msg"
+}
+
 case $HOST in
   synchronet)
     # Synchronet starts the program in the installer's start-up directory (the .ini's folder)
@@ -73,7 +185,11 @@ case $HOST in
     ini=$examples/synchronet/install-xtrn.ini
     grep -q '^\[prog:[A-Z0-9]\{1,8\}\]$' "$ini" || fail "no [prog:CODE] of at most 8 characters"
     grep -q '^settings = XTRN_NATIVE$' "$ini" || fail "not a native program"
-    grep -q '^event = EVENT_LOGON$' "$ini" || fail "not run at logon"
+    # Once per new account: the new-user event, never the logon event.
+    grep -q '^event = EVENT_NEWUSER$' "$ini" || fail "not run in the new-user event"
+    grep -q 'EVENT_LOGON' "$ini" && fail "install-xtrn.ini still names the logon event"
+    # XTRN_GAP, the 52-line DOOR.SYS that the running host wrote.
+    grep -q '^type = XTRN_GAP$' "$ini" || fail "not the 52-line GAP DOOR.SYS"
     cmd=$(sed -n 's/^cmd = //p' "$ini")
     [ "${#cmd}" -le 63 ] || fail "cmd is longer than 63 characters: $cmd"
 
@@ -98,7 +214,29 @@ case $HOST in
     recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/sbbs/text/name.can" ||
       fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
     check_bytes "$SCRATCH/sbbs/text/name.can" '; names no user may take\nsysop\nSidewinder\nSidewind\n'
+    # ... and into a name.can that ends, as the stock one does, with the exception '!~': the
+    # names go above it, where Synchronet reads them (the README's "above the !~ line").
+    printf '%s\n' '; names no user may take' 'sysop' 'guest' 'fuck~' '; the rest may pass' '!~' \
+      '; end' >"$SCRATCH/sbbs/text/name.can"
+    recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/sbbs/text/name.can" ||
+      fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
+    check_bytes "$SCRATCH/sbbs/text/name.can" '%s\n' '; names no user may take' 'sysop' 'guest' \
+      'fuck~' '; the rest may pass' 'Sidewinder' 'Sidewind' '!~' '; end'
     lf_direct "$SCRATCH/sbbs/node1/DOOR.SYS"
+
+    # The notice hook: modopts.ini's section is the program's code, and it loads the shipped
+    # script, which shows this node's notice with PCBoard codes read and deletes it.
+    code=$(sed -n 's/^\[prog:\(.*\)\]$/\1/p' "$ini")
+    grep -qx "\[xtrn:$code\]" "$examples/synchronet/modopts.ini" ||
+      fail "modopts.ini has no [xtrn:$code] section"
+    grep -qx 'eval_after_exec = load("twincatch-notice.js")' "$examples/synchronet/modopts.ini" ||
+      fail "modopts.ini does not load twincatch-notice.js after the program"
+    sbbs_notice "$door" notice1.msg
+
+    # The new-user event, on the DOOR.SYS the running host wrote: one run per new account.
+    sbbs_new_user_event "$door"
+    # The phone question, and a fixed format.
+    sbbs_phone_prompt "$door"
     ;;
 
   wwiv)
