@@ -240,7 +240,12 @@ case $HOST in
     ;;
 
   wwiv)
-    # WWIV's LOGON_CMD, `logon %R %N`, run from WWIV's own folder.
+    # The README configures NEWUSER_CMD, once per new account, and never LOGON_CMD.
+    readme=$examples/wwiv/README.md
+    grep -qx '       NEWUSER_CMD = /opt/wwiv/twincatch/logon %R %N' "$readme" ||
+      fail "the WWIV README does not set NEWUSER_CMD"
+    grep -q '^ *LOGON_CMD *=' "$readme" && fail "the WWIV README still sets LOGON_CMD"
+    # WWIV's NEWUSER_CMD, `logon %R %N`, run from WWIV's own folder.
     door=$SCRATCH/wwiv/twincatch
     mkdir -p "$SCRATCH/wwiv/e/1/temp" "$SCRATCH/wwiv/e/2/temp"
     cp -R "$examples/wwiv" "$door"
@@ -274,6 +279,44 @@ case $HOST in
       fail "logon accepted the node number '1 x'"
     grep -q '^logon: usage' "$SCRATCH/err" || fail "logon said: $(cat "$SCRATCH/err")"
     lf_direct "$SCRATCH/wwiv/e/1/temp/door.sys"
+
+    # The running WWIV's DOOR.SYS for two new users, F then G with F's phone, as NEWUSER_CMD
+    # runs for each: F recorded by real name, G caught.
+    fresh=$SCRATCH/wwiv/fresh
+    cp -R "$examples/wwiv" "$fresh"
+    : >"$fresh/numbers.dat"
+    running=$testdata/wwiv-5.9-running/door.sys
+    cp "$running" "$SCRATCH/wwiv/e/1/temp/door.sys"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1
+    check_empty "$SCRATCH/err"
+    check_bytes "$fresh/numbers.dat" '214-555-0134 Bob Baker of Dallas, TX at 14:05 on 03-07\r\n'
+    awk 'NR == 10 { $0 = "Gail Green" } NR == 36 { $0 = "GAILG" } { print }' "$running" \
+      >"$SCRATCH/wwiv/e/1/temp/door.sys"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1
+    check_bytes "$fresh/caught.log" 'Gail Green a.k.a., GAILG using 214-555-0134 got caught on 03-07 at 14:05\r\n'
+    # logon passes --first-call-only on: a return call (times on 2) is skipped.
+    awk 'NR == 16 { $0 = 2 } { print }' "$running" >"$SCRATCH/wwiv/e/1/temp/door.sys"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1 --first-call-only
+    check_lines "$fresh/caught.log" 1
+    grep -q '^twincatch-logon: skipped the door' "$SCRATCH/err" || fail "logon: $(cat "$SCRATCH/err")"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1 --other &&
+      fail "logon accepted the option --other"
+
+    # wwivd's PATH without twincatch-logon: logon fails, and says so on standard error; with
+    # the README's edit (the full path in logon's exec line) it runs.
+    cp "$running" "$SCRATCH/wwiv/e/1/temp/door.sys"
+    : >"$fresh/numbers.dat"
+    (PATH=/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1) &&
+      fail "logon ran without twincatch-logon on PATH"
+    grep -q 'twincatch-logon: not found' "$SCRATCH/err" || fail "no PATH: $(cat "$SCRATCH/err")"
+    check_empty "$fresh/numbers.dat"
+    sed "s|exec twincatch-logon|exec $SCRATCH/bin/twincatch-logon|" "$fresh/logon" >"$fresh/logon.new"
+    mv "$fresh/logon.new" "$fresh/logon"
+    chmod +x "$fresh/logon"
+    (PATH=/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1) ||
+      fail "logon with the full path failed: $(cat "$SCRATCH/err")"
+    check_empty "$SCRATCH/err"
+    check_lines "$fresh/numbers.dat" 1
     ;;
 
   mystic)
