@@ -349,6 +349,31 @@ case $HOST in
       check_missing "$door/door1.sys"
     }
     three_calls "Darrell Hughes" "DALLAS, TX" 214-555-0187 Sidewinder notice1.msg node1.cfg
+
+    # The README's path: a new user's only, marked as not tried on a running Mystic.
+    readme=$examples/mystic/README.md
+    grep -q 'to the path Mystic$' "$readme" && grep -q 'takes for a \*\*new user\*\* only' "$readme" ||
+      fail "the Mystic README does not put the door on the new-user path"
+    grep -q 'Not tried on a running Mystic' "$readme" || fail "the Mystic README does not say it was not tried"
+    # Its fallback, at every logon with --first-call-only: the caller's first call (times on 1)
+    # is recorded, the return call (times on 87, as in Mystic's file) skipped, not caught;
+    # another caller's first call with that phone is caught.
+    rm -f "$door/numbers.dat" "$door/caught.log" "$door/lockout.lst" "$door/notice1.msg"
+    : >"$door/numbers.dat"
+    mystic_call() {
+      awk -v times="$1" -v name="$2" 'NR == 16 { $0 = times } NR == 10 { $0 = name } { print }' \
+        "$testdata/mystic/DOOR.SYS" >"$SCRATCH/mystic/temp1/DOOR.SYS"
+      recorded_run "$SCRATCH/mystic" "$door/logon" "$SCRATCH/mystic/temp1/DOOR.SYS" 1 --first-call-only
+      check_empty "$SCRATCH/out"
+    }
+    mystic_call 1 "Darrell Hughes"
+    check_lines "$door/numbers.dat" 1
+    mystic_call 87 "Darrell Hughes"
+    check_missing "$door/caught.log"
+    grep -q '^twincatch-logon: skipped the door for .*is 87, not a first call' "$SCRATCH/err" ||
+      fail "the return call was not skipped: $(cat "$SCRATCH/err")"
+    mystic_call 1 "Wade Tillman"
+    check_bytes "$door/caught.log" 'Wade Tillman a.k.a., Sidewinder using 214-555-0187 got caught on 03-07 at 14:05\r\n'
     ;;
 
   enigma)
