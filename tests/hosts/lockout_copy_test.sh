@@ -174,6 +174,22 @@ mkdir -p "$SCRATCH/fresh"
 copy new.lst fresh/TrashCan.TXT
 check_bytes "$SCRATCH/fresh/TrashCan.TXT" 'NEW ONE\r\nGUEST\r\n'
 
+# --- Windows: the README's command in the door's folder, the filter named with a drive letter
+# (under wine Z: is the root) and backslashes.
+if [ -n "$RUNNER" ]; then
+  sbbs=$SCRATCH/SBBS
+  mkdir -p "$sbbs/XTRN/TWINCTCH" "$sbbs/TEXT"
+  printf 'Bob Bravo\r\nBobB\r\n' >"$sbbs/XTRN/TWINCTCH/lockout.lst"
+  printf '; names\r\nSYSOP\r\n!~\r\n' >"$sbbs/TEXT/NAME.CAN"
+  windows_can="Z:$(printf '%s' "$sbbs" | tr / '\\')\\TEXT\\NAME.CAN"
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$sbbs/XTRN/TWINCTCH" && exec $RUNNER "$program" lockout.lst "$windows_can") </dev/null \
+    >"$SCRATCH/out" 2>"$SCRATCH/err" || status=$?
+  check_status 0
+  check_bytes "$sbbs/TEXT/NAME.CAN" '; names\r\nSYSOP\r\nBob Bravo\r\nBobB\r\n!~\r\n'
+fi
+
 # --- refusals: nothing written, exit 2 ---------------------------------------------------------
 copy missing.lst any.can
 check_status 2
