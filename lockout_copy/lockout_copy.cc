@@ -101,10 +101,13 @@ void append_to(const std::string& path, const std::string& bytes) {
 }
 
 // The whole file written beside it and renamed over it, so that the host never reads a
-// half-written filter; its permission bits are kept.
+// half-written filter; its permission bits are kept, and a symbolic link stays one (the file
+// it names is replaced).
 void replace(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".twincatch-new";
   std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  const std::string target = ec ? path : real.string();
+  const std::string temporary = target + ".twincatch-new";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -114,8 +117,8 @@ void replace(const std::string& path, const std::string& bytes) {
       refuse("cannot write " + temporary + " beside " + path);
     }
   }
-  fs::permissions(temporary, fs::status(path, ec).permissions(), ec);
-  fs::rename(temporary, path, ec);
+  fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
+  fs::rename(temporary, target, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(temporary, ignored);

@@ -135,6 +135,17 @@ if [ -z "$RUNNER" ]; then
     fail "name.can's permission bits became $(stat -c %a "$SCRATCH/name.can")"
 fi
 ls -A "$SCRATCH" | grep -q 'twincatch-new' && fail "a temporary file was left beside name.can"
+# A name.can that is a symbolic link stays one: the file it names gets the names.
+if [ -z "$RUNNER" ]; then
+  mkdir -p "$SCRATCH/real"
+  stock_can >"$SCRATCH/real/name.can"
+  ln -s real/name.can "$SCRATCH/link.can"
+  copy caught.lst link.can
+  check_status 0
+  [ -L "$SCRATCH/link.can" ] || fail "the symbolic link link.can became a file"
+  sed -n '11,12p' "$SCRATCH/real/name.can" >"$SCRATCH/middle"
+  check_bytes "$SCRATCH/middle" '%s\n' 'Bob Bravo' 'BobB'
+fi
 # A later run puts its names above the exception line too, below the earlier ones.
 printf 'Carl Crane\r\n' >>"$SCRATCH/caught.lst"
 copy caught.lst name.can
