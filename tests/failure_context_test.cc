@@ -110,6 +110,14 @@ std::vector<ContextCase> context_cases() {
        .before = configured(new_user_node(), "C:\\BBS\\DOOR;1.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Bad file name",
        .context = "opening the drop file \"C:\\BBS\\DOOR;1.SYS\""});
+  add({.name = "drop file on another drive, absolute: no folder to name",
+       .before = configured(new_user_node(), "D:\\BBS\\DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Path not found",
+       .context = "opening the drop file \"D:\\BBS\\DOOR.SYS\""});
+  add({.name = "drop file on another drive, relative to its current folder",
+       .before = configured(new_user_node(), "D:DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Device unavailable",
+       .context = "opening the drop file \"D:DOOR.SYS\""});
   add({.name = "control bytes in a configured name are escaped",
        .before = configured(new_user_node(), "DOOR\x1b[2J\x7f.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Bad file name",

@@ -29,3 +29,5 @@ set_tests_properties(hosts.sysop_build PROPERTIES TIMEOUT 600)
 # The folder-path limit the README gives: that many characters work, one more does not.
 twincatch_host_test(path_limit ${CMAKE_CURRENT_SOURCE_DIR}/path_limit_test.sh
   ${PROJECT_SOURCE_DIR}/README.md $<TARGET_FILE:twincatch>)
+# The commands the README and the man page give, run as given.
+twincatch_host_test(docs ${TWINCATCH_HOSTS_TESTS}/docs_test.sh)
