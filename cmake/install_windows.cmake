@@ -40,6 +40,18 @@ foreach(name README.txt twincatch.txt logon.bat node1.cfg)
     VERBATIM)
   list(APPEND TWINCATCH_TEXT_FILES ${out})
 endforeach()
+# Synchronet's notice hook, its folder and the paths in its comments the Windows board's.
+foreach(name twincatch-notice.js modopts.ini)
+  set(out ${TWINCATCH_TEXT_DIR}/${name})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TWINCATCH_TEXT_DIR}
+    COMMAND sh -c "sed 's|/sbbs/|C:/sbbs/|g; s/$/\\r/' \"$1\" >\"$2\""
+      sh ${PROJECT_SOURCE_DIR}/examples/hosts/synchronet/${name} ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/examples/hosts/synchronet/${name}
+    VERBATIM)
+  list(APPEND TWINCATCH_TEXT_FILES ${out})
+endforeach()
 set(out ${TWINCATCH_TEXT_DIR}/twincatch-check.txt)
 add_custom_command(
   OUTPUT ${out}

@@ -404,7 +404,7 @@ TEST(SystemLog, LogonWrapperFailures) {
       {{"{root}/HOST.SYS", "{root}", "door.cfg"},
        "twincatch-logon: the copy's path {root} is a directory"},
       {{"{root}/HOST.SYS"},
-       "twincatch-logon: usage: twincatch-logon FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: "
+       "twincatch-logon: usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: "
        "the drop-file path in CONFIG)"},
       {{"{root}/HOST.SYS", "door.sys", "door.cfg"},
        ""},  // a good call: the door records the caller

@@ -22,7 +22,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 top=$(ls -A "$work/unpacked")
 [ "$top" = twincatch ] || fail "the zip unpacks into '$top', not one folder twincatch"
 folder=$work/unpacked/twincatch
-texts=(README.txt twincatch.txt twincatch-check.txt logon.bat node1.cfg)
+texts=(README.txt twincatch.txt twincatch-check.txt logon.bat node1.cfg twincatch-notice.js
+  modopts.ini)
 expected=$(printf '%s\n' "${texts[@]}" "${programs[@]/%/.exe}" | sort | tr '\n' ' ')
 listed=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed; expected: $expected"
@@ -55,6 +56,10 @@ for text in "${texts[@]}"; do
   LC_ALL=C grep -q $'[^\t\r -~]' "$folder/$text" && fail "$text holds bytes other than plain ASCII text"
 done
 grep -q 'twincatch-check' "$folder/twincatch-check.txt" || fail "twincatch-check.txt is not its manual"
+grep -q '^var folder = "C:/sbbs/xtrn/twincatch/";' "$folder/twincatch-notice.js" ||
+  fail "twincatch-notice.js does not name the Windows folder"
+grep -q '/sbbs/' <(sed 's|C:/sbbs/||g' "$folder/twincatch-notice.js" "$folder/modopts.ini") &&
+  fail "twincatch-notice.js or modopts.ini names a Linux path"
 grep -q 'C:\\sbbs' "$folder/twincatch-check.txt" || fail "twincatch-check.txt has no Windows example"
 # The guide is Windows' alone: no Linux command, no Markdown.
 for linux in apt-get cpack touch journalctl '/usr/' '/bbs/' twincatch-logon '```' '](' 'scripts/'; do
@@ -68,7 +73,9 @@ done
 # Every program, manual or sample the guide names lies in the folder.
 for named in $(tr -d '\r' <"$folder/README.txt" | grep -oE '(^|[ "(\\])[A-Za-z][A-Za-z0-9_-]*\.(exe|bat)\b' |
   sed 's/^[ "(\\]//' | sort -u) \
-  $(tr -d '\r' <"$folder/README.txt" | grep -o '\b\(README\|twincatch[a-z-]*\)\.txt\b\|\bnode1\.cfg\b' | sort -u); do
+  $(tr -d '\r' <"$folder/README.txt" |
+    grep -o '\b\(README\|twincatch[a-z-]*\)\.txt\b\|\bnode1\.cfg\b\|\btwincatch-notice\.js\b\|\bmodopts\.ini\b' |
+    sort -u); do
   if [ ! -f "$folder/$named" ]; then
     # The lockout copy is a program of its own target; a build without it ships no copy.
     if [ "$named" = twincatch-lockout-copy.exe ] && [[ " ${programs[*]} " != *" twincatch-lockout-copy "* ]]; then
