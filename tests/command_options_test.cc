@@ -1,6 +1,7 @@
 // --help, -h and --version as the whole command tail are answered before the run: one line on
-// standard output, exit status 0, no file touched. Any other tail is still the configuration
-// file's path, as it always was.
+// standard output, exit status 0, no file touched (tests/hosts/sysop_build_test.sh checks the
+// version against the project's). Any other tail is still the configuration file's path, as it
+// always was.
 
 #include "door/command_options.h"
 
@@ -46,11 +47,6 @@ TEST(CommandOptions, AnsweredWithoutARun) {
                    .changed = {},
                    .arguments = c.arguments});
   }
-}
-
-TEST(CommandOptions, VersionLineNamesThisRelease) {
-  EXPECT_EQ(door::kVersionLine, std::string("twincatch ") + TWINCATCH_VERSION);
-  EXPECT_NE(std::string(TWINCATCH_VERSION).find('.'), std::string::npos);
 }
 
 TEST(CommandOptions, AnyOtherTailIsTheConfigurationPath) {
