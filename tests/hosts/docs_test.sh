@@ -37,14 +37,20 @@ for doc in "$readme" "$SCRATCH/man.txt"; do
     fail "${doc##*/}'s addr2line line maps $loc to '$mapped', not to $source:$line"
 done
 
-# A stripped copy maps nothing, and addr2line says so as the README quotes it.
-stripped=$SCRATCH/twincatch-stripped
-strip -o "$stripped" "$TWINCATCH_BINARY" 2>/dev/null || fail "strip failed (Debian package binutils)"
-quoted=$(sed -n 's/^`\(??\)` and `\(??:0\)`\..*/\1 \2/p' "$readme")
-[ -n "$quoted" ] || fail "README.md no longer says what addr2line prints for a stripped door"
-run=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$readme" | sed -n '2s/^ *//p' | sed "s|/usr/bin/twincatch|$stripped|")
-got=$("$shell" -c "loc=$loc; $run" 2>&1 | tr '\n' ' ' | sed 's/ $//')
-[ "$got" = "$quoted" ] || fail "addr2line on a stripped door prints '$got', the README says '$quoted'"
+# A stripped copy maps nothing, and addr2line says so as the README quotes it. (A sanitizer
+# build exports its symbols, so that addr2line still names a function there: not the door the
+# README speaks of.)
+if nm -D "$TWINCATCH_BINARY" 2>/dev/null | grep -q ' __asan_init'; then
+  echo "$test_name: a sanitizer build: the stripped door's output is not checked"
+else
+  stripped=$SCRATCH/twincatch-stripped
+  strip -o "$stripped" "$TWINCATCH_BINARY" 2>/dev/null || fail "strip failed (Debian package binutils)"
+  quoted=$(sed -n 's/^`\(??\)` and `\(??:0\)`\..*/\1 \2/p' "$readme")
+  [ -n "$quoted" ] || fail "README.md no longer says what addr2line prints for a stripped door"
+  run=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$readme" | sed -n '2s/^ *//p' | sed "s|/usr/bin/twincatch|$stripped|")
+  got=$("$shell" -c "loc=$loc; $run" 2>&1 | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$quoted" ] || fail "addr2line on a stripped door prints '$got', the README says '$quoted'"
+fi
 
 # --- creating the register ---------------------------------------------------------------
 create=$(sed -n 's/^ *\(ls | grep -qix numbers.dat || touch numbers.dat\)$/\1/p' "$readme" | head -n 1)
