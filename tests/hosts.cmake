@@ -3,6 +3,7 @@ set(TWINCATCH_HOSTS_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/hosts)
 set(TWINCATCH_HOSTS_ENV
   TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR}
   TWINCATCH_BINARY=$<TARGET_FILE:twincatch>
+  TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>
   TWINCATCH_BUILD_DIR=${CMAKE_BINARY_DIR}
   TWINCATCH_FAKETIME_LIBRARY=${TWINCATCH_FAKETIME_PATH})
 
@@ -13,8 +14,8 @@ endfunction()
 
 foreach(shell dash bash)
   twincatch_host_test(wrapper.${shell} ${TWINCATCH_HOSTS_TESTS}/wrapper_test.sh ${shell})
-  twincatch_host_test(lockout_copy.${shell} ${TWINCATCH_HOSTS_TESTS}/lockout_copy_test.sh ${shell})
 endforeach()
+twincatch_host_test(lockout_copy ${TWINCATCH_HOSTS_TESTS}/lockout_copy_test.sh)
 foreach(host synchronet wwiv mystic enigma)
   twincatch_host_test(recipe.${host} ${TWINCATCH_HOSTS_TESTS}/recipes_test.sh ${host})
 endforeach()
@@ -23,3 +24,11 @@ twincatch_host_test(man_page ${TWINCATCH_HOSTS_TESTS}/man_page_test.sh)
 twincatch_host_test(install ${TWINCATCH_HOSTS_TESTS}/install_test.sh)
 twincatch_host_test(package ${TWINCATCH_HOSTS_TESTS}/package_test.sh)
 set_tests_properties(hosts.install hosts.package PROPERTIES RESOURCE_LOCK twincatch_install)
+# The README's sysop build on a machine without GoogleTest (a full build of its own).
+twincatch_host_test(sysop_build ${TWINCATCH_HOSTS_TESTS}/sysop_build_test.sh)
+set_tests_properties(hosts.sysop_build PROPERTIES TIMEOUT 600)
+# The folder-path limit the README gives: that many characters work, one more does not.
+twincatch_host_test(path_limit ${CMAKE_CURRENT_SOURCE_DIR}/path_limit_test.sh
+  ${PROJECT_SOURCE_DIR}/README.md $<TARGET_FILE:twincatch>)
+# The commands the README and the man page give, run as given.
+twincatch_host_test(docs ${TWINCATCH_HOSTS_TESTS}/docs_test.sh)

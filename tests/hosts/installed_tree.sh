@@ -6,10 +6,13 @@ check_installed_tree() {
   for f in bin/twincatch bin/twincatch-logon bin/twincatch-check bin/twincatch-lockout-copy; do
     [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "no executable $prefix/$f"
   done
-  for f in twincatch-logon twincatch-lockout-copy; do
-    cmp -s "$prefix/bin/$f" "$TWINCATCH_SOURCE_DIR/scripts/$f" ||
-      fail "the installed $f differs from scripts/$f"
-  done
+  cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
+    fail "the installed twincatch-logon differs from scripts/twincatch-logon"
+  # The installed lockout copy runs: wrong arguments are its usage line and status 2.
+  status=0
+  "$prefix/bin/twincatch-lockout-copy" >/dev/null 2>"$SCRATCH/copy.err" || status=$?
+  [ "$status" -eq 2 ] && grep -q '^twincatch-lockout-copy: usage' "$SCRATCH/copy.err" ||
+    fail "the installed twincatch-lockout-copy: status $status, $(cat "$SCRATCH/copy.err")"
   gzip -dc "$prefix/share/man/man1/twincatch.1.gz" | cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch.1" ||
     fail "share/man/man1/twincatch.1.gz is not the man page"
   gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |
@@ -53,7 +56,7 @@ check_address_maps() {
   # The report holds the return address: the call itself lies one byte before it.
   where=$(addr2line -e "$1" "$(printf '0x%x' $((0x$loc - 1)))" | sed 's/ (discriminator [0-9]*)$//')
   source=door/number_register.cc
-  line=$(grep -n 'open_channel(kRegisterName, channel, textio::Mode::reading)' \
+  line=$(grep -n 'open_channel_held(kRegisterName, channel)' \
     "$TWINCATCH_SOURCE_DIR/$source" | cut -d: -f1)
   [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
   case $where in

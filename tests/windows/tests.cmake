@@ -26,6 +26,7 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
   "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/failure_report_test.sh reads the Windows event log entry"
   "lock_wait_test|holds files with flock from the test process: tests/windows/both_builds_test.sh holds them with a Windows program, briefly (waited out) and too long (Permission denied)"
+  "register_race_test|fork-based same-phone runs: tests/windows/register_race_test.sh is the Windows run"
   "run_exit_test|the key wait and standard streams through termios and fork"
   "stress_test|fork-based many-node run: tests/windows/many_nodes_test.sh is the Windows run"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
@@ -61,6 +62,12 @@ add_test(NAME windows.many_nodes
     ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
 set_tests_properties(windows.many_nodes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
+# New users with one phone on eight nodes at once: one is recorded, the others caught.
+add_test(NAME windows.register_race
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/register_race_test.sh $<TARGET_FILE:twincatch>
+    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.register_race PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
 # A failure's trace: the address mapped by the mingw addr2line, the event log entry.
 find_program(TWINCATCH_MINGW_OBJDUMP NAMES ${TWINCATCH_MINGW_TARGET}-objdump REQUIRED)
 add_test(NAME windows.failure_report
@@ -72,8 +79,15 @@ set_tests_properties(windows.failure_report PROPERTIES FIXTURES_REQUIRED wine TI
 # The release zip (cpack -G ZIP).
 add_test(NAME windows.release_zip
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
-    ${TWINCATCH_MINGW_OBJDUMP})
-set_tests_properties(windows.release_zip PROPERTIES TIMEOUT 120)
+    ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check
+    $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy>)
+set_tests_properties(windows.release_zip PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+
+# The folder-path limit README.txt gives: that many characters work, one more does not.
+add_test(NAME windows.path_limit
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/path_limit_test.sh ${PROJECT_SOURCE_DIR}/windows/README.txt
+    $<TARGET_FILE:twincatch> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX})
+set_tests_properties(windows.path_limit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
 # The key wait on a console (wine's, on a tmux terminal).
 add_test(NAME windows.key_wait
@@ -81,3 +95,9 @@ add_test(NAME windows.key_wait
     ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
 set_tests_properties(windows.key_wait PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
   SKIP_RETURN_CODE 77)
+
+# The lockout copy's own test, its program the Windows build's, run under wine.
+add_test(NAME windows.lockout_copy
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/hosts/lockout_copy_test.sh ${TWINCATCH_WINE_RUN})
+set_tests_properties(windows.lockout_copy PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  ENVIRONMENT "TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR};TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>")
