@@ -156,7 +156,10 @@ up() {
     chmod 1777 /run/export
     mount -t nfsd nfsd /proc/fs/nfsd
     touch /var/lib/nfs/etab
+    # The grace periods, in which the server takes no new lock: NFSv4 and lockd (NFSv3) each
+    # have one, lockd 50 s unless told.
     echo 15 > /proc/fs/nfsd/nfsv4leasetime; echo 15 > /proc/fs/nfsd/nfsv4gracetime
+    echo 15 > /proc/sys/fs/nfs/nlm_grace_period
     exportfs -o rw,no_root_squash,fsid=0,insecure,no_subtree_check,sync "*:/run/export"
     rpc.mountd 2>/dev/null; rpc.nfsd 8' || return 1
   for n in a b; do
