@@ -52,6 +52,30 @@ TEST(LockWaitTest, ALockLetGoWithinASecondIsWaitedFor) {
              with(before, "numbers.dat", kOtherRecord + new_user_record(Caller{})));
 }
 
+// A record lock of another program, as the NFS server holds one for a client on another machine
+// that has the file: a door on the server's own folder waits for it as for a flock, then gives
+// up after about a second.
+TEST(LockWaitTest, ARecordLockIsWaitedForLikeAFlock) {
+  Node node;
+  const Files before = jane_node(kOtherRecord);
+  write_all(node, before);
+  {
+    const HeldLock lock(node.path("numbers.dat"), Hold::record, std::chrono::milliseconds(200));
+    ASSERT_TRUE(lock.holding());
+    const Timed run = run_door(node);
+    expect_run(node, run.result, kBannerOutput + new_user_output("JANE ROE"),
+               with(before, "numbers.dat", kOtherRecord + new_user_record(Caller{})));
+    EXPECT_GE(run.seconds, 0.15) << "the door did not wait for the record lock";
+  }
+  write_all(node, before);
+  const HeldLock lock(node.path("numbers.dat"), Hold::record, std::chrono::seconds(3));
+  ASSERT_TRUE(lock.holding());
+  const Timed run = run_door(node);
+  expect_run(node, run.result, kBannerOutput + report_output("Permission denied"), before);
+  EXPECT_GE(run.seconds, 0.9);
+  EXPECT_LT(run.seconds, 2.5);
+}
+
 // The catch record's append, whose open procedure tries a second time write-only after a refusal:
 // the whole open still gives up after about a second.
 TEST(LockWaitTest, ALockHeldLongerGivesPermissionDeniedAfterAboutASecond) {

@@ -307,9 +307,14 @@ HeldLock::HeldLock(const std::string& path, Hold hold, std::chrono::milliseconds
   if (holder_ == 0) {
     ::close(ready[0]);
     ::close(release[1]);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    const char ok =
-        fd >= 0 && ::flock(fd, hold == Hold::exclusive ? LOCK_EX : LOCK_SH) == 0 ? 'y' : 'n';
+    const int fd = ::open(path.c_str(), hold == Hold::record ? O_RDWR : O_RDONLY);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool locked = hold == Hold::record
+                            ? ::fcntl(fd, F_SETLK, &whole) == 0
+                            : ::flock(fd, hold == Hold::exclusive ? LOCK_EX : LOCK_SH) == 0;
+    const char ok = fd >= 0 && locked ? 'y' : 'n';
     (void)!::write(ready[1], &ok, 1);
     // Until the time is up or the other end closes.
     pollfd wait{release[0], POLLIN, 0};

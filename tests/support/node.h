@@ -96,7 +96,9 @@ class Node {
   std::string root_;
 };
 
-enum class Hold { shared, exclusive };
+// A flock, shared or exclusive; or an exclusive record lock (fcntl) of the whole file, as an NFS
+// server holds for a client that locked the file.
+enum class Hold { shared, exclusive, record };
 
 #ifndef _WIN32
 // Another program's flock on a file, as another node's door holds one while it appends: taken
