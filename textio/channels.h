@@ -6,13 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "textio/failure.h"
+
 namespace textio {
 
 enum class Mode { reading, writing, appending };
 
 // Opens `name` (a DOS-style name, resolved on the host's file system seen as drive C:) on
-// `channel`. `shared` asks for the deny-none open that only the configuration file uses.
-void open_channel(std::string_view name, int channel, Mode mode, bool shared = false);
+// `channel`. `role` is what the file is to the run ("the register"): every failure raised on
+// the channel carries it with the name and the host path (textio/failure_context.h). `shared`
+// asks for the deny-none open that only the configuration file uses.
+void open_channel(std::string_view name, int channel, Mode mode, std::string_view role = {},
+                  bool shared = false);
+
+// The context of an open channel's file, for a warning about it (textio::warn) that may come
+// after the channel is closed. Fails with 52 for a channel that is not open.
+FailureContext channel_context(int channel);
 
 // Writes what is buffered and closes; a channel that is not open is left alone.
 void close_channel(int channel);

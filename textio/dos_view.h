@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "textio/failure.h"
 #include "textio/host/host.h"
 #include "textio/name_resolution.h"
 
@@ -33,7 +34,8 @@ struct HostLocation {
 };
 
 // Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here,
-// and as an open would for a drive that refuses outright (71 for one without its medium).
-HostLocation locate_on_host(const ResolvedName& name);
+// and as an open would for a drive that refuses outright (71 for one without its medium); the
+// failures are about `about` (the open's file) when given.
+HostLocation locate_on_host(const ResolvedName& name, const FailureContext* about = nullptr);
 
 }  // namespace textio
