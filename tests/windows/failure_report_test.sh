@@ -22,7 +22,9 @@ report=$(tr -d '\r' <"$node/out" | grep ' in module Vaze0001 at address ' || tru
 location=$(printf '%s' "$report" | sed -n 's/.* at address \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)$/\1\2/p')
 base=$("$objdump" -p "$door" | awk '$1 == "ImageBase" { print $2 }')
 if [ -n "$location" ] && [ -n "$base" ]; then
-  mapped=$("$addr2line" -e "$door" "$(printf '0x%x' $((0x$base + 0x$location)))")
+  # The report holds the return address: the call itself lies one byte before it, and what
+  # follows the call may be inlined code of another file.
+  mapped=$("$addr2line" -e "$door" "$(printf '0x%x' $((0x$base + 0x$location - 1)))")
   case $mapped in
     */door/number_register.cc:[0-9]*) echo "address $location maps to $mapped" ;;
     *) fail "address $location (image base $base) maps to '$mapped', not the register's open" ;;
