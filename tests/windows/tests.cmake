@@ -42,13 +42,12 @@ endforeach()
 
 # A Windows program that holds a file without sharing, as another node's program would.
 add_executable(hold_file ${CMAKE_CURRENT_LIST_DIR}/hold_file.cc)
+twincatch_warnings(hold_file)
 
-# Both builds on one table of nodes, compared byte for byte. The Linux door is the Linux
-# build's beside this one when there is one (scripts/test builds it first), or built by the test.
-if(EXISTS ${PROJECT_SOURCE_DIR}/build/twincatch)
-  set(TWINCATCH_LINUX_DOOR_DEFAULT ${PROJECT_SOURCE_DIR}/build/twincatch)
-endif()
-set(TWINCATCH_LINUX_DOOR "${TWINCATCH_LINUX_DOOR_DEFAULT}" CACHE FILEPATH
+# Both builds on one table of nodes, compared byte for byte. The Linux door is the one named
+# (scripts/test names its Linux build's), or else built by the test from these sources: never a
+# binary guessed from a folder, which may be stale.
+set(TWINCATCH_LINUX_DOOR "" CACHE FILEPATH
   "The Linux build's door, for the test that compares both builds (empty: built by the test)")
 add_test(NAME windows.both_builds
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/both_builds_test.sh "${TWINCATCH_LINUX_DOOR}"
