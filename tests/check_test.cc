@@ -285,7 +285,7 @@ TEST(Check, FindingsOfEachBoard) {
     lay_over(node, "clean");
     lay_over(node, c.name);
     for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
-    for (const auto& [name, bytes] : c.written) node.write_file(name, bytes);
+    node.write_files(c.written);
     for (const std::string& name : c.removed) fs::remove(node.path(name));
     for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
     const std::map<std::string, std::string> before = node.files();

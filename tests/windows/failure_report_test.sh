@@ -7,15 +7,14 @@
 #   failure_report_test.sh WINDOWS_DOOR WINE PREFIX ADDR2LINE OBJDUMP TESTDATA
 set -euo pipefail
 door=$1 wine=$2 prefix=$3 addr2line=$4 objdump=$5 testdata=$6
-export WINEPREFIX="$prefix" WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"
 node=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-report.XXXXXX")
 trap 'rm -rf "$node"' EXIT
-printf '%s\r\n' DOOR.SYS NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$node/door.cfg"
+door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT N >"$node/door.cfg"
 cp "$testdata/door/DOOR.SYS" "$node/DOOR.SYS"
 # No NUMBERS.DAT: the register scan's open fails.
 (cd "$node" && WINEDEBUG=-all,err+eventlog "$wine" "$door" door.cfg </dev/null >"$node/out" 2>"$node/err") || true
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 report=$(tr -d '\r' <"$node/out" | grep ' in module Vaze0001 at address ' || true)
 [ -n "$report" ] || fail "no failure report on standard output: $(cat "$node/out")"

@@ -10,16 +10,16 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-key.XXXXXX")
 session="twincatch-key-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"  # and, below, spelt out for the shell in tmux
 for key in Up F5; do
   node="$work/$key"
   mkdir -p "$node"
-  printf '%s\r\n' DOOR.SYS NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$node/door.cfg"
+  door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT N >"$node/door.cfg"
   cp "$testdata/door/DOOR.SYS" "$node/DOOR.SYS"  # no NUMBERS.DAT: the run fails
   tmux kill-session -t "$session" 2>/dev/null || true
-  tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$prefix' \
-WINEDEBUG=-all '$wine' '$door' door.cfg; echo \$? >'$node/status'; read -r -t 2 rest; \
+  tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$WINEPREFIX' \
+WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' '$wine' '$door' door.cfg; echo \$? >'$node/status'; read -r -t 2 rest; \
 printf '[%s]' \"\$rest\" >'$node/left'; sleep 30"
   sleep 3
   [ ! -e "$node/status" ] || fail "$key: the door did not wait for a key"

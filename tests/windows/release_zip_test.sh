@@ -10,8 +10,7 @@ trap 'rm -rf "$work"' EXIT
 zip=$(ls "$work"/out/*.zip)
 (cd "$work" && cmake -E tar xf "$zip")
 folder=$(basename "$zip" .zip)
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
 listed=$(cd "$work/$folder" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "README.txt twincatch-check.exe twincatch-check.txt twincatch.exe twincatch.txt " ] ||
   fail "the zip holds: $listed"
