@@ -8,7 +8,7 @@ set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine T
 
 # Discovered when CTest starts, not at build time, so that building needs no wine.
 # CellConsole needs a console: windows.console_cells below runs it on a terminal.
-gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
   TEST_FILTER -CellConsole.*
   PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 add_test(NAME windows.console_cells
