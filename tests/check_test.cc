@@ -256,14 +256,14 @@ std::vector<CheckCase> check_cases() {
        .output = std::string("door.cfg: LOCKOUT.LST:2: the entry \"E~\" ends with '~' or '^' "
                              "(read as \"contains\" or \"begins with\")") +
                  kPattern +
-                 "door.cfg: LOCKOUT.LST:4: the entry \"!ANN\" begins with '!' or ';' (read as "
-                 "\"everyone but\" or as a comment)" +
+                 "door.cfg: LOCKOUT.LST:4: the entry \"!ANN\" begins with '!' (read by "
+                 "Synchronet as an exception that lets every name matching the rest through)" +
                  kPattern +
                  "door.cfg: LOCKOUT.LST:5: the entry \"A*B\" holds '*' or '?' (read as a "
                  "wildcard)" +
                  kPattern +
-                 "door.cfg: LOCKOUT.LST:6: the entry \";NOTE\" begins with '!' or ';' (read as "
-                 "\"everyone but\" or as a comment)" +
+                 "door.cfg: LOCKOUT.LST:6: the entry \";NOTE\" begins with ';' (read as a "
+                 "comment)" +
                  kPattern +
                  "door.cfg: LOCKOUT.LST:7: the entry \"B^\" ends with '~' or '^' (read as "
                  "\"contains\" or \"begins with\")" +
