@@ -48,7 +48,9 @@ std::string without_macro_marks(std::string_view name) {
   return text;
 }
 
-void end_line(int channel) { textio::write_text_and_end_line(channel, ""); }
+// A line of the notice with nothing on it (not the console's textio::end_line, which ends the
+// line on the screen).
+void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""); }
 
 // Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
 void append_catch_record(const Caller& caller, const Stamps& stamps) {
@@ -71,13 +73,13 @@ void write_notice(std::string_view path, const Caller& caller, const Stamps& sta
   constexpr int channel = kNoticeFileChannel;
   textio::open_channel(path, channel, textio::Mode::writing, "the notice");
   textio::write_text_and_end_line(channel, kClearScreenMacro);  // 1
-  end_line(channel);                                            // 2
-  end_line(channel);                                            // 3
-  end_line(channel);                                            // 4
+  write_empty_line(channel);                                    // 2
+  write_empty_line(channel);                                    // 3
+  write_empty_line(channel);                                    // 4
   textio::write_text_and_end_line(channel, kToLine);            // 5
   textio::write_text_and_end_line(channel, kFromLine);          // 6
-  end_line(channel);                                            // 7
-  end_line(channel);                                            // 8
+  write_empty_line(channel);                                    // 7
+  write_empty_line(channel);                                    // 8
   textio::pad_to_column(channel, kNoticeIndentColumn);          // 9
   textio::write_text(channel, kCaughtText);
   textio::write_text(channel, without_macro_marks(caller.user_name));
@@ -90,10 +92,10 @@ void write_notice(std::string_view path, const Caller& caller, const Stamps& sta
   textio::write_text(channel, " on ");
   textio::write_text(channel, stamps.date);
   textio::write_text_and_end_line(channel, ".");
-  end_line(channel);                                       // 11
-  end_line(channel);                                       // 12
-  end_line(channel);                                       // 13
-  end_line(channel);                                       // 14
+  write_empty_line(channel);                               // 11
+  write_empty_line(channel);                               // 12
+  write_empty_line(channel);                               // 13
+  write_empty_line(channel);                               // 14
   textio::write_text_and_end_line(channel, kColourMacro);  // 15
   textio::write_text_and_end_line(channel, kPauseMacro);   // 16
   textio::close_channel(channel);

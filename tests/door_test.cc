@@ -1,7 +1,7 @@
 // End-to-end runs of the built door that end normally, each in its own node directory, with the
 // clock fixed and standard output redirected to a file: every file the run leaves and every
 // byte it writes to standard output are compared exactly. Runs that end in a failure are in
-// failures_test.cc.
+// failures_end_to_end_test.cc.
 
 #include <gtest/gtest.h>
 

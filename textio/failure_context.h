@@ -36,6 +36,9 @@ std::string context_text(const FailureContext& context);
 
 // `text` with every byte below 32, 127 and 128 to 159 written as \xNN: names and caller text
 // can hold them, and in a log line or on a terminal they would end the line or act as controls.
+// Bytes from 160 up stay, unlike in the checker's printable(), which escapes every byte above
+// 126: a log keeps a DOS name's code page 437 letters as the sysop typed them, while the
+// checker's findings are advice to read on any terminal, in plain ASCII.
 std::string log_safe(std::string_view text);
 
 // Where a line for the sysop goes: the system log always, standard error as the caller decides.
