@@ -86,22 +86,6 @@ Files catch_node() {
   return files;
 }
 
-std::string test_name_of(std::string_view row) {
-  std::string name;
-  bool word_start = true;
-  for (const char byte : row) {
-    const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-    const bool digit = byte >= '0' && byte <= '9';
-    if (!letter && !digit) {
-      word_start = true;
-      continue;
-    }
-    name += word_start && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-    word_start = false;
-  }
-  return name;
-}
-
 void expect_run(const Node& node, const RunResult& result, const std::string& output,
                 const Files& files) {
   EXPECT_TRUE(result.exited) << "signal " << result.signal;

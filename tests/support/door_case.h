@@ -14,6 +14,7 @@
 
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
+#include "tests/support/rows.h"
 
 namespace twincatch_test {
 
@@ -56,20 +57,6 @@ inline const std::string kOlderLockouts = "EARLIER CALLER\r\nEC\r\n";
 // older caller in the register), and caught (her own record in it).
 Files new_user_node();
 Files catch_node();
-
-// --- rows as tests -------------------------------------------------------------------------
-
-// A row's name as a test's name: its words run together, each capitalised, every byte but
-// letters and digits dropped ("drop file of 51 lines" is DropFileOf51Lines).
-std::string test_name_of(std::string_view row);
-
-// The name of a parameterised test's row, from the row's own `name`.
-struct RowName {
-  template <typename Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
-    return test_name_of(info.param.name);
-  }
-};
 
 struct DoorCase {
   std::string name = {};
