@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "textio/append_point.h"
 #include "textio/control_codes.h"
@@ -51,6 +52,13 @@ class FileSource final : public ByteSource {
   const FailureContext* about_;
 };
 
+// A file kept from every other program from a reading channel's open until the appending channel
+// that follows on it closes (open_channel_held).
+struct HeldFile {
+  host::OpenFile file;
+  std::string host_path;
+};
+
 struct Channel {
   FailureContext about;  // named in every failure raised on the channel
   Mode mode = Mode::reading;
@@ -73,12 +81,14 @@ struct Channel {
   std::string overwritten;  // the old bytes from the append point to the old end
 
   // Reading.
+  std::optional<HeldFile> hold;  // kept, not let go, when the channel closes
   std::unique_ptr<char[]> in;
   std::unique_ptr<FileSource> source;
   std::unique_ptr<Reader> reader;
 };
 
 std::array<std::unique_ptr<Channel>, kLastChannel + 1> g_channels;
+std::optional<HeldFile> g_held;  // a hold whose reading channel has closed
 
 bool valid_number(int number) { return number >= kFirstChannel && number <= kLastChannel; }
 
@@ -164,12 +174,13 @@ host::FileAccess access_of(Mode mode) {
 }
 
 // The open procedure with its refusals; returns the open file.
-host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared,
+host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, CollisionWait& wait,
                              const FailureContext& about) {
   if (where.dos_error == host::kPathNotFound) fail(kPathNotFound, &about);
+  // Several entries answer to the file's 8.3 name: it is none of them, and none is made.
+  if (!where.colliding.empty()) fail(kFileNotFound, &about);
   host::FileAccess access = access_of(mode);
   host::Error first_extended = host::kSuccess;  // of the refusal that lowered an append
-  CollisionWait wait;
   for (;;) {
     DosOpen opened = where.dos_error == host::kAccessDenied
                          ? refused(host::kAccessDenied)
@@ -209,6 +220,33 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared,
     if (opened.code == host::kFileNotFound) fail(kFileNotFound, &about);
     fail(mode == Mode::writing ? kTooManyFiles : kPathFileAccessError, &about);
   }
+}
+
+// The open of a held reading channel: reading and writing, every other program kept out, the
+// access that the appending channel taking the hold over needs. nullopt when the file refuses
+// that for any reason but another program's use of it: the open procedure for reading then
+// takes over, with the refusals it has always had.
+std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait& wait) {
+  if (where.dos_error != host::kSuccess) return std::nullopt;
+  for (;;) {
+    host::OpenFile file;
+    const host::Error error = host::open_file(where.host_path, host::FileAccess::read_write,
+                                              host::Sharing::compatibility, &file);
+    if (error == host::kSuccess) return file;
+    if (!is_collision(error) || wait.over()) return std::nullopt;
+    host::sleep_milliseconds(kCollisionRetryMilliseconds);
+    --wait.attempts_left;
+  }
+}
+
+// The held file that an appending open of `where` takes over, if any.
+std::optional<host::OpenFile> take_held(const HostLocation& where) {
+  if (!g_held || where.dos_error != host::kSuccess || g_held->host_path != where.host_path) {
+    return std::nullopt;
+  }
+  const host::OpenFile file = g_held->file;
+  g_held.reset();
+  return file;
 }
 
 std::unique_ptr<char[]> buffer_of(std::size_t size) {
@@ -364,9 +402,10 @@ void put_line_end(int number, Channel& channel) {
 
 // --- the channel operations ------------------------------------------------------------
 
-[[gnu::noinline]] void open_channel(std::string_view name, int number, Mode mode,
-                                    std::string_view role, bool shared) {
-  TEXTIO_CALL_SITE;
+namespace {
+
+void open_numbered(std::string_view name, int number, Mode mode, std::string_view role, bool shared,
+                   bool held) {
   if (!valid_number(number)) fail(kBadFileNameOrNumber);
   if (g_channels[number]) fail(kFileAlreadyOpen);
 
@@ -380,12 +419,39 @@ void put_line_end(int number, Channel& channel) {
   std::string reading_step = mode == Mode::reading ? step_text(FileUse::reading, role) : "";
   const ResolvedName resolved = resolve_name(name, drives, &about);
   const HostLocation where = locate_on_host(resolved, &about);
-  note_location(about, where.host_path, where.folder);
-  const host::OpenFile file = open_file_for(where, mode, shared, about);
-  std::unique_ptr<Channel> channel = channel_on(file, mode, std::move(about));
-  if (mode == Mode::appending && !channel->device) seek_append_point(*channel, file.size);
+  note_location(about, where);
+  CollisionWait wait;
+  std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
+  const bool holds = file && !file->character_device;
+  // Nothing has been written to a held file since it was opened, so its size still holds.
+  if (!file && mode == Mode::appending) file = take_held(where);
+  if (!file) file = open_file_for(where, mode, shared, wait, about);
+  std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
+  if (holds) channel->hold = HeldFile{*file, where.host_path};
+  if (mode == Mode::appending && !channel->device) seek_append_point(*channel, file->size);
   if (mode == Mode::reading) channel->about.step = std::move(reading_step);
   g_channels[number] = std::move(channel);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void open_channel(std::string_view name, int number, Mode mode,
+                                    std::string_view role, bool shared) {
+  TEXTIO_CALL_SITE;
+  open_numbered(name, number, mode, role, shared, false);
+}
+
+[[gnu::noinline]] void open_channel_held(std::string_view name, int number, std::string_view role) {
+  TEXTIO_CALL_SITE;
+  let_go_of_held_file();
+  open_numbered(name, number, Mode::reading, role, false, true);
+}
+
+void let_go_of_held_file() {
+  if (!g_held) return;
+  // Only read through: nothing is lost if the close is refused.
+  host::close_file(g_held->file.handle);
+  g_held.reset();
 }
 
 FailureContext channel_context(int number) {
@@ -397,6 +463,10 @@ FailureContext channel_context(int number) {
   TEXTIO_CALL_SITE;
   if (!valid_number(number) || !g_channels[number]) return;
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
+  if (channel->hold) {
+    g_held = std::move(channel->hold);
+    return;
+  }
   int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
   if (failure != 0) undo_append(*channel);
   const host::Error error = host::close_file(channel->handle);
@@ -414,6 +484,7 @@ void close_all_channels() {
     } catch (const Failure&) {
     }
   }
+  let_go_of_held_file();
 }
 
 [[gnu::noinline]] bool at_end_of_data(int number) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The return address of the function this appears in. The one compiler extension the door uses:
 // the standard library has no equivalent.
@@ -46,10 +47,12 @@ inline constexpr std::string_view kModuleName = "Vaze0001";
 struct FailureContext {
   std::string step = {};  // "reading the register"; empty for a failure on no file
   bool has_file = false;
-  std::string name = {};       // as the door gave it to the open
-  std::string host_path = {};  // empty: the name did not resolve
-  std::string folder = {};     // where it was looked up, or the folder it is taken from
-  bool looked_up = false;      // the lookup on the host began
+  std::string name = {};        // as the door gave it to the open
+  std::string host_path = {};   // empty: the name did not resolve
+  std::string folder = {};      // where it was looked up, or the folder it is taken from
+  bool looked_up = false;       // the lookup on the host began
+  std::string short_name = {};  // an 8.3 name that several entries share...
+  std::vector<std::string> colliding = {};  // ...these, in the folder looked up in
 };
 
 struct Failure {

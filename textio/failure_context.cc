@@ -59,10 +59,12 @@ FailureContext opening_context(std::string step, std::string_view name, char dri
   return context;
 }
 
-void note_location(FailureContext& context, std::string_view host_path, std::string_view folder) {
-  context.host_path.assign(host_path);
-  context.folder.assign(folder);
+void note_location(FailureContext& context, const HostLocation& where) {
+  context.host_path.assign(where.host_path);
+  context.folder.assign(where.folder);
   context.looked_up = true;
+  context.short_name.assign(where.short_name);
+  context.colliding = where.colliding;
 }
 
 std::string context_text(const FailureContext& context) {
@@ -77,7 +79,15 @@ std::string context_text(const FailureContext& context) {
   } else if (context.folder.empty()) {
     // No folder to name: another drive, or no working directory.
   } else if (context.looked_up) {
-    text += " (looked up in " + log_safe(context.folder) + ")";
+    text += " (looked up in " + log_safe(context.folder);
+    if (!context.colliding.empty()) {
+      text += ": " + log_safe(context.short_name) + " could be ";
+      for (std::size_t i = 0; i < context.colliding.size(); ++i) {
+        if (i > 0) text += i + 1 == context.colliding.size() ? " or " : ", ";
+        text += '"' + log_safe(context.colliding[i]) + '"';
+      }
+    }
+    text += ")";
   } else if (!names_from_root(context.name)) {
     text += " (relative to " + log_safe(context.folder) + ")";
   }

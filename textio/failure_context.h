@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/dos_view.h"
 #include "textio/failure.h"
 
 namespace textio {
@@ -26,12 +27,15 @@ std::string step_text(FileUse use, std::string_view role);
 FailureContext opening_context(std::string step, std::string_view name, char drive,
                                const std::optional<std::vector<std::string>>& current_folder);
 // Once the name has been looked up: the host path it resolved to or, for a name that did not
-// resolve, the host folder where the lookup stopped (empty host path).
-void note_location(FailureContext& context, std::string_view host_path, std::string_view folder);
+// resolve, the host folder where the lookup stopped (empty host path), with the entries there
+// that share the name's 8.3 name when that is why.
+void note_location(FailureContext& context, const HostLocation& where);
 
 // `opening the register "numbers.dat" (/bbs/numbers.dat)`; for a name that did not resolve
-// `(looked up in /bbs)`, or `(relative to /bbs)` when it failed before any lookup. Bytes that a
-// log or a terminal would act on are escaped (log_safe).
+// `(looked up in /bbs)`, or `(relative to /bbs)` when it failed before any lookup; entries that
+// share the name's 8.3 name are named after the folder: `(looked up in /bbs: NODE.CFG could be
+// "node.cfg1" or "node.cfg2")`. Bytes that a log or a terminal would act on are escaped
+// (log_safe).
 std::string context_text(const FailureContext& context);
 
 // `text` with every byte below 32, 127 and 128 to 159 written as \xNN: names and caller text
