@@ -108,7 +108,7 @@ struct ChannelGuard {
 template <typename OnLine>
 void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
   at = 1;
-  textio::open_channel(name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
+  textio::open_channel(name, kCheckChannel, textio::Mode::reading, {}, /*shared=*/true);
   ChannelGuard guard;
   std::string scratch;
   while (!textio::at_end_of_data(kCheckChannel)) {
@@ -355,7 +355,7 @@ bool check_configuration_file(const std::string& label, std::string_view name, R
 
   int entries = 0;
   try {
-    textio::open_channel(name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
+    textio::open_channel(name, kCheckChannel, textio::Mode::reading, {}, /*shared=*/true);
     ChannelGuard guard;
     while (!textio::at_end_of_data(kCheckChannel)) {
       textio::read_field(kCheckChannel);

@@ -2,7 +2,6 @@
 
 #include "door/channel_numbers.h"
 #include "textio/channels.h"
-#include "textio/failure_context.h"
 
 namespace door {
 
@@ -17,9 +16,7 @@ constexpr int kAliasLine = 36;
 
 Caller read_drop_file(std::string_view path) {
   constexpr int channel = kDropFileChannel;
-  textio::begin_step("opening the drop file");
-  textio::open_channel(path, channel, textio::Mode::reading);
-  textio::begin_step("reading the drop file");
+  textio::open_channel(path, channel, textio::Mode::reading, "the drop file");
   Caller caller;
   // All 52 lines are read, with no early stop: a shorter file is an incomplete drop file.
   for (int number = 1; number <= kLineCount; ++number) {

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/node.h"
+#include "tests/support/rows.h"
 
 namespace twincatch_test {
 namespace {
@@ -278,44 +280,47 @@ std::vector<CheckCase> check_cases() {
   };
 }
 
-TEST(Check, FindingsOfEachBoard) {
-  for (const CheckCase& c : check_cases()) {
-    SCOPED_TRACE(c.name);
-    Node node;
-    lay_over(node, "clean");
-    lay_over(node, c.name);
-    for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
-    for (const auto& [name, bytes] : c.written) node.write_file(name, bytes);
-    for (const std::string& name : c.removed) fs::remove(node.path(name));
-    for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
-    const std::map<std::string, std::string> before = node.files();
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
-    RunOptions options;
-    options.binary = TWINCATCH_CHECK_BINARY;
-    std::vector<std::string> arguments = c.arguments;
-    if (c.folder_read_only) {
-      for (const auto& [name, bytes] : before) ::chmod(node.path(name).c_str(), 0666);
-      ::chmod(node.root().c_str(), 0555);
-      if (::geteuid() == 0) {
-        // Root may write any folder: the check runs as nobody, who can reach the node.
-        ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
-        options.binary = kSetpriv;
-        arguments.insert(arguments.begin(),
-                         {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
-                          "--clear-groups", TWINCATCH_CHECK_BINARY});
-      }
+// One test per board: Check/FindingsOfEachBoard.AsExpected/<the board's name>.
+class FindingsOfEachBoard : public ::testing::TestWithParam<CheckCase> {};
+TEST_P(FindingsOfEachBoard, AsExpected) {
+  const CheckCase& c = GetParam();
+  Node node;
+  lay_over(node, "clean");
+  lay_over(node, c.name);
+  for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
+  node.write_files(c.written);
+  for (const std::string& name : c.removed) fs::remove(node.path(name));
+  for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
+  const std::map<std::string, std::string> before = node.files();
+
+  RunOptions options;
+  options.binary = TWINCATCH_CHECK_BINARY;
+  std::vector<std::string> arguments = c.arguments;
+  if (c.folder_read_only) {
+    for (const auto& [name, bytes] : before) ::chmod(node.path(name).c_str(), 0666);
+    ::chmod(node.root().c_str(), 0555);
+    if (::geteuid() == 0) {
+      // Root may write any folder: the check runs as nobody, who can reach the node.
+      ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+      options.binary = kSetpriv;
+      arguments.insert(arguments.begin(),
+                       {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                        "--clear-groups", TWINCATCH_CHECK_BINARY});
     }
-    const RunResult result = node.run(arguments, options);
-    ::chmod(node.root().c_str(), 0755);
-
-    EXPECT_TRUE(result.exited) << "signal " << result.signal;
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.standard_output, with_node(c.output, node.root()));
-    EXPECT_EQ(result.standard_error, "");
-    // The checker reads only: every file as it was, and none added.
-    expect_files(node, before);
   }
+  const RunResult result = node.run(arguments, options);
+  ::chmod(node.root().c_str(), 0755);
+
+  EXPECT_TRUE(result.exited) << "signal " << result.signal;
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(result.standard_output, with_node(c.output, node.root()));
+  EXPECT_EQ(result.standard_error, "");
+  // The checker reads only: every file as it was, and none added.
+  expect_files(node, before);
 }
+INSTANTIATE_TEST_SUITE_P(Check, FindingsOfEachBoard, ::testing::ValuesIn(check_cases()), RowName());
 
 TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   Node node;
