@@ -47,8 +47,8 @@ TEST(LockWaitTest, ALockLetGoWithinASecondIsWaitedFor) {
 // up after about a second.
 TEST(LockWaitTest, ARecordLockIsWaitedForLikeAFlock) {
   Node node;
-  const Files before = jane_node(kOtherRecord);
-  write_all(node, before);
+  const Files before = node_files(kOtherRecord);
+  node.write_files(before);
   {
     const HeldLock lock(node.path("numbers.dat"), Hold::record, std::chrono::milliseconds(200));
     ASSERT_TRUE(lock.holding());
@@ -57,7 +57,7 @@ TEST(LockWaitTest, ARecordLockIsWaitedForLikeAFlock) {
                with(before, "numbers.dat", kOtherRecord + new_user_record(Caller{})));
     EXPECT_GE(run.seconds, 0.15) << "the door did not wait for the record lock";
   }
-  write_all(node, before);
+  node.write_files(before);
   const HeldLock lock(node.path("numbers.dat"), Hold::record, std::chrono::seconds(3));
   ASSERT_TRUE(lock.holding());
   const Timed run = run_door(node);
