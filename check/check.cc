@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
-#include "check/check_index.h"
 #include "check/check_rules.h"
+#include "check/file_lines.h"
+#include "check/register_pass.h"
+#include "check/report.h"
 #include "door/configuration.h"
 #include "door/drop_file.h"
+#include "door/facts.h"
 #include "door/name_patterns.h"
 #include "textio/channels.h"
 #include "textio/command_line.h"
@@ -23,101 +27,7 @@ namespace door::check {
 
 namespace {
 
-constexpr int kCheckChannel = 8;  // beside the door's own 1 to 7
-constexpr std::string_view kRegisterName = "numbers.dat";
-constexpr std::string_view kCaughtLogName = "caught.log";
-constexpr std::size_t kKeyLength = 12;
-constexpr int kConfigurationEntries = 7;
-constexpr long kDropFileLines = 52;
-constexpr int kHomePhoneLine = 12;
 constexpr std::string_view kUnix2dos = "convert it to CR LF line ends (unix2dos ";
-
-class Report {
- public:
-  explicit Report(const FindingSink& sink) : sink_(sink) {}
-
-  // A finding about a file or a setting; a configuration named twice says the same of the
-  // files the two share only once.
-  void add(std::string where, std::string problem, std::string action, bool hint = false) {
-    if (!said_.insert(where + '\n' + problem).second) return;
-    add_line(std::move(where), std::move(problem), std::move(action), hint);
-  }
-  // A finding about one line of a file that is read once: never the same twice.
-  void add_line(std::string where, std::string problem, std::string action, bool hint = false) {
-    const Finding finding{std::move(where), std::move(problem), std::move(action), hint};
-    ++(hint ? tally_.hints : tally_.problems);
-    sink_(finding);
-  }
-  const Tally& tally() const { return tally_; }
-
- private:
-  const FindingSink& sink_;
-  std::set<std::string> said_;
-  Tally tally_;
-};
-
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-// What to do when the door's own code stops with `number` on a file.
-std::string_view action_for_failure(int number) {
-  switch (number) {
-    case textio::kBadFileNameOrNumber:
-      return "write a path in this entry";
-    case textio::kFileNotFound:
-      return "correct the name, or create the file";
-    case textio::kPathNotFound:
-      return "create the folder, or correct the path";
-    case textio::kBadFileName:
-      return "use a DOS name: parts of at most 8 characters and a 3-character extension, none "
-             "of * ? \" + , ; < = > [ ] |, at most 129 characters in all";
-    case textio::kDeviceUnavailable:
-      return "use a path on the host's file system, not a device name";
-    case textio::kPermissionDenied:
-      return "another program holds the file or the file system is read-only: check again "
-             "when it is free";
-    case textio::kPathFileAccessError:
-      return "give the user the door runs as the right to read and write it";
-    case textio::kIllegalFunctionCall:
-    case textio::kOutOfStringSpace:
-      return "a line of 32,767 characters or more: end its lines with CR LF (unix2dos)";
-    default:
-      return "see the failure table in twincatch(1)";
-  }
-}
-
-std::string stops_with(const textio::Failure& failure) {
-  return "the door stops with " + in_quotes(textio::failure_message(failure.number));
-}
-
-// Closes the checker's channel however the reading ends.
-struct ChannelGuard {
-  ChannelGuard() = default;
-  ChannelGuard(const ChannelGuard&) = delete;
-  ChannelGuard& operator=(const ChannelGuard&) = delete;
-  ~ChannelGuard() {
-    try {
-      textio::close_channel(kCheckChannel);
-    } catch (const textio::Failure&) {
-    }
-  }
-};
-
-// Every line of `name` as the door's reader gives it, with the editor's number of its first
-// line in `at` (an LF inside a line the door reads begins the editor's next line). The open is
-// the shared one, so no node's door is ever shut out while a large file is read.
-template <typename OnLine>
-void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
-  at = 1;
-  textio::open_channel(name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
-  ChannelGuard guard;
-  std::string scratch;
-  while (!textio::at_end_of_data(kCheckChannel)) {
-    const std::string_view line = textio::read_line_view(kCheckChannel, scratch);
-    const auto feeds = static_cast<long>(std::count(line.begin(), line.end(), '\n'));
-    on_line(line, feeds);
-    at += 1 + static_cast<std::uint64_t>(feeds);
-  }
-}
 
 // How many lines the door reads in a file and how many LFs they hold (line ends of LF alone),
 // counted into `counted` as far as the file can be read.
@@ -150,12 +60,6 @@ std::vector<std::string_view> parts_at_line_feeds(std::string_view line) {
   return parts;
 }
 
-// How many of those parts there are, without making them: the register pass's count.
-std::size_t count_of_parts(std::string_view line, long feeds) {
-  const bool last_ended = !line.empty() && line.back() == '\n';
-  return std::max<std::size_t>(1, static_cast<std::size_t>(feeds) + (last_ended ? 0 : 1));
-}
-
 // --- where a name leads ----------------------------------------------------------------
 
 struct Place {
@@ -179,8 +83,8 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
     place.name = textio::resolve_name(name, drives);
     place.host = textio::locate_on_host(place.name);
   } catch (const textio::Failure& failure) {
-    report.add(where, std::string(role) + " is not a usable name: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
+    report.add(where, std::string(role) + " is not a usable name: " + stops_with(failure.number),
+               action_for_failure(failure.number));
     return std::nullopt;
   }
   if (place.host.dos_error == textio::host::kPathNotFound) {
@@ -227,86 +131,6 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
 
 // --- the folder's own files ------------------------------------------------------------
 
-void check_register_lines(Report& report) {
-  FirstLineIndex<RegisterKey> keys;
-  FirstLineIndex<DigitsKey> phones;
-  std::uint64_t at = 1;
-  // Counted first, so that the indexes are made once at their size: half the memory that
-  // doubling needs at its last step. A line the reader refuses ends the count there.
-  std::size_t lines = 0;
-  try {
-    each_line(kRegisterName, at, [&lines](std::string_view, long) { ++lines; });
-  } catch (const textio::Failure&) {
-  }
-  keys.reserve(lines);
-  phones.reserve(lines);
-  const std::string name(kRegisterName);
-  auto where = [&name](std::uint64_t line) { return name + ":" + std::to_string(line); };
-  try {
-    each_line(kRegisterName, at, [&](std::string_view line, long feeds) {
-      const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
-      const std::size_t parts = count_of_parts(line, feeds);
-      if (parts > 1) {
-        const std::uint64_t last = at + parts - 1;
-        const std::string never = last == at + 1 ? "line " + std::to_string(last) + " never catches"
-                                                 : "lines " + std::to_string(at + 1) + " to " +
-                                                       std::to_string(last) + " never catch";
-        report.add_line(where(at),
-                        "lines " + std::to_string(at) + " to " + std::to_string(last) +
-                            " are joined by line ends of LF alone: the door reads them as one line "
-                            "and compares only its first 12 characters, so " +
-                            never,
-                        std::string(kUnix2dos) + name + ")");
-      }
-      const std::string_view key = line.substr(0, kKeyLength);
-      if (line.size() < kKeyLength && parts == 1) {
-        report.add_line(
-            where(at),
-            line.empty() ? std::string("the line is empty: it catches only a caller whose "
-                                       "home phone is empty")
-                         : "the line is shorter than the 12-character key: it catches "
-                           "only a home phone of exactly " +
-                               quoted(line),
-            "write the phone as the host records it (nnn-nnn-nnnn), or remove the line");
-      }
-      RegisterKey register_key{};
-      std::memcpy(register_key.data(), key.data(), key.size());
-      if (const std::uint32_t first = keys.first_line(register_key, number)) {
-        report.add_line(where(at),
-                        "the same first 12 characters " + quoted(key) + " as line " +
-                            std::to_string(first) + ": only line " + std::to_string(first) +
-                            " ever catches",
-                        "remove this line if it was added by hand");
-        return;
-      }
-      const std::optional<std::uint64_t> digits = phone_digits(line);
-      if (!digits) return;
-      const std::string_view phone = leading_phone(line);
-      if (const std::optional<std::string_view> reason = placeholder_reason(phone)) {
-        report.add_line(where(at),
-                        "the phone " + quoted(phone) + " looks like a placeholder (it " +
-                            std::string(*reason) +
-                            "): every caller whose host gives this phone is caught",
-                        "have the host record each caller's own phone, then remove the line");
-      }
-      const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
-                                    static_cast<std::uint32_t>(*digits >> 32)};
-      if (const std::uint32_t first = phones.first_line(digits_key, number)) {
-        report.add_line(where(at),
-                        "the phone " + quoted(phone) + " has the digits of line " +
-                            std::to_string(first) +
-                            " written another way: the door compares text, so a caller whose host "
-                            "writes one form is not caught by the other",
-                        "if they are one phone, keep it in the form the host records", true);
-      }
-    });
-  } catch (const textio::Failure& failure) {
-    report.add_line(where(at),
-                    "reading the register here, " + stops_with(failure) + " on every run",
-                    std::string(action_for_failure(failure.number)));
-  }
-}
-
 void check_folder_files(Report& report) {
   const std::string register_where(kRegisterName);
   if (const std::optional<Place> place =
@@ -318,7 +142,8 @@ void check_folder_files(Report& report) {
                  "create an empty one here before the first call (touch numbers.dat)");
     } else {
       check_writable(*place, register_where, "the register", report);
-      check_register_lines(report);
+      std::map<std::string, std::string> first_lines;
+      check_register_lines(report, first_lines);
     }
   }
   const std::string log_where(kCaughtLogName);
@@ -343,8 +168,8 @@ bool check_configuration_file(const std::string& label, std::string_view name, R
     count_line_ends(name, counted);
   } catch (const textio::Failure& failure) {
     if (failure.number != textio::kInputPastEndOfFile) {
-      report.add(label, "the configuration cannot be read: " + stops_with(failure),
-                 std::string(action_for_failure(failure.number)));
+      report.add(label, "the configuration cannot be read: " + stops_with(failure.number),
+                 action_for_failure(failure.number));
       return false;
     }
   }
@@ -356,15 +181,15 @@ bool check_configuration_file(const std::string& label, std::string_view name, R
   int entries = 0;
   try {
     textio::open_channel(name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
-    ChannelGuard guard;
+    CheckChannel guard;
     while (!textio::at_end_of_data(kCheckChannel)) {
       textio::read_field(kCheckChannel);
       ++entries;
     }
   } catch (const textio::Failure& failure) {
     if (failure.number != textio::kInputPastEndOfFile) {
-      report.add(label, "the configuration cannot be read: " + stops_with(failure),
-                 std::string(action_for_failure(failure.number)));
+      report.add(label, "the configuration cannot be read: " + stops_with(failure.number),
+                 action_for_failure(failure.number));
       return false;
     }
   }
@@ -397,8 +222,8 @@ void check_drop_file(const std::string& label, const Configuration& configuratio
   try {
     count_line_ends(path, counted);
   } catch (const textio::Failure& failure) {
-    report.add(where, "the drop file cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
+    report.add(where, "the drop file cannot be read: " + stops_with(failure.number),
+               action_for_failure(failure.number));
     return;
   }
   const long lines = counted.lines;
@@ -431,8 +256,8 @@ void check_drop_file(const std::string& label, const Configuration& configuratio
                  "for everybody, the door cannot tell callers apart");
     }
   } catch (const textio::Failure& failure) {
-    report.add(where, "the drop file cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
+    report.add(where, "the drop file cannot be read: " + stops_with(failure.number),
+               action_for_failure(failure.number));
   }
 }
 
@@ -454,8 +279,9 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
     });
   } catch (const textio::Failure& failure) {
     if (failure.number == textio::kInputPastEndOfFile) return;
-    report.add(file + std::to_string(at), "the lockout list cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
+    report.add(file + std::to_string(at),
+               "the lockout list cannot be read: " + stops_with(failure.number),
+               action_for_failure(failure.number));
   }
 }
 
@@ -473,8 +299,8 @@ void check_node(const std::string& argument, std::vector<Node>& nodes,
   try {
     configuration = read_configuration(name);
   } catch (const textio::Failure& failure) {
-    report.add(label, "the configuration cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
+    report.add(label, "the configuration cannot be read: " + stops_with(failure.number),
+               action_for_failure(failure.number));
     nodes.push_back(std::move(node));
     return;
   }
@@ -578,6 +404,40 @@ std::string summary_line(std::size_t configurations, const Tally& tally) {
   line += problems == 0 ? "no problem" : counted(problems, "problem", "problems");
   if (hints > 0) line += ", " + counted(hints, "hint", "hints");
   return line;
+}
+
+}  // namespace door::check
+
+namespace door::check {
+
+std::string stops_with(int failure_number) {
+  return "the door stops with \"" + std::string(textio::failure_message(failure_number)) + "\"";
+}
+
+std::string action_for_failure(int failure_number) {
+  switch (failure_number) {
+    case textio::kBadFileNameOrNumber:
+      return "write a path in this entry";
+    case textio::kFileNotFound:
+      return "correct the name, or create the file";
+    case textio::kPathNotFound:
+      return "create the folder, or correct the path";
+    case textio::kBadFileName:
+      return "use a DOS name: parts of at most 8 characters and a 3-character extension, none "
+             "of * ? \" + , ; < = > [ ] |, at most 129 characters in all";
+    case textio::kDeviceUnavailable:
+      return "use a path on the host's file system, not a device name";
+    case textio::kPermissionDenied:
+      return "another program holds the file or the file system is read-only: check again "
+             "when it is free";
+    case textio::kPathFileAccessError:
+      return "give the user the door runs as the right to read and write it";
+    case textio::kIllegalFunctionCall:
+    case textio::kOutOfStringSpace:
+      return "a line of 32,767 characters or more: end its lines with CR LF (unix2dos)";
+    default:
+      return "see the failure table in twincatch(1)";
+  }
 }
 
 }  // namespace door::check
