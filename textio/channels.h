@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textio {
 
@@ -38,5 +39,18 @@ std::string read_field(int channel);
 // buffer shows them whole (Reader::skip_lines_without); true when it moved. The scan asks the
 // end-of-file test again after it, as before any line.
 bool skip_lines_without(int channel, std::string_view key);
+
+// For twincatch-check's run of the door over a node's real files: while on, every open runs
+// as it would, refusals and all, but a missing file is not created (the open asks whether it
+// could be) and the bytes a channel would hand to a file are kept here instead; the disk is left
+// as it was.
+void keep_writes_in_memory(bool on);
+struct KeptWrite {
+  std::string host_path;
+  Mode mode;
+  std::string bytes;
+};
+// What each channel closed since the last call would have written, in order.
+std::vector<KeptWrite> take_kept_writes();
 
 }  // namespace textio

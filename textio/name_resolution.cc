@@ -102,6 +102,12 @@ char drive_named(std::string_view name, char current_drive) {
 }
 
 ResolvedName resolve_name(std::string_view name, const DriveState& drives) {
+  ResolvedName resolved = resolve_name_of_any_length(name, drives);
+  if (resolved.dos_path.size() > kMaxResolvedPath) fail(kBadFileName);
+  return resolved;
+}
+
+ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState& drives) {
   if (name.empty()) fail(kBadFileNameOrNumber);
   if (asks_for_built_in_device(name)) fail(kDeviceUnavailable);
 
@@ -140,7 +146,6 @@ ResolvedName resolve_name(std::string_view name, const DriveState& drives) {
     if (i > 0) resolved.dos_path += '\\';
     resolved.dos_path += resolved.components[i].dos;
   }
-  if (resolved.dos_path.size() > kMaxResolvedPath) fail(kBadFileName);
   return resolved;
 }
 

@@ -130,6 +130,17 @@ std::uint32_t code_offset(const void* address) {
                                     reinterpret_cast<std::uintptr_t>(module));
 }
 
+// A check judges access as the user it runs as: Windows has no seteuid.
+Error act_as_user(std::string_view) { return kInvalidFunction; }
+
+bool acting_as_administrator() { return false; }
+
+std::string acting_user_name() {
+  char name[257];
+  DWORD size = sizeof name;
+  return GetUserNameA(name, &size) ? std::string(name) : std::string("this user");
+}
+
 std::string command_tail_bytes(int argc, char** argv) {
   // A list other than the program's own (the tests') is taken as it is.
   if (argv != __argv) {
@@ -224,6 +235,8 @@ Error create_file(const std::string& path) {
   }
   return ::CloseHandle(handle) ? kSuccess : last_error();
 }
+
+std::optional<std::string> other_owner(const std::string&) { return std::nullopt; }
 
 Error write_access(const std::string& path) {
   const std::wstring name = wide_from_bytes(path);
