@@ -2,9 +2,87 @@
 
 namespace door::check {
 
+namespace {
+constexpr bool kWindows = kSystem == System::windows;
+
+bool plain_word(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '\\' || c == '.' || c == '_' || c == '-' || c == ':';
+    if (!plain) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string shell_word(std::string_view path) {
+  if (plain_word(path)) return std::string(path);
+  if constexpr (kWindows) return "\"" + std::string(path) + "\"";
+  std::string word = "'";
+  for (const char c : path) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
 std::string create_empty_file(std::string_view name) {
-  if constexpr (kSystem == System::windows) return "type nul >> " + std::string(name);
-  return "touch " + std::string(name);
+  if constexpr (kWindows) return "type nul >> " + shell_word(name);
+  return "touch " + shell_word(name);
+}
+
+std::string make_writable(std::string_view path) {
+  if constexpr (kWindows) return "attrib -r " + shell_word(path);
+  return "chmod u+w " + shell_word(path);
+}
+
+std::string give_to_user(std::string_view path, std::string_view user) {
+  if constexpr (kWindows) {
+    return "icacls " + shell_word(path) + " /grant " + shell_word(user) + ":M";
+  }
+  return "chown " + shell_word(user) + " " + shell_word(path) + ", as root";
+}
+
+std::string convert_line_ends(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding";
+  }
+  return "convert it to CR LF line ends (unix2dos " + shell_word(path) + ")";
+}
+
+std::string save_as_plain_text(std::string_view path, bool utf16) {
+  if constexpr (kWindows) {
+    return "open it in Notepad and save it again with Save As, Encoding ANSI";
+  }
+  const std::string file = shell_word(path);
+  if (utf16) {
+    return "convert it to plain text (iconv -f UTF-16 -t CP437 " + file + " > " + file +
+           ".new && mv " + file + ".new " + file + ")";
+  }
+  return "take the byte-order mark off (sed -i '1s/^\\xEF\\xBB\\xBF//' " + file + ")";
+}
+
+std::string drop_file_line_ends_advice() {
+  if constexpr (kWindows) {
+    return "have the host write DOOR.SYS with CR LF line ends (the host recipes in README.txt say "
+           "how)";
+  }
+  return "have the host write DOOR.SYS with CR LF line ends, or start the door through "
+         "twincatch-logon, which converts it";
+}
+
+std::string phone_format_advice() {
+  return "a fixed phone format in the host's new-user settings; WWIV writes it so for callers "
+         "in the US";
+}
+
+std::string new_user_event_advice() {
+  return "Synchronet: event = EVENT_NEWUSER; WWIV: NEWUSER_CMD; Mystic: its new-user path; the "
+         "host recipes say how";
 }
 
 }  // namespace door::check

@@ -14,7 +14,31 @@ inline constexpr System kSystem = System::windows;
 inline constexpr System kSystem = System::posix;
 #endif
 
+// `path` as one word of the system's shell.
+std::string shell_word(std::string_view path);
+
 // "touch numbers.dat" / "type nul >> numbers.dat": makes an empty file, never empties one.
 std::string create_empty_file(std::string_view name);
+
+// "chmod u+w FILE" / "attrib -r FILE".
+std::string make_writable(std::string_view path);
+
+// For a file owned by another user: "chown USER FILE, as root".
+std::string give_to_user(std::string_view path, std::string_view user);
+
+// A configuration with LF line ends, to CR LF.
+std::string convert_line_ends(std::string_view path);
+
+// A configuration saved with a byte-order mark or as UTF-16, to plain bytes.
+std::string save_as_plain_text(std::string_view path, bool utf16);
+
+// A host that writes DOOR.SYS with LF line ends.
+std::string drop_file_line_ends_advice();
+
+// Where a host is told to write home phones as nnn-nnn-nnnn.
+std::string phone_format_advice();
+
+// Where each host runs the door once per new account.
+std::string new_user_event_advice();
 
 }  // namespace door::check

@@ -22,9 +22,10 @@ struct CheckChannel {
 
 // Every line of `name` as the door's reader gives it, with the editor's number of its first
 // line in `at` (an LF inside a line the door reads begins the editor's next line). The open is
-// the shared one, so no node's door is ever shut out while a large file is read.
-template <typename OnLine>
-void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
+// the shared one, so no node's door is ever shut out while a large file is read. `at_end` runs
+// once the door's reader has met the end of the data, before the file is closed.
+template <typename OnLine, typename AtEnd>
+void each_line(std::string_view name, std::uint64_t& at, OnLine on_line, AtEnd at_end) {
   at = 1;
   textio::open_channel(name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
   CheckChannel guard;
@@ -35,6 +36,12 @@ void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
     on_line(line, feeds);
     at += 1 + static_cast<std::uint64_t>(feeds);
   }
+  at_end();
+}
+
+template <typename OnLine>
+void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
+  each_line(name, at, on_line, [] {});
 }
 
 }  // namespace door::check

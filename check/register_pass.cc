@@ -2,104 +2,261 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "check/check_index.h"
 #include "check/check_rules.h"
 #include "check/file_lines.h"
 #include "door/facts.h"
+#include "textio/channels.h"
 
 namespace door::check {
 
 namespace {
-constexpr std::string_view kUnix2dos = "convert it to CR LF line ends (unix2dos ";
 
-// How many of those parts there are, without making them: the register pass's count.
-std::size_t count_of_parts(std::string_view line, long feeds) {
-  const bool last_ended = !line.empty() && line.back() == '\n';
-  return std::max<std::size_t>(1, static_cast<std::size_t>(feeds) + (last_ended ? 0 : 1));
+const std::string kName(kRegisterName);
+constexpr auto kKey = static_cast<std::size_t>(kKeyLength);
+
+std::string where(std::uint64_t line) { return kName + ":" + std::to_string(line); }
+
+std::string lines_text(std::uint64_t first, std::uint64_t last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The one safe mend of hand-made line ends in a register the door has appended to: each line
+// ends with exactly one CR and LF, and a line left empty goes; unix2dos would turn the CR CR LF
+// the door writes after an LF into empty lines, which catch every caller without a phone.
+std::string mend_line_ends_advice() {
+  return "with no node running the door, end every line with CR LF and drop empty ones (sed -i "
+         "-e 's/\\r*$/\\r/' -e '/^\\r$/d' " +
+         kName + ")";
+}
+
+// What the whole pass has seen, for the findings made at its end.
+struct PassState {
+  FirstLineIndex<RegisterKey> keys;
+  FirstLineIndex<DigitsKey> phones;
+  // The time and date stamps of the door's records by line, for the same-minute race.
+  std::vector<std::uint32_t> stamps;
+  std::map<std::string, RegisterLine>* first_lines = nullptr;
+  std::uint64_t dead_records = 0;
+  std::uint64_t first_dead = 0;
+};
+
+// --- what a line is ------------------------------------------------------------------------
+
+// The parts of a line that an editor shows as lines of their own, after each LF of the line
+// the door reads; a part that holds nothing but CRs is the mend of the door's append after an
+// LF, which shows as an empty line, not a record.
+std::size_t hidden_records(std::string_view line) {
+  std::size_t hidden = 0;
+  std::size_t start = line.find('\n');
+  while (start != std::string_view::npos) {
+    const std::size_t end = line.find('\n', start + 1);
+    const std::string_view part =
+        line.substr(start + 1, end == std::string_view::npos ? std::string_view::npos
+                                                             : end - start - 1);
+    if (part.find_first_not_of('\r') != std::string_view::npos) ++hidden;
+    start = end;
+  }
+  return hidden;
+}
+
+// "hh:mm on mm-dd" of a record of the door's form "<phone> <name> of <city> at hh:mm on
+// mm-dd", as one number above 0; 0 for a line of another form.
+std::uint32_t door_record_stamp(std::string_view line) {
+  const std::string tail = std::string(kRecordBeforeTime) + "00:00" +
+                           std::string(kRecordBeforeDate) + "00-00";
+  if (line.size() < tail.size() + kKey) return 0;
+  const std::string_view end = line.substr(line.size() - tail.size());
+  std::uint32_t stamp = 0;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (tail[i] == '0') {
+      if (end[i] < '0' || end[i] > '9') return 0;
+      stamp = stamp * 10 + static_cast<std::uint32_t>(end[i] - '0');
+    } else if (end[i] != tail[i]) {
+      return 0;
+    }
+  }
+  if (line.find(kRecordBeforeCity) == std::string_view::npos) return 0;
+  return stamp + 1;
+}
+
+// A record the door wrote for a home phone of other than 12 characters: its first 12
+// characters are not a phone followed by the record's blank, so no caller's phone equals them.
+bool is_dead_record(std::string_view line) {
+  if (door_record_stamp(line) == 0) return false;
+  const std::string_view key = line.substr(0, kKey);
+  return line[kKey] != kRecordAfterPhone[0] || leading_phone(key).size() != kKey;
+}
+
+// --- the rules, one line each --------------------------------------------------------------
+
+// An LF alone inside a line the door reads: what follows it up to the next CR is part of this
+// line, and only this line's first 12 characters are compared.
+bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Report& report) {
+  const std::size_t hidden = hidden_records(line);
+  if (hidden == 0) return false;
+  const std::uint64_t last = at + feeds;
+  report.add_line(where(at),
+                  lines_text(at, last) +
+                      " are joined by line ends of LF alone: the door reads them as one line and "
+                      "compares only its first 12 characters, so " +
+                      std::to_string(hidden) + (hidden == 1 ? " record" : " records") +
+                      " after line " + std::to_string(at) + " never catch",
+                  mend_line_ends_advice());
+  return true;
+}
+
+void short_line(std::string_view line, std::uint64_t at, Report& report) {
+  if (line.size() >= kKey) return;
+  report.add_line(where(at),
+                  line.empty() ? std::string("the line is empty: it catches only a caller whose "
+                                             "home phone is empty")
+                               : "the line is shorter than the 12-character key: it catches "
+                                 "only a home phone of exactly " +
+                                     quoted(line),
+                  "write the phone as the host records it (nnn-nnn-nnnn), or remove the line");
+}
+
+void dead_record(std::string_view line, std::uint64_t at, PassState& state) {
+  if (!is_dead_record(line)) return;
+  if (state.dead_records++ == 0) state.first_dead = at;
+}
+
+// Two lines with one key: only the first is ever reached. Two of the door's own records of one
+// minute are the two nodes' race of one phone, not a hand edit.
+bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number, PassState& state,
+                   Report& report) {
+  const std::string_view key = line.substr(0, kKey);
+  RegisterKey register_key{};
+  std::memcpy(register_key.data(), key.data(), key.size());
+  const std::uint32_t first = state.keys.first_line(register_key, number);
+  if (first == 0) return false;
+  const std::uint32_t stamp = door_record_stamp(line);
+  if (stamp != 0 && first < state.stamps.size() && state.stamps[first] == stamp) {
+    report.add_line(
+        where(at),
+        "the door wrote this record and line " + std::to_string(first) + " for the phone " +
+            quoted(key) +
+            " in the same minute: two nodes let two callers with one phone in as new users at "
+            "the same moment, which the door no longer lets happen; this line never catches",
+        "check whether this line's caller is a second account, then remove the line");
+    return true;
+  }
+  report.add_line(where(at),
+                  "the same first 12 characters " + quoted(key) + " as line " +
+                      std::to_string(first) + ": only line " + std::to_string(first) +
+                      " ever catches",
+                  "remove this line if it was added by hand");
+  return true;
+}
+
+void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) {
+  const std::string_view phone = leading_phone(line);
+  if (phone.size() != kKey) return;  // no caller's phone equals a key of another form
+  const std::optional<std::string_view> reason = placeholder_reason(phone);
+  if (!reason) return;
+  report.add_line(where(at),
+                  "the phone " + quoted(phone) + " looks like a placeholder (it " +
+                      std::string(*reason) +
+                      "): every caller whose host gives this phone is caught",
+                  "have the host record each caller's own phone, then remove the line");
+}
+
+void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at, PassState& state,
+                 Report& report) {
+  const std::optional<std::uint64_t> digits = phone_digits(line);
+  if (!digits) return;
+  const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
+                                static_cast<std::uint32_t>(*digits >> 32)};
+  const std::uint32_t first = state.phones.first_line(digits_key, number);
+  if (first == 0) return;
+  report.add_line(where(at),
+                  "the phone " + quoted(leading_phone(line)) + " has the digits of line " +
+                      std::to_string(first) +
+                      " written another way: the door compares text, so a caller whose host "
+                      "writes one form is not caught by the other",
+                  "if they are one phone, keep it in the form the host records", Kind::hint);
+}
+
+void note_first_line(std::string_view line, std::uint64_t at, PassState& state) {
+  const auto found = state.first_lines->find(std::string(line.substr(0, kKey)));
+  if (found == state.first_lines->end() || found->second.number != 0) return;
+  found->second = {at, std::string(line)};
+}
+
+void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
+              Report& report) {
+  const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
+  note_first_line(line, at, state);
+  if (number < UINT32_MAX) {
+    if (state.stamps.size() <= number) state.stamps.resize(number + 1 + number / 2);
+    state.stamps[number] = door_record_stamp(line);
+  }
+  if (joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
+  if (is_dead_record(line)) {
+    dead_record(line, at, state);
+    return;
+  }
+  short_line(line, at, report);
+  if (duplicate_key(line, at, number, state, report)) return;
+  placeholder_phone(line, at, report);
+  same_digits(line, number, at, state, report);
+}
+
+// --- the findings of the whole file ------------------------------------------------------
+
+void dead_records(const PassState& state, Report& report) {
+  if (state.dead_records == 0) return;
+  report.add_line(where(state.first_dead),
+                  std::to_string(state.dead_records) +
+                      (state.dead_records == 1 ? " record" : " records") +
+                      " the door wrote for a home phone that is not 12 characters, the first "
+                      "here: no caller's phone ever equals its first 12 characters, so none of "
+                      "them catches anyone",
+                  "have the host write home phones as nnn-nnn-nnnn; the records can then be "
+                  "removed",
+                  Kind::hint);
+}
+
+void end_mark_before_end(std::uint64_t at, Report& report) {
+  const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
+  if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
+  const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
+  report.add_line(where(at),
+                  "a byte 26 (Ctrl-Z) here ends the register for the door: the " +
+                      std::to_string(after.bytes - 1) + " bytes after it (about " +
+                      std::to_string(lines) +
+                      (lines == 1 ? " line" : " lines") +
+                      ") are never compared, and the records the door appends go after them, "
+                      "where it never reads them either",
+                  "with no node running the door, take the byte out (sed -i 's/\\x1A//g' " + kName +
+                      ")");
 }
 
 }  // namespace
 
-void check_register_lines(Report& report, std::map<std::string, std::string>& first_lines) {
-  (void)first_lines;
-  FirstLineIndex<RegisterKey> keys;
-  FirstLineIndex<DigitsKey> phones;
+void check_register_lines(Report& report, std::map<std::string, RegisterLine>& first_lines) {
+  PassState state;
+  state.first_lines = &first_lines;
   std::uint64_t at = 1;
-  // Counted first, so that the indexes are made once at their size: half the memory that
-  // doubling needs at its last step. A line the reader refuses ends the count there.
-  std::size_t lines = 0;
-  try {
-    each_line(kRegisterName, at, [&lines](std::string_view, long) { ++lines; });
-  } catch (const textio::Failure&) {
+  const std::optional<FailureSeen> failure = failure_of([&] {
+    each_line(
+        kRegisterName, at,
+        [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
+        [&] { end_mark_before_end(at, report); });
+  });
+  if (failure) {
+    // The door's scan stops at this line on every run that reaches it.
+    report.add_line(where(at), "reading the register here, " + stops_with(failure->number) +
+                                   " on every run",
+                    action_for_failure(failure->number));
+    return;
   }
-  keys.reserve(lines);
-  phones.reserve(lines);
-  const std::string name(kRegisterName);
-  auto where = [&name](std::uint64_t line) { return name + ":" + std::to_string(line); };
-  try {
-    each_line(kRegisterName, at, [&](std::string_view line, long feeds) {
-      const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
-      const std::size_t parts = count_of_parts(line, feeds);
-      if (parts > 1) {
-        const std::uint64_t last = at + parts - 1;
-        const std::string never = last == at + 1 ? "line " + std::to_string(last) + " never catches"
-                                                 : "lines " + std::to_string(at + 1) + " to " +
-                                                       std::to_string(last) + " never catch";
-        report.add_line(where(at),
-                        "lines " + std::to_string(at) + " to " + std::to_string(last) +
-                            " are joined by line ends of LF alone: the door reads them as one line "
-                            "and compares only its first 12 characters, so " +
-                            never,
-                        std::string(kUnix2dos) + name + ")");
-      }
-      const std::string_view key = line.substr(0, kKeyLength);
-      if (line.size() < kKeyLength && parts == 1) {
-        report.add_line(
-            where(at),
-            line.empty() ? std::string("the line is empty: it catches only a caller whose "
-                                       "home phone is empty")
-                         : "the line is shorter than the 12-character key: it catches "
-                           "only a home phone of exactly " +
-                               quoted(line),
-            "write the phone as the host records it (nnn-nnn-nnnn), or remove the line");
-      }
-      RegisterKey register_key{};
-      std::memcpy(register_key.data(), key.data(), key.size());
-      if (const std::uint32_t first = keys.first_line(register_key, number)) {
-        report.add_line(where(at),
-                        "the same first 12 characters " + quoted(key) + " as line " +
-                            std::to_string(first) + ": only line " + std::to_string(first) +
-                            " ever catches",
-                        "remove this line if it was added by hand");
-        return;
-      }
-      const std::optional<std::uint64_t> digits = phone_digits(line);
-      if (!digits) return;
-      const std::string_view phone = leading_phone(line);
-      if (const std::optional<std::string_view> reason = placeholder_reason(phone)) {
-        report.add_line(where(at),
-                        "the phone " + quoted(phone) + " looks like a placeholder (it " +
-                            std::string(*reason) +
-                            "): every caller whose host gives this phone is caught",
-                        "have the host record each caller's own phone, then remove the line");
-      }
-      const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
-                                    static_cast<std::uint32_t>(*digits >> 32)};
-      if (const std::uint32_t first = phones.first_line(digits_key, number)) {
-        report.add_line(where(at),
-                        "the phone " + quoted(phone) + " has the digits of line " +
-                            std::to_string(first) +
-                            " written another way: the door compares text, so a caller whose host "
-                            "writes one form is not caught by the other",
-                        "if they are one phone, keep it in the form the host records", true);
-      }
-    });
-  } catch (const textio::Failure& failure) {
-    report.add_line(where(at),
-                    "reading the register here, " + stops_with(failure.number) + " on every run",
-                    action_for_failure(failure.number));
-  }
+  dead_records(state, report);
 }
 
 }  // namespace door::check

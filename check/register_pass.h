@@ -2,6 +2,7 @@
 // The register's lines, in one read of numbers.dat with the door's reader: every finding about
 // a line, and the first line of the keys another pass asks about.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -9,8 +10,13 @@
 
 namespace door::check {
 
-// `first_lines` comes with the keys (12 characters, or a shorter whole line) whose first line
-// is wanted, and goes back with that line as the door reads it; a key no line holds keeps "".
-void check_register_lines(Report& report, std::map<std::string, std::string>& first_lines);
+struct RegisterLine {
+  std::uint64_t number = 0;  // the editor's line number; 0 when no line holds the key
+  std::string text;          // the line as the door reads it
+};
+
+// `first_lines` comes with the keys (home phones) whose first line is wanted, and goes back with
+// the first line whose first 12 characters equal each, as the door's scan finds it.
+void check_register_lines(Report& report, std::map<std::string, RegisterLine>& first_lines);
 
 }  // namespace door::check

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -54,6 +55,8 @@ std::string with_node(const std::string& text, const std::string& root) {
   return replaced(replaced(text, "{node}", root), "{dos-node}", "C:" + replaced(root, "/", "\\"));
 }
 
+constexpr const char* kAsRoot =
+    " (access judged as root: give --user and the BBS user the door runs as)";
 constexpr const char* kOneProblem = "twincatch-check: 1 configuration checked: 1 problem\n";
 constexpr const char* kTwoProblems = "twincatch-check: 1 configuration checked: 2 problems\n";
 constexpr const char* kUnix2dosConfiguration =
@@ -278,44 +281,93 @@ std::vector<CheckCase> check_cases() {
   };
 }
 
-TEST(Check, FindingsOfEachBoard) {
-  for (const CheckCase& c : check_cases()) {
-    SCOPED_TRACE(c.name);
-    Node node;
-    lay_over(node, "clean");
-    lay_over(node, c.name);
-    for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
-    for (const auto& [name, bytes] : c.written) node.write_file(name, bytes);
-    for (const std::string& name : c.removed) fs::remove(node.path(name));
-    for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
-    const std::map<std::string, std::string> before = node.files();
+// A summary line of a check run as root says so; the expected outputs are written for a user.
+std::string as_run_here(std::string output) {
+  if (::geteuid() != 0 || output.empty()) return output;
+  const std::size_t last = output.rfind('\n', output.size() - 2);
+  const std::size_t start = last == std::string::npos ? 0 : last + 1;
+  if (output.compare(start, 17, "twincatch-check: ") != 0) return output;
+  output.insert(output.size() - 1, kAsRoot);
+  return output;
+}
 
-    RunOptions options;
-    options.binary = TWINCATCH_CHECK_BINARY;
-    std::vector<std::string> arguments = c.arguments;
-    if (c.folder_read_only) {
-      for (const auto& [name, bytes] : before) ::chmod(node.path(name).c_str(), 0666);
-      ::chmod(node.root().c_str(), 0555);
-      if (::geteuid() == 0) {
-        // Root may write any folder: the check runs as nobody, who can reach the node.
-        ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
-        options.binary = kSetpriv;
-        arguments.insert(arguments.begin(),
-                         {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
-                          "--clear-groups", TWINCATCH_CHECK_BINARY});
-      }
+// Lays the case's board out in `node` and runs twincatch-check on it.
+RunResult check_on_board(const CheckCase& c, Node& node) {
+  lay_over(node, "clean");
+  lay_over(node, c.name);
+  for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
+  for (const auto& [name, bytes] : c.written) node.write_file(name, bytes);
+  for (const std::string& name : c.removed) fs::remove(node.path(name));
+  for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
+  RunOptions options;
+  options.binary = TWINCATCH_CHECK_BINARY;
+  std::vector<std::string> arguments = c.arguments;
+  if (c.folder_read_only) {
+    for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
+    ::chmod(node.root().c_str(), 0555);
+    if (::geteuid() == 0) {
+      // Root may write any folder: the check runs as nobody, who can reach the node.
+      ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+      options.binary = kSetpriv;
+      arguments.insert(arguments.begin(),
+                       {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                        "--clear-groups", TWINCATCH_CHECK_BINARY});
     }
-    const RunResult result = node.run(arguments, options);
-    ::chmod(node.root().c_str(), 0755);
+  }
+  RunResult result = node.run(arguments, options);
+  ::chmod(node.root().c_str(), 0755);
+  return result;
+}
 
-    EXPECT_TRUE(result.exited) << "signal " << result.signal;
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.standard_output, with_node(c.output, node.root()));
-    EXPECT_EQ(result.standard_error, "");
-    // The checker reads only: every file as it was, and none added.
-    expect_files(node, before);
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckBoard : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckBoard, GivesItsFindingsAndTheDoorsVerdict) {
+  const CheckCase& c = GetParam();
+  Node node;
+  const RunResult result = check_on_board(c, node);
+  EXPECT_TRUE(result.exited) << "signal " << result.signal;
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  const bool as_nobody = c.folder_read_only && ::geteuid() == 0;
+  EXPECT_EQ(result.standard_output,
+            as_nobody ? with_node(c.output, node.root())
+                      : as_run_here(with_node(c.output, node.root())));
+  EXPECT_EQ(result.standard_error, "");
+  if (const char* dump = std::getenv("CHECK_DUMP")) {
+    std::string text = result.standard_output;
+    text = replaced(text, node.root(), "{node}");
+    FILE* f = std::fopen((std::string(dump) + "/" + c.name).c_str(), "w");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
   }
 }
+
+TEST_P(CheckBoard, WritesNothing) {
+  const CheckCase& c = GetParam();
+  Node node;
+  lay_over(node, "clean");
+  lay_over(node, c.name);
+  for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
+  for (const auto& [name, bytes] : c.written) node.write_file(name, bytes);
+  for (const std::string& name : c.removed) fs::remove(node.path(name));
+  const std::map<std::string, std::string> before = node.files();
+  RunOptions options;
+  options.binary = TWINCATCH_CHECK_BINARY;
+  node.run(c.arguments, options);
+  // The checker, and the door it runs, read only: every file as it was, and none added.
+  expect_files(node, before);
+}
+
+std::string case_name(const testing::TestParamInfo<CheckCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, CheckBoard, testing::ValuesIn(check_cases()), case_name);
 
 TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   Node node;

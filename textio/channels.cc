@@ -477,6 +477,26 @@ void close_all_channels() {
   return field;
 }
 
+AfterEndOfData after_end_of_data(int number) {
+  Channel& channel = open_channel_numbered(number, false);
+  AfterEndOfData after;
+  auto count = [&after](std::string_view bytes) {
+    after.bytes += bytes.size();
+    for (const char byte : bytes) {
+      if (byte == kLineFeed) ++after.line_feeds;
+      if (byte == kCarriageReturn) ++after.carriage_returns;
+    }
+  };
+  const std::string_view rest = channel.reader->block_after_end_mark();
+  if (rest.empty()) return after;
+  count(rest);
+  for (;;) {
+    const std::size_t got = channel.source->read_block(channel.in.get(), kReadBlockSize);
+    if (got == 0) return after;
+    count(std::string_view(channel.in.get(), got));
+  }
+}
+
 void keep_writes_in_memory(bool on) { g_writes_in_memory = on; }
 
 std::vector<KeptWrite> take_kept_writes() { return std::exchange(g_kept_writes, {}); }
