@@ -47,6 +47,13 @@ std::string give_to_user(std::string_view path, std::string_view user) {
   return "chown " + shell_word(user) + " " + shell_word(path) + ", as root";
 }
 
+std::string append_and_remove(std::string_view from, std::string_view to) {
+  if constexpr (kWindows) {
+    return "type " + shell_word(from) + " >> " + shell_word(to) + " && del " + shell_word(from);
+  }
+  return "cat " + shell_word(from) + " >> " + shell_word(to) + " && rm " + shell_word(from);
+}
+
 std::string convert_line_ends(std::string_view path) {
   if constexpr (kWindows) {
     return "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding";

@@ -26,6 +26,9 @@ std::string make_writable(std::string_view path);
 // For a file owned by another user: "chown USER FILE, as root".
 std::string give_to_user(std::string_view path, std::string_view user);
 
+// Puts the lines of `from` at the end of `to` and removes `from`.
+std::string append_and_remove(std::string_view from, std::string_view to);
+
 // A configuration with LF line ends, to CR LF.
 std::string convert_line_ends(std::string_view path);
 

@@ -50,6 +50,19 @@ std::string too_long(std::string_view name) {
          std::to_string(textio::kMaxResolvedPath) + " the door takes";
 }
 
+// Two spellings of the register in one folder, as an old board's NUMBERS.DAT beside a new
+// numbers.dat: the door reads one of them, so the records of both go into the other.
+std::string keep_one_register(const textio::NameClash& clash, const textio::NamePlace& place) {
+  const std::string read = place.host_path.substr(place.host_path.size() - kRegisterName.size());
+  if (!clash.case_only || clash.entries.size() != 2) {
+    return "keep one register: join the others' lines to it and remove them";
+  }
+  const std::string& other = clash.entries[0] == read ? clash.entries[1] : clash.entries[0];
+  return "keep one register, with no node running the door: put the lines of the one the door "
+         "reads now at the end of the other and remove it (" +
+         append_and_remove(read, other) + ")";
+}
+
 // Finds where `name` leads as an open does; a name that leads nowhere is a finding.
 std::optional<Place> place_of(std::string_view name, const std::string& where,
                               std::string_view role, Report& report) {
@@ -59,10 +72,10 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
   if (failure) {
     if (const std::string length = too_long(name);
         failure->number == textio::kBadFileName && !length.empty()) {
-      report.add(where,
-                 std::string(role) + " is too long a path: " + length + ": " +
-                     stops_with(failure->number),
-                 "keep the door's files in a folder with a shorter path");
+      report.add(
+          where,
+          std::string(role) + " is too long a path: " + length + ": " + stops_with(failure->number),
+          "keep the door's files in a folder with a shorter path");
     } else {
       report.add(where, std::string(role) + " is not a usable name: " + stops_with(failure->number),
                  action_for_failure(failure->number));
@@ -80,15 +93,18 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
   }
   if (found.dos_error == kFolderRefused) {
     report.add(where,
-               std::string(role) + " lies in a folder that cannot be read (" + place.folder() +
-                   ")",
+               std::string(role) + " lies in a folder that cannot be read (" + place.folder() + ")",
                "give the user the door runs as the right to read the folders on its path");
     return std::nullopt;
   }
-  for (const textio::NameClash& clash : textio::name_clashes(found)) {
+  const std::vector<textio::NameClash> clashes = textio::name_clashes(found);
+  for (std::size_t c = 0; c < clashes.size(); ++c) {
+    const textio::NameClash& clash = clashes[c];
     std::string entries;
     for (std::size_t i = 0; i < clash.entries.size(); ++i) {
-      entries += (i == 0 ? "" : i + 1 == clash.entries.size() ? " and " : ", ") +
+      entries += (i == 0                          ? ""
+                  : i + 1 == clash.entries.size() ? " and "
+                                                  : ", ") +
                  quoted(clash.entries[i]);
     }
     report.add(where,
@@ -97,8 +113,10 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                    (clash.case_only ? ", which differ only in letter case"
                                     : ", which share one 8.3 form") +
                    ": the door's names cannot tell them apart",
-               "rename them so that each differs from the others within its first 8 characters "
-               "and 3 of its extension, whatever the case");
+               c + 1 == clashes.size() && name == kRegisterName
+                   ? keep_one_register(clash, found)
+                   : "rename them so that each differs from the others within its first 8 "
+                     "characters and 3 of its extension, whatever the case");
   }
   return place;
 }
@@ -109,7 +127,8 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
   const int refusal = textio::write_refusal(place.place);
   if (refusal == 0) return;
   const bool read_only_system = refusal == kReadOnlyFileSystem;
-  const std::string stops = read_only_system ? "\"Permission denied\"" : "\"Path/File access error\"";
+  const std::string stops =
+      read_only_system ? "\"Permission denied\"" : "\"Path/File access error\"";
   if (place.exists()) {
     const std::optional<std::string> owner = textio::other_owner(place.place);
     std::string action;
@@ -303,8 +322,7 @@ bool check_configuration_file(const Node& node, Report& report) {
   if (const std::string_view encoding = encoding_of(counted.first_line); !encoding.empty()) {
     report.add(label,
                "the configuration is saved as " + std::string(encoding) +
-                   ": the door reads those bytes as part of the drop-file path and stops with "
-                   "\"Bad file name\"",
+                   ": the door reads those bytes as part of its first entry, the drop-file path",
                save_as_plain_text(node.argument, encoding.starts_with("UTF-16")));
     return false;
   }
@@ -349,14 +367,16 @@ void check_home_phone(const std::string& where, const Caller& caller, Report& re
                "the home phone " + quoted(phone) + " has " + std::to_string(phone.size()) +
                    (phone.size() == 1 ? " character" : " characters") +
                    ", not 12: the door compares the first 12 characters of each register line, "
-                   "so it never catches this caller and adds a new-user record on every call",
+                   "so no record it writes ever catches this caller, and it adds a new-user "
+                   "record on every call",
                "have the host write home phones as nnn-nnn-nnnn (" + phone_format_advice() + ")");
     return;
   }
   if (const std::optional<std::string_view> reason = placeholder_reason(phone)) {
     report.add(where + ":" + std::to_string(kHomePhoneLine),
                "the home phone " + quoted(phone) + " looks like a placeholder (it " +
-                   std::string(*reason) + "): after the first caller with it, every caller is caught",
+                   std::string(*reason) +
+                   "): after the first caller with it, every caller is caught",
                "have the host record each caller's own phone; while it writes the same one "
                "for everybody, the door cannot tell callers apart");
   }
@@ -368,14 +388,8 @@ void check_drop_file(const std::string& label, const std::string& path,
   node.drop_file =
       place_of(path, path.empty() ? label + ": entry 1" : where, "the drop file", report);
   if (!node.drop_file) return;
-  if (node.drop_file->place.dos_error == kMissingFile) {
-    report.add(where,
-               "the drop file does not exist in " + node.drop_file->folder() +
-                   " now: the door stops with \"File not found\" for a call that finds it so",
-               "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a "
-               "call, check again with --drop and a DOOR.SYS the host wrote");
-    return;
-  }
+  // A missing drop file is the door's run's own failure, reported with the verdict.
+  if (node.drop_file->place.dos_error == kMissingFile) return;
   LineEnds counted;
   if (!count_line_ends(path, where, "the drop file cannot be read", counted, report)) return;
   const long lines = counted.lines;
@@ -437,10 +451,17 @@ void report_verdict(const Node& node, const std::map<std::string, RegisterLine>&
   const RunOutcome& outcome = node.outcome;
   if (node.failure) {
     std::string problem = stops_with(node.failure->number);
-    if (!node.failure->context.empty()) problem += " " + node.failure->context;
+    if (!node.failure->context.empty()) problem += " " + printable(node.failure->context);
     if (outcome.caller) problem += ", for the caller " + caller_shown(*outcome.caller);
     report.count_failed_run();
-    report.add_line(node.label, problem, action_for_failure(node.failure->number), Kind::verdict);
+    std::string action = action_for_failure(node.failure->number);
+    if (node.failure->number == textio::kFileNotFound &&
+        node.failure->step == kOpeningDropFileStep) {
+      action =
+          "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a call, "
+          "check again with --drop and a DOOR.SYS the host wrote";
+    }
+    report.add_line(node.label, problem, action, Kind::verdict);
     return;
   }
   const Caller& caller = *outcome.caller;
@@ -457,7 +478,8 @@ void report_verdict(const Node& node, const std::map<std::string, RegisterLine>&
     line = " by " + std::string(kRegisterName) + ":" + std::to_string(found->second.number);
   }
   std::string what = "the door adds a catch record to " + std::string(kCaughtLogName) +
-                     " and rewrites the notice " + printable(outcome.configuration->notice_file_path);
+                     " and rewrites the notice " +
+                     printable(outcome.configuration->notice_file_path);
   if (lockout_mode_on(*outcome.configuration)) {
     what += ", and adds both names to the lockout list " +
             printable(outcome.configuration->lockout_list_path);
@@ -499,8 +521,8 @@ void check_node(Node& node, const std::optional<std::string>& drop_file,
   }
   const Configuration& configuration = *node.outcome.configuration;
   check_lockout_flag(node, configuration, report);
-  check_drop_file(node.label, drop_file.value_or(configuration.drop_file_path),
-                  node.outcome.caller, node, report);
+  check_drop_file(node.label, drop_file.value_or(configuration.drop_file_path), node.outcome.caller,
+                  node, report);
   node.notice_file = check_written_file(node, configuration.notice_file_path, "entry 2",
                                         "the notice file (entry 2)", report);
   const std::string& lockout = configuration.lockout_list_path;

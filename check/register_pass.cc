@@ -55,9 +55,8 @@ std::size_t hidden_records(std::string_view line) {
   std::size_t start = line.find('\n');
   while (start != std::string_view::npos) {
     const std::size_t end = line.find('\n', start + 1);
-    const std::string_view part =
-        line.substr(start + 1, end == std::string_view::npos ? std::string_view::npos
-                                                             : end - start - 1);
+    const std::string_view part = line.substr(
+        start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
     if (part.find_first_not_of('\r') != std::string_view::npos) ++hidden;
     start = end;
   }
@@ -67,8 +66,8 @@ std::size_t hidden_records(std::string_view line) {
 // "hh:mm on mm-dd" of a record of the door's form "<phone> <name> of <city> at hh:mm on
 // mm-dd", as one number above 0; 0 for a line of another form.
 std::uint32_t door_record_stamp(std::string_view line) {
-  const std::string tail = std::string(kRecordBeforeTime) + "00:00" +
-                           std::string(kRecordBeforeDate) + "00-00";
+  const std::string tail =
+      std::string(kRecordBeforeTime) + "00:00" + std::string(kRecordBeforeDate) + "00-00";
   if (line.size() < tail.size() + kKey) return 0;
   const std::string_view end = line.substr(line.size() - tail.size());
   std::uint32_t stamp = 0;
@@ -111,7 +110,6 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Re
 }
 
 void short_line(std::string_view line, std::uint64_t at, Report& report) {
-  if (line.size() >= kKey) return;
   report.add_line(where(at),
                   line.empty() ? std::string("the line is empty: it catches only a caller whose "
                                              "home phone is empty")
@@ -201,7 +199,10 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     dead_record(line, at, state);
     return;
   }
-  short_line(line, at, report);
+  if (line.size() < kKey) {
+    short_line(line, at, report);
+    return;
+  }
   if (duplicate_key(line, at, number, state, report)) return;
   placeholder_phone(line, at, report);
   same_digits(line, number, at, state, report);
@@ -226,15 +227,14 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
   const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
-  report.add_line(where(at),
-                  "a byte 26 (Ctrl-Z) here ends the register for the door: the " +
-                      std::to_string(after.bytes - 1) + " bytes after it (about " +
-                      std::to_string(lines) +
-                      (lines == 1 ? " line" : " lines") +
-                      ") are never compared, and the records the door appends go after them, "
-                      "where it never reads them either",
-                  "with no node running the door, take the byte out (sed -i 's/\\x1A//g' " + kName +
-                      ")");
+  report.add_line(
+      where(at),
+      "a byte 26 (Ctrl-Z) here ends the register for the door: the " +
+          std::to_string(after.bytes - 1) + " bytes after it (about " + std::to_string(lines) +
+          (lines == 1 ? " line" : " lines") +
+          ") are never compared, and the records the door appends go after them, "
+          "where it never reads them either",
+      "with no node running the door, take the byte out (sed -i 's/\\x1A//g' " + kName + ")");
 }
 
 }  // namespace
@@ -251,8 +251,8 @@ void check_register_lines(Report& report, std::map<std::string, RegisterLine>& f
   });
   if (failure) {
     // The door's scan stops at this line on every run that reaches it.
-    report.add_line(where(at), "reading the register here, " + stops_with(failure->number) +
-                                   " on every run",
+    report.add_line(where(at),
+                    "reading the register here, " + stops_with(failure->number) + " on every run",
                     action_for_failure(failure->number));
     return;
   }

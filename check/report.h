@@ -42,6 +42,7 @@ class Report {
 // What a failure of the door's code said: its number and the step and file it names.
 struct FailureSeen {
   int number = 0;
+  std::string step;     // as the door names it: "opening the drop file"
   std::string context;  // "reading the drop file "DOOR.SYS" (/bbs/DOOR.SYS)", or ""
 };
 
@@ -79,6 +80,7 @@ std::optional<door::check::FailureSeen> door::check::failure_of(Work work) {
     work();
     return std::nullopt;
   } catch (const textio::Failure& failure) {
-    return FailureSeen{failure.number, textio::context_text(textio::failure_context())};
+    const textio::FailureContext context = textio::failure_context();
+    return FailureSeen{failure.number, context.step, textio::context_text(context)};
   }
 }

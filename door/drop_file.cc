@@ -9,7 +9,7 @@ namespace door {
 
 Caller read_drop_file(std::string_view path) {
   constexpr int channel = kDropFileChannel;
-  textio::begin_step("opening the drop file");
+  textio::begin_step(kOpeningDropFileStep);
   textio::open_channel(path, channel, textio::Mode::reading);
   textio::begin_step("reading the drop file");
   Caller caller;

@@ -31,15 +31,15 @@ struct CheckCase {
   std::vector<std::string> read_only = {};
   bool folder_read_only = false;  // the node folder, with its files writable by anyone
   int exit_status = 1;
-  std::string output = "";  // "{node}" stands for the node's path
 };
 
 void lay_over(const Node& node, const std::string& folder) {
   const fs::path from = fs::path(TWINCATCH_TESTDATA) / "check" / folder;
   if (!fs::exists(from)) return;
-  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-    node.write_file(entry.path().filename().string(),
-                    testdata("check/" + folder + "/" + entry.path().filename().string()));
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), from).generic_string();
+    node.write_file(relative, testdata("check/" + folder + "/" + relative));
   }
 }
 
@@ -57,228 +57,86 @@ std::string with_node(const std::string& text, const std::string& root) {
 
 constexpr const char* kAsRoot =
     " (access judged as root: give --user and the BBS user the door runs as)";
-constexpr const char* kOneProblem = "twincatch-check: 1 configuration checked: 1 problem\n";
-constexpr const char* kTwoProblems = "twincatch-check: 1 configuration checked: 2 problems\n";
-constexpr const char* kUnix2dosConfiguration =
-    " -- convert it to CR LF line ends (unix2dos door.cfg)\n";
-constexpr const char* kSevenEntries =
-    " -- write seven entries, one per line (entries 4, 6 and 7 may be empty)\n";
-constexpr const char* kKeyAction =
-    " -- write the phone as the host records it (nnn-nnn-nnnn), or remove the line\n";
-constexpr const char* kPattern =
-    ": a host's name filter reads it as a pattern, not as one name -- review it before the "
-    "host reads the file; copy only plain names into the host's filter\n";
-constexpr const char* kDropLineEnds =
-    "door.cfg: DOOR.SYS: the drop file: its lines end with LF alone, which the door reads as "
-    "one single line -- have the host write DOOR.SYS with CR LF line ends, or start the door "
-    "through twincatch-logon, which converts it\n"
-    "door.cfg: DOOR.SYS: the door reads 1 line from the drop file, not 52, and stops with "
-    "\"Input past end of file\" -- have the host write the standard 52-line DOOR.SYS for this "
-    "door\n";
-constexpr const char* kCannotCreate =
-    "it stops with \"Path/File access error\" -- make the folder writable for the user the door "
-    "runs as, or create the file\n";
-
 std::vector<CheckCase> check_cases() {
-  const std::string one_clean = "twincatch-check: 1 configuration checked: no problem\n";
   const std::string long_line = std::string(40000, '9') + "\r\n";
   return {
-      {.name = "clean", .exit_status = 0, .output = one_clean},
-      // The clean node without the files a host or a catch brings, which the door creates.
+      {.name = "clean", .exit_status = 0},
+      // DOOR.SYS as the host writes it for a call, given with --drop, on a board before its
+      // first catch.
       {.name = "clean-first-call",
+       .arguments = {"--drop", "CALLER.SYS", "door.cfg"},
+       .from_testdata = {{"CALLER.SYS", "check/clean/DOOR.SYS"}},
        .removed = {"DOOR.SYS", "caught.log", "LOCKOUT.LST"},
-       .exit_status = 0,
-       .output = one_clean},
+       .exit_status = 0},
+      {.name = "caught", .exit_status = 0},
 
       // The configuration.
-      {.name = "config-lf",
-       .output = std::string("door.cfg: the configuration: its lines end with LF alone, which "
-                             "the door reads as one single line") +
-                 kUnix2dosConfiguration +
-                 "door.cfg: the configuration holds 1 entry, not seven: the door stops with "
-                 "\"Input past end of file\"" +
-                 kSevenEntries + kTwoProblems},
-      {.name = "config-mixed",
-       .output = std::string("door.cfg: the configuration: it mixes line ends: 1 line ends "
-                             "with LF alone, which the door joins to the line after it") +
-                 kUnix2dosConfiguration +
-                 "door.cfg: the configuration holds 6 entries, not seven: the door stops with "
-                 "\"Input past end of file\"" +
-                 kSevenEntries + kTwoProblems},
-      {.name = "config-six-entries",
-       .output = std::string("door.cfg: the configuration holds 6 entries, not seven: the door "
-                             "stops with \"Input past end of file\"") +
-                 kSevenEntries + kOneProblem},
-      {.name = "config-eight-entries",
-       .output = std::string("door.cfg: the configuration holds 8 entries, not seven: the door "
-                             "reads only the first seven, so a comma in a path or an extra line "
-                             "may have moved an entry -- write seven entries, one per line; "
-                             "quote a path that holds a comma\n") +
-                 kOneProblem},
-      {.name = "config-missing",
-       .arguments = {"NODE9.CFG"},
-       .output = std::string("NODE9.CFG: the configuration cannot be read: the door stops with "
-                             "\"File not found\" -- correct the name, or create the file\n") +
-                 kOneProblem},
-      {.name = "lockout-flag-yes",
-       .output = std::string("door.cfg: the lockout flag (entry 5) \"YES\" leaves lockout mode "
-                             "off: only Y or y turns it on -- write Y to turn lockout mode on, "
-                             "or N to leave it off\n") +
-                 kOneProblem},
+      {.name = "config-lf"},
+      {.name = "config-mixed"},
+      {.name = "config-six-entries"},
+      {.name = "config-eight-entries"},
+      {.name = "config-missing", .arguments = {"NODE9.CFG"}},
+      {.name = "config-byte-order-mark"},
+      {.name = "config-utf16"},
+      {.name = "lockout-flag-yes"},
+      {.name = "lockout-flag-lowercase-n", .exit_status = 0},
+      {.name = "lockout-flag-lowercase-y", .exit_status = 0},
 
       // Where the files are, and whether the door may write them.
-      {.name = "register-missing",
-       .removed = {"numbers.dat"},
-       .output = std::string("numbers.dat: the register does not exist in this folder: every "
-                             "run stops with \"File not found\" -- create an empty one here "
-                             "before the first call (touch numbers.dat)\n") +
-                 kOneProblem},
-      {.name = "register-read-only",
-       .read_only = {"numbers.dat"},
-       .output = std::string("numbers.dat: the register is read-only ({node}/numbers.dat): the "
-                             "door stops with \"Path/File access error\" when it writes it -- "
-                             "make it writable for the user the door runs as (chmod u+w)\n") +
-                 kOneProblem},
+      {.name = "register-missing", .removed = {"numbers.dat"}},
+      {.name = "register-read-only", .read_only = {"numbers.dat"}},
       {.name = "notice-read-only",
        .written = {{"CAUGHT.TXT", "@CLS@\r\n"}},
-       .read_only = {"CAUGHT.TXT"},
-       .output = std::string("door.cfg: CAUGHT.TXT: the notice file (entry 2) is read-only "
-                             "({node}/CAUGHT.TXT): the door stops with \"Path/File access "
-                             "error\" when it writes it -- make it writable for the user the "
-                             "door runs as (chmod u+w)\n") +
-                 kOneProblem},
-      {.name = "folder-not-writable",
-       .removed = {"caught.log"},
-       .folder_read_only = true,
-       .output = std::string("caught.log: the catch log does not exist and its folder is not "
-                             "writable, so the door cannot create {node}/caught.log: ") +
-                 kCannotCreate +
-                 "door.cfg: CAUGHT.TXT: the notice file (entry 2) does not exist and its folder "
-                 "is not writable, so the door cannot create {node}/CAUGHT.TXT: " +
-                 kCannotCreate + kTwoProblems},
-      {.name = "notice-bad-name",
-       .output = std::string("door.cfg: CAUGHT+.TXT: the notice file (entry 2) is not a usable "
-                             "name: the door stops with \"Bad file name\" -- use a DOS name: "
-                             "parts of at most 8 characters and a 3-character extension, none "
-                             "of * ? \" + , ; < = > [ ] |, at most 129 characters in all\n") +
-                 kOneProblem},
-      {.name = "notice-no-folder",
-       .output = std::string("door.cfg: NOTICES\\CAUGHT.TXT: the notice file (entry 2) lies in "
-                             "a folder that does not exist ({dos-node}\\NOTICES\\CAUGHT.TXT): "
-                             "the door stops with \"Path not found\" -- create the folder, or "
-                             "correct the path\n") +
-                 kOneProblem},
-      {.name = "lockout-no-folder",
-       .output = std::string("door.cfg: LISTS/LOCKOUT.LST: the lockout list (entry 3) lies in a "
-                             "folder that does not exist ({dos-node}\\LISTS\\LOCKOUT.LST): the "
-                             "door stops with \"Path not found\" -- create the folder, or "
-                             "correct the path\n") +
-                 kOneProblem},
-      {.name = "shared-drop-file",
-       .arguments = {"door.cfg", "node2.cfg"},
-       .exit_status = 1,
-       .output = "node2.cfg: its drop file {node}/DOOR.SYS is also the drop file of door.cfg: "
-                 "each node checks the other's callers -- give each node its own drop-file path "
-                 "(one configuration per node)\n"
-                 "twincatch-check: 2 configurations checked: 1 problem\n"},
-      {.name = "shared-notice-file",
-       .arguments = {"door.cfg", "node2.cfg"},
-       .output = "node2.cfg: its notice file {node}/caught.txt is also the notice file of "
-                 "door.cfg: a catch on one node rewrites the notice the other shows -- give each "
-                 "node its own notice-file path\n"
-                 "twincatch-check: 2 configurations checked: 1 problem\n"},
+       .read_only = {"CAUGHT.TXT"}},
+      {.name = "folder-not-writable", .removed = {"caught.log"}, .folder_read_only = true},
+      {.name = "notice-bad-name"},
+      {.name = "notice-no-folder"},
+      {.name = "notice-path-too-long"},
+      {.name = "notice-cut-to-8-3"},
+      {.name = "lockout-no-folder"},
+      {.name = "register-two-spellings"},
+      {.name = "folder-8-3-clash"},
+      {.name = "shared-drop-file", .arguments = {"door.cfg", "node2.cfg"}},
+      {.name = "shared-notice-file", .arguments = {"door.cfg", "node2.cfg"}},
 
       // The drop file the host wrote for the last call.
-      {.name = "drop-file-lf",
-       .from_testdata = {{"DOOR.SYS", "hosts/synchronet/DOOR.SYS"}},
-       .output = std::string(kDropLineEnds) + kTwoProblems},
-      {.name = "drop-file-51-lines",
-       .output = std::string("door.cfg: DOOR.SYS: the door reads 51 lines from the drop file, "
-                             "not 52, and stops with \"Input past end of file\" -- have the host "
-                             "write the standard 52-line DOOR.SYS for this door\n") +
-                 kOneProblem},
-      {.name = "drop-file-53-lines",
-       .output = std::string("door.cfg: DOOR.SYS: the drop file holds 53 lines, not 52: the "
-                             "door reads the first 52 only -- check that the host writes the "
-                             "standard 52-line DOOR.SYS for this door\n") +
-                 kOneProblem},
+      {.name = "drop-file-lf", .from_testdata = {{"DOOR.SYS", "hosts/synchronet/DOOR.SYS"}}},
+      {.name = "drop-file-51-lines"},
+      {.name = "drop-file-53-lines"},
+      {.name = "drop-file-typo"},
       {.name = "drop-file-placeholder-phone",
-       .from_testdata = {{"DOOR.SYS", "hosts/enigma/DOOR.SYS"}},
-       .output = std::string("door.cfg: DOOR.SYS:12: the home phone \"123-456-7890\" looks like "
-                             "a placeholder (it is a run of consecutive digits): after the first "
-                             "caller with it, every caller is caught -- have the host record "
-                             "each caller's own phone; while it writes the same one for "
-                             "everybody, the door cannot tell callers apart\n") +
-                 kOneProblem},
+       .from_testdata = {{"DOOR.SYS", "hosts/enigma/DOOR.SYS"}}},
+      {.name = "drop-phone-parentheses"},
+      {.name = "drop-phone-ten-digits"},
+      {.name = "drop-phone-blanks"},
+      {.name = "drop-phone-none"},
+      {.name = "drop-phone-empty"},
 
       // Register lines.
-      {.name = "register-lf",
-       .output = std::string("numbers.dat:1: lines 1 to 3 are joined by line ends of LF alone: "
-                             "the door reads them as one line and compares only its first 12 "
-                             "characters, so lines 2 to 3 never catch -- convert it to CR LF "
-                             "line ends (unix2dos numbers.dat)\n") +
-                 kOneProblem},
-      {.name = "register-short",
-       .output = std::string("numbers.dat:3: the line is shorter than the 12-character key: it "
-                             "catches only a home phone of exactly \"555-0101\"") +
-                 kKeyAction +
-                 "numbers.dat:4: the line is empty: it catches only a caller whose home phone "
-                 "is empty" +
-                 kKeyAction + kTwoProblems},
-      {.name = "register-duplicate",
-       .output = std::string("numbers.dat:3: the same first 12 characters \"972-555-0101\" as "
-                             "line 1: only line 1 ever catches -- remove this line if it was "
-                             "added by hand\n") +
-                 kOneProblem},
-      {.name = "register-placeholder",
-       .output = std::string("numbers.dat:3: the phone \"000-000-0000\" looks like a placeholder "
-                             "(it is all one digit): every caller whose host gives this phone is "
-                             "caught -- have the host record each caller's own phone, then "
-                             "remove the line\n") +
-                 kOneProblem},
-      {.name = "register-same-digits",
-       .exit_status = 0,
-       .output = "numbers.dat:3: hint: the phone \"(972)555-0101\" has the digits of line 1 "
-                 "written another way: the door compares text, so a caller whose host writes one "
-                 "form is not caught by the other -- if they are one phone, keep it in the form "
-                 "the host records\n"
-                 "twincatch-check: 1 configuration checked: no problem, 1 hint\n"},
+      {.name = "register-lf"},
+      {.name = "register-mended", .exit_status = 0},
+      {.name = "register-mended-unix2dos"},
+      {.name = "register-short"},
+      {.name = "register-duplicate"},
+      {.name = "register-race"},
+      {.name = "register-placeholder"},
+      {.name = "register-same-digits", .exit_status = 0},
+      {.name = "register-dead-records", .exit_status = 0},
+      {.name = "register-end-mark"},
       // The door's own failure while reading is a finding, and the check goes on.
       {.name = "register-line-too-long",
-       .written = {{"numbers.dat", "972-555-0101 ANN LEE\r\n\r\n" + long_line}},
-       .output = std::string("numbers.dat:2: the line is empty: it catches only a caller whose "
-                             "home phone is empty") +
-                 kKeyAction +
-                 "numbers.dat:3: reading the register here, the door stops with \"Illegal "
-                 "function call\" on every run -- a line of 32,767 characters or more: end its "
-                 "lines with CR LF (unix2dos)\n" +
-                 kTwoProblems},
+       .written = {{"numbers.dat", "972-555-0101 ANN LEE\r\n\r\n" + long_line}}},
 
-      // The lockout list.
-      {.name = "lockout-patterns",
-       .output = std::string("door.cfg: LOCKOUT.LST:2: the entry \"E~\" ends with '~' or '^' "
-                             "(read as \"contains\" or \"begins with\")") +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:4: the entry \"!ANN\" begins with '!' or ';' (read as "
-                 "\"everyone but\" or as a comment)" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:5: the entry \"A*B\" holds '*' or '?' (read as a "
-                 "wildcard)" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:6: the entry \";NOTE\" begins with '!' or ';' (read as "
-                 "\"everyone but\" or as a comment)" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:7: the entry \"B^\" ends with '~' or '^' (read as "
-                 "\"contains\" or \"begins with\")" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:8: the entry \"Q?\" holds '*' or '?' (read as a "
-                 "wildcard)" +
-                 kPattern +
-                 // After an LF alone, as a host that splits lines at LF numbers them.
-                 "door.cfg: LOCKOUT.LST:10: the entry \"C~\" ends with '~' or '^' (read as "
-                 "\"contains\" or \"begins with\")" +
-                 kPattern + "twincatch-check: 1 configuration checked: 7 problems\n"},
+      // The catch log and the lockout list.
+      {.name = "caught-own-record"},
+      {.name = "lockout-patterns"},
+      {.name = "shared-lockout-pattern", .arguments = {"door.cfg", "node2.cfg"}},
   };
+}
+
+// The output a case expects, from testdata/check/expected.
+std::string expected_output(const CheckCase& c) {
+  return testdata("check/expected/" + c.name + ".txt");
 }
 
 // A summary line of a check run as root says so; the expected outputs are written for a user.
@@ -330,13 +188,14 @@ TEST_P(CheckBoard, GivesItsFindingsAndTheDoorsVerdict) {
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
   EXPECT_EQ(result.exit_status, c.exit_status);
   const bool as_nobody = c.folder_read_only && ::geteuid() == 0;
-  EXPECT_EQ(result.standard_output,
-            as_nobody ? with_node(c.output, node.root())
-                      : as_run_here(with_node(c.output, node.root())));
+  const std::string expected = with_node(expected_output(c), node.root());
+  EXPECT_EQ(result.standard_output, as_nobody ? expected : as_run_here(expected));
   EXPECT_EQ(result.standard_error, "");
   if (const char* dump = std::getenv("CHECK_DUMP")) {
     std::string text = result.standard_output;
+    text = replaced(text, "C:" + replaced(node.root(), "/", "\\"), "{dos-node}");
     text = replaced(text, node.root(), "{node}");
+    text = replaced(text, kAsRoot, "");
     FILE* f = std::fopen((std::string(dump) + "/" + c.name).c_str(), "w");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);

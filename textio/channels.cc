@@ -144,8 +144,7 @@ DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared,
 
 DosOpen dos_create(const std::string& path) {
   // Kept in memory, the file is not made: the answer is whether it could be.
-  const host::Error error =
-      g_writes_in_memory ? host::write_access(path) : host::create_file(path);
+  const host::Error error = g_writes_in_memory ? host::write_access(path) : host::create_file(path);
   if (error == host::kSuccess) return {};
   if (is_no_room_to_create(error)) return refused(host::kAccessDenied, host::kCannotMake);
   return refused_by_host(error);
@@ -271,8 +270,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
 // Every change to a file goes through these, so that keeping writes in memory leaves the disk
 // as it was.
 
-host::Error write_file(Channel& channel, const char* bytes, std::size_t count,
-                       std::size_t* taken) {
+host::Error write_file(Channel& channel, const char* bytes, std::size_t count, std::size_t* taken) {
   if (!g_writes_in_memory) return host::write_file(channel.handle, bytes, count, taken);
   channel.kept.append(bytes, count);
   *taken = count;
@@ -332,8 +330,7 @@ int write_buffered(Channel& channel) {
   channel.handed_over = true;
   if (channel.out_used == 0) return 0;
   std::size_t taken = 0;
-  const host::Error error =
-      write_file(channel, channel.out.get(), channel.out_used, &taken);
+  const host::Error error = write_file(channel, channel.out.get(), channel.out_used, &taken);
   channel.handed += taken;
   if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
   channel.out_used = 0;
