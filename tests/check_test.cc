@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -191,15 +192,6 @@ TEST_P(CheckBoard, GivesItsFindingsAndTheDoorsVerdict) {
   const std::string expected = with_node(expected_output(c), node.root());
   EXPECT_EQ(result.standard_output, as_nobody ? expected : as_run_here(expected));
   EXPECT_EQ(result.standard_error, "");
-  if (const char* dump = std::getenv("CHECK_DUMP")) {
-    std::string text = result.standard_output;
-    text = replaced(text, "C:" + replaced(node.root(), "/", "\\"), "{dos-node}");
-    text = replaced(text, node.root(), "{node}");
-    text = replaced(text, kAsRoot, "");
-    FILE* f = std::fopen((std::string(dump) + "/" + c.name).c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
 }
 
 TEST_P(CheckBoard, WritesNothing) {
@@ -228,6 +220,210 @@ std::string case_name(const testing::TestParamInfo<CheckCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, CheckBoard, testing::ValuesIn(check_cases()), case_name);
 
+// --- every advice applied ------------------------------------------------------------
+
+const CheckCase& board_named(const std::string& name) {
+  static const std::vector<CheckCase> cases = check_cases();
+  for (const CheckCase& c : cases) {
+    if (c.name == name) return c;
+  }
+  ADD_FAILURE() << "no board " << name;
+  return cases.front();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The findings of an output: every line but the verdicts and the summary.
+std::vector<std::string> findings_of(const std::string& output) {
+  std::vector<std::string> findings;
+  for (const std::string& line : lines_of(output)) {
+    if (line.find(": the door now: ") != std::string::npos) continue;
+    if (line.rfind("twincatch-check: ", 0) == 0) continue;
+    findings.push_back(line);
+  }
+  return findings;
+}
+
+// The command an advice gives: the last parenthesis of the finding's action, without the
+// note on who runs it.
+std::string command_in(const std::string& finding) {
+  const std::size_t action = finding.find(" -- ");
+  const std::size_t open = finding.rfind(" (");
+  const std::size_t close = finding.rfind(')');
+  if (action == std::string::npos || open == std::string::npos || open < action ||
+      close == std::string::npos || close < open) {
+    return "";
+  }
+  std::string command = finding.substr(open + 2, close - open - 2);
+  const std::string as_root = ", as root";
+  if (command.ends_with(as_root)) command.resize(command.size() - as_root.size());
+  return command;
+}
+
+// A DOOR.SYS of the clean board's caller with another home phone.
+std::string drop_file_with_phone(const std::string& phone) {
+  std::string bytes = testdata("check/clean/DOOR.SYS");
+  std::size_t start = 0;
+  for (int line = 1; line < 12; ++line) start = bytes.find("\r\n", start) + 2;
+  const std::size_t end = bytes.find("\r\n", start);
+  return bytes.replace(start, end - start, phone);
+}
+
+struct AdviceCase {
+  std::string board;    // a board of check_cases()
+  std::string finding;  // what the finding with the advice says
+  // After the advice: a caller's home phone, and what the door then does for them.
+  std::vector<std::pair<std::string, std::string>> callers;
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* os) { *os << c.board; }
+
+std::vector<AdviceCase> advice_cases() {
+  return {
+      {"register-missing", "the register does not exist", {{"214-555-0134", "is a new user"}}},
+      {"register-read-only", "the register is read-only", {{"214-555-0134", "is a new user"}}},
+      {"notice-read-only",
+       "the notice file (entry 2) is read-only",
+       {{"972-555-0101", "is caught by numbers.dat:1"}}},
+      {"register-lf",
+       "are joined by line ends of LF alone",
+       {{"817-555-0199", "is caught by numbers.dat:2"},
+        {"214-555-0111", "is caught by numbers.dat:3"},
+        {"214-555-0134", "is a new user"}}},
+      {"register-end-mark",
+       "a byte 26 (Ctrl-Z) here ends the register",
+       {{"817-555-0199", "is caught by numbers.dat:2"},
+        {"214-555-0134", "is caught by numbers.dat:3"}}},
+      {"register-two-spellings",
+       "which differ only in letter case",
+       {{"972-555-0101", "is caught by numbers.dat:1"}, {"214-555-0134", "is a new user"}}},
+      {"config-lf",
+       "the configuration: its lines end with LF alone",
+       {{"214-555-0134", "is a new user"}}},
+      {"config-mixed", "the configuration: it mixes line ends", {}},
+      {"config-byte-order-mark",
+       "saved as UTF-8 with a byte-order mark",
+       {{"214-555-0134", "is a new user"}}},
+      {"config-utf16", "saved as UTF-16", {{"214-555-0134", "is a new user"}}},
+  };
+}
+
+class AppliedAdvice : public testing::TestWithParam<AdviceCase> {};
+
+// The advice, run as it is written in the node: the finding is gone, no other appears, and the
+// door then does what the sysop wanted for each caller.
+TEST_P(AppliedAdvice, MendsTheBoard) {
+  const AdviceCase& advice = GetParam();
+  const CheckCase& board = board_named(advice.board);
+  Node node;
+  const RunResult before = check_on_board(board, node);
+  const std::vector<std::string> found = findings_of(before.standard_output);
+  std::string finding;
+  for (const std::string& line : found) {
+    if (line.find(advice.finding) != std::string::npos) finding = line;
+  }
+  ASSERT_NE(finding, "") << before.standard_output;
+  const std::string command = command_in(finding);
+  ASSERT_NE(command, "") << finding;
+
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  const RunResult applied = node.run({"-c", command}, shell);
+  ASSERT_EQ(applied.exit_status, 0) << command << "\n" << applied.standard_error;
+
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult after = node.run(board.arguments, check);
+  for (const std::string& line : findings_of(after.standard_output)) {
+    EXPECT_EQ(line.find(advice.finding), std::string::npos) << "still there: " << line;
+    EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << "new: " << line;
+  }
+  for (const auto& [phone, verdict] : advice.callers) {
+    node.write_file("CALLER.SYS", drop_file_with_phone(phone));
+    const RunResult run = node.run({"--drop", "CALLER.SYS", "door.cfg"}, check);
+    EXPECT_NE(run.standard_output.find("home phone \"" + phone + "\" " + verdict),
+              std::string::npos)
+        << run.standard_output;
+  }
+}
+
+std::string advice_name(const testing::TestParamInfo<AdviceCase>& info) {
+  std::string name = info.param.board;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()), advice_name);
+
+// --- the user the door runs as ---------------------------------------------------------
+
+// Run as root, the check judges access as the BBS user given with --user: a catch log that
+// root owns and only root may write is the door's failure on every catch, and the advice is
+// chown, after which the door catches.
+TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Node node;
+  lay_over(node, "clean");
+  node.write_file("DOOR.SYS", drop_file_with_phone("972-555-0101"));
+  for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
+  ::chmod(node.path("caught.log").c_str(), 0644);
+  ::chmod(node.root().c_str(), 0777);
+  ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const std::vector<std::string> arguments = {"--user", "nobody", "door.cfg"};
+
+  const RunResult before = node.run(arguments, check);
+  EXPECT_EQ(before.exit_status, 1);
+  const std::string chown = "chown nobody " + node.path("caught.log") + ", as root";
+  EXPECT_NE(before.standard_output.find("caught.log: the catch log is owned by root and not "
+                                        "writable (" +
+                                        node.path("caught.log") +
+                                        "): the door stops with \"Path/File access error\" when "
+                                        "it writes it -- let the user the door runs as own it (" +
+                                        chown + ")\n"),
+            std::string::npos)
+      << before.standard_output;
+  EXPECT_NE(before.standard_output.find("door.cfg: the door now: the door stops with "
+                                        "\"Path/File access error\" appending to caught.log"),
+            std::string::npos)
+      << before.standard_output;
+  // Judged as nobody, so the summary says nothing of root.
+  EXPECT_TRUE(before.standard_output.ends_with("1 configuration checked: 2 problems\n"))
+      << before.standard_output;
+
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  ASSERT_EQ(node.run({"-c", command_in("x -- y (" + chown + ")")}, shell).exit_status, 0);
+  const RunResult after = node.run(arguments, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_NE(after.standard_output.find("\"JANE ROE\" with home phone \"972-555-0101\" is caught "
+                                       "by numbers.dat:1"),
+            std::string::npos)
+      << after.standard_output;
+}
+
+TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
+  Node node;
+  lay_over(node, "clean");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult result = node.run({"--user", "no-such-user-here", "door.cfg"}, check);
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.standard_error.rfind("twincatch-check: no user no-such-user-here\n", 0), 0u)
+      << result.standard_error;
+}
+
 TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   Node node;
   RunOptions options;
@@ -235,7 +431,9 @@ TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   const RunResult result = node.run({}, options);
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error.rfind("usage: twincatch-check CONFIG...\n", 0), 0u)
+  EXPECT_EQ(result.standard_error.rfind(
+                "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", 0),
+            0u)
       << result.standard_error;
 }
 
