@@ -29,9 +29,9 @@ foreach(target textio door twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 
-install(TARGETS twincatch twincatch-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon
-  ${PROJECT_SOURCE_DIR}/scripts/twincatch-lockout-copy DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS twincatch twincatch-check twincatch-lockout-copy
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -48,8 +48,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TWINCATCH_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door that catches callers opening a second account")
 set(CPACK_PACKAGE_DESCRIPTION
-  "twincatch is a door for bulletin-board systems: the host runs it once per caller with\n\
-the path of its configuration file. It reads the caller's DOOR.SYS drop file, looks the\n\
+  "twincatch is a door for bulletin-board systems: the host runs it once per new account\n\
+with the path of its configuration file. It reads the caller's DOOR.SYS drop file, looks the\n\
 caller's home phone up in its register and either records a new user or catches a second\n\
 account: it logs the attempt, rewrites a notice for the host to show and, in lockout mode,\n\
 appends the caller to a lockout list. twincatch-logon converts the LF-only DOOR.SYS that\n\

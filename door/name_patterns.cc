@@ -4,7 +4,6 @@ namespace door {
 
 namespace {
 constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kLeadingMarks = "!;";
 constexpr std::string_view kTrailingMarks = "~^";
 constexpr std::string_view kWildcards = "*?";
 
@@ -16,9 +15,8 @@ NamePatterns name_patterns(std::string_view entry) {
   const std::size_t first = entry.find_first_not_of(kBlanks);
   if (first != std::string_view::npos) {
     const std::size_t last = entry.find_last_not_of(kBlanks);
-    if (kLeadingMarks.find(entry[first]) != std::string_view::npos) {
-      bits |= bit(NamePattern::leading_mark);
-    }
+    if (entry[first] == '!') bits |= bit(NamePattern::exception_mark);
+    if (entry[first] == ';') bits |= bit(NamePattern::comment_mark);
     if (kTrailingMarks.find(entry[last]) != std::string_view::npos) {
       bits |= bit(NamePattern::trailing_mark);
     }
@@ -31,8 +29,13 @@ NamePatterns name_patterns(std::string_view entry) {
 
 std::string_view describe(NamePattern pattern) {
   switch (pattern) {
-    case NamePattern::leading_mark:
-      return "begins with '!' or ';' (read as \"everyone but\" or as a comment)";
+    case NamePattern::exception_mark:
+      // Synchronet's name.can stops at the first line that matches, and a '!' line lets the
+      // name through: it also shields that name from every line below it.
+      return "begins with '!' (read by Synchronet as an exception that lets every name matching "
+             "the rest through)";
+    case NamePattern::comment_mark:
+      return "begins with ';' (read as a comment)";
     case NamePattern::trailing_mark:
       return "ends with '~' or '^' (read as \"contains\" or \"begins with\")";
     case NamePattern::wildcard:

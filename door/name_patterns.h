@@ -10,9 +10,10 @@
 namespace door {
 
 enum class NamePattern : unsigned {
-  leading_mark = 1u << 0,   // begins with '!' ("everyone but") or ';' (a comment)
-  trailing_mark = 1u << 1,  // ends with '~' ("contains") or '^' ("begins with")
-  wildcard = 1u << 2,       // holds '*' or '?'
+  exception_mark = 1u << 0,  // begins with '!': lets every name that matches the rest through
+  trailing_mark = 1u << 1,   // ends with '~' ("contains") or '^' ("begins with")
+  wildcard = 1u << 2,        // holds '*' or '?'
+  comment_mark = 1u << 3,    // begins with ';': the line is not read at all
 };
 
 // The pattern classes one entry holds; empty for an ordinary name.
@@ -31,7 +32,8 @@ class NamePatterns {
   unsigned bits_ = 0;
 };
 
-inline constexpr NamePattern kNamePatterns[] = {NamePattern::leading_mark,
+inline constexpr NamePattern kNamePatterns[] = {NamePattern::exception_mark,
+                                                NamePattern::comment_mark,
                                                 NamePattern::trailing_mark, NamePattern::wildcard};
 
 // Which classes `entry` (one line of the list, without its line end) holds. Blanks at either

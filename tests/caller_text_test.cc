@@ -65,8 +65,11 @@ TEST(CallerText, AtSignsOfTheUserNameReachTheNoticeAsQuestionMarks) {
 
 // --- lockout-list entries that act as patterns -----------------------------------------
 
-constexpr std::string_view kLeading =
-    "begins with '!' or ';' (read as \"everyone but\" or as a comment)";
+// Synchronet lets a name that matches a '!' line through: such an entry shields names.
+constexpr std::string_view kException =
+    "begins with '!' (read by Synchronet as an exception that lets every name matching the rest "
+    "through)";
+constexpr std::string_view kComment = "begins with ';' (read as a comment)";
 constexpr std::string_view kTrailing =
     "ends with '~' or '^' (read as \"contains\" or \"begins with\")";
 constexpr std::string_view kWildcard = "holds '*' or '?' (read as a wildcard)";
@@ -91,8 +94,8 @@ struct WarningCase {
 TEST(CallerText, LockoutEntriesThatActAsPatternsAreAppendedWithAWarning) {
   const WarningCase cases[] = {
       {"ordinary names: no warning", "JANE ROE", "JR", {}},
-      {"a user name that begins with '!'", "!JANE", "JR", {{"user name", std::string(kLeading)}}},
-      {"an alias that begins with ';'", "JANE ROE", ";JR", {{"alias", std::string(kLeading)}}},
+      {"a user name that begins with '!'", "!JANE", "JR", {{"user name", std::string(kException)}}},
+      {"an alias that begins with ';'", "JANE ROE", ";JR", {{"alias", std::string(kComment)}}},
       {"an alias that ends with '~'", "JANE ROE", "E~", {{"alias", std::string(kTrailing)}}},
       {"a user name that ends with '^'", "JANE^", "JR", {{"user name", std::string(kTrailing)}}},
       {"a user name that holds '*'", "J*NE", "JR", {{"user name", std::string(kWildcard)}}},
@@ -101,7 +104,7 @@ TEST(CallerText, LockoutEntriesThatActAsPatternsAreAppendedWithAWarning) {
       {"both entries, one of every class",
        "!J*",
        "E~",
-       {{"user name", std::string(kLeading) + "; " + std::string(kWildcard)},
+       {{"user name", std::string(kException) + "; " + std::string(kWildcard)},
         {"alias", std::string(kTrailing)}}},
   };
   for (const WarningCase& c : cases) {

@@ -3,6 +3,7 @@ set(TWINCATCH_HOSTS_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/hosts)
 set(TWINCATCH_HOSTS_ENV
   TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR}
   TWINCATCH_BINARY=$<TARGET_FILE:twincatch>
+  TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>
   TWINCATCH_BUILD_DIR=${CMAKE_BINARY_DIR}
   TWINCATCH_FAKETIME_LIBRARY=${TWINCATCH_FAKETIME_PATH})
 
@@ -13,8 +14,8 @@ endfunction()
 
 foreach(shell dash bash)
   twincatch_host_test(wrapper.${shell} ${TWINCATCH_HOSTS_TESTS}/wrapper_test.sh ${shell})
-  twincatch_host_test(lockout_copy.${shell} ${TWINCATCH_HOSTS_TESTS}/lockout_copy_test.sh ${shell})
 endforeach()
+twincatch_host_test(lockout_copy ${TWINCATCH_HOSTS_TESTS}/lockout_copy_test.sh)
 foreach(host synchronet wwiv mystic enigma)
   twincatch_host_test(recipe.${host} ${TWINCATCH_HOSTS_TESTS}/recipes_test.sh ${host})
 endforeach()

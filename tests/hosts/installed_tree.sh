@@ -6,10 +6,13 @@ check_installed_tree() {
   for f in bin/twincatch bin/twincatch-logon bin/twincatch-check bin/twincatch-lockout-copy; do
     [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "no executable $prefix/$f"
   done
-  for f in twincatch-logon twincatch-lockout-copy; do
-    cmp -s "$prefix/bin/$f" "$TWINCATCH_SOURCE_DIR/scripts/$f" ||
-      fail "the installed $f differs from scripts/$f"
-  done
+  cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
+    fail "the installed twincatch-logon differs from scripts/twincatch-logon"
+  # The installed lockout copy runs: wrong arguments are its usage line and status 2.
+  status=0
+  "$prefix/bin/twincatch-lockout-copy" >/dev/null 2>"$SCRATCH/copy.err" || status=$?
+  [ "$status" -eq 2 ] && grep -q '^twincatch-lockout-copy: usage' "$SCRATCH/copy.err" ||
+    fail "the installed twincatch-lockout-copy: status $status, $(cat "$SCRATCH/copy.err")"
   gzip -dc "$prefix/share/man/man1/twincatch.1.gz" | cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch.1" ||
     fail "share/man/man1/twincatch.1.gz is not the man page"
   gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |

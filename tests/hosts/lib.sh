@@ -125,13 +125,13 @@ recorded_run() {
     </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
 }
 
-# bin_dir: $SCRATCH/bin with the scripts and the built door side by side, first on PATH, as
+# bin_dir: $SCRATCH/bin with the script and the built programs side by side, first on PATH, as
 # an installation puts them.
 bin_dir() {
   mkdir -p "$SCRATCH/bin"
-  cp "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" \
-    "$TWINCATCH_SOURCE_DIR/scripts/twincatch-lockout-copy" "$SCRATCH/bin/"
+  cp "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" "$SCRATCH/bin/"
   ln -s "$TWINCATCH_BINARY" "$SCRATCH/bin/twincatch"
+  ln -s "${TWINCATCH_LOCKOUT_COPY:?}" "$SCRATCH/bin/twincatch-lockout-copy"
   PATH=$SCRATCH/bin:$PATH
   export PATH
 }

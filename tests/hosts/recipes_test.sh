@@ -66,6 +66,118 @@ lf_direct() {
 $(snapshot "$lf")"
 }
 
+# sbbs_caller FILE NAME PHONE TIMES-ON HANDLE: the running Synchronet's DOOR.SYS for another
+# caller.
+sbbs_caller() {
+  awk -v name="$2" -v phone="$3" -v times="$4" -v handle="$5" \
+    'NR == 10 { $0 = name } NR == 12 { $0 = phone } NR == 16 { $0 = times } NR == 36 { $0 = handle } { print }' \
+    "$testdata/synchronet-3.22-running/DOOR.SYS" >"$1"
+}
+
+# sbbs_new_user_event DOOR: the recipe's command run as Synchronet runs it in the new-user
+# event (times on 0) for new accounts only: A is recorded, B with A's phone caught, and A's
+# later calls run no door. Run at every logon instead (times on 2 on A's second call), the door
+# catches A by her own record: what the event avoids. With --first-call-only, for a host
+# without such an event, A's second call is skipped.
+sbbs_new_user_event() {
+  fresh=$SCRATCH/event
+  rm -rf "$fresh"
+  cp -R "$1" "$fresh"
+  rm -f "$fresh"/numbers.dat "$fresh"/caught.log "$fresh"/notice*.msg "$fresh"/lockout.lst
+  cp "$examples/synchronet/node1.cfg" "$fresh/node1.cfg"
+  : >"$fresh/numbers.dat"
+  drop=$SCRATCH/sbbs/node1/DOOR.SYS
+  event_cmd=$(printf '%s' "$cmd" | sed "s|%f|$drop|; s|%#|1|g")
+  sbbs_caller "$drop" "Bob Bravo" 214-555-0134 0 BobB
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $event_cmd
+  check_empty "$SCRATCH/err"
+  check_missing "$fresh/caught.log"
+  sbbs_caller "$drop" "Carl Crane" 214-555-0134 0 CarlC
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $event_cmd
+  check_bytes "$fresh/caught.log" 'Carl Crane a.k.a., CarlC using 214-555-0134 got caught on 03-07 at 14:05\r\n'
+  # At every logon: Bob's return call catches Bob.
+  sbbs_caller "$drop" "Bob Bravo" 214-555-0134 2 BobB
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $event_cmd
+  check_line "$fresh/caught.log" 2 'Bob Bravo a.k.a., BobB using 214-555-0134 got caught on 03-07 at 14:05'
+  # The guard: the same return call, skipped.
+  # shellcheck disable=SC2086
+  recorded_run "$fresh" $(printf '%s' "$event_cmd" | sed 's|^twincatch-logon |twincatch-logon --first-call-only |')
+  check_lines "$fresh/caught.log" 2
+  grep -q '^twincatch-logon: skipped the door for .*line 16 (times on) is 2' "$SCRATCH/err" ||
+    fail "the guard did not say it skipped: $(cat "$SCRATCH/err")"
+}
+
+# sbbs_phone_prompt DOOR: with the phone question off (line 12 empty) two callers are both
+# recorded as new, nothing caught; with it on but free-form, two forms of one number are two
+# numbers; with a fixed format the second account is caught.
+sbbs_phone_prompt() {
+  fresh=$SCRATCH/phone
+  drop=$SCRATCH/sbbs/node1/DOOR.SYS
+  phone_cmd=$(printf '%s' "$cmd" | sed "s|%f|$drop|; s|%#|1|g")
+  # phone_pair FIRST SECOND: Bob then Carl with these phones; sets $caught to the records.
+  phone_pair() {
+    rm -rf "$fresh"
+    mkdir -p "$fresh"
+    cp "$examples/synchronet/node1.cfg" "$fresh/"
+    : >"$fresh/numbers.dat"
+    sbbs_caller "$drop" "Bob Bravo" "$1" 0 BobB
+    # shellcheck disable=SC2086
+    recorded_run "$fresh" $phone_cmd
+    sbbs_caller "$drop" "Carl Crane" "$2" 0 CarlC
+    # shellcheck disable=SC2086
+    recorded_run "$fresh" $phone_cmd
+    check_empty "$SCRATCH/err"
+    caught=$(cat "$fresh/caught.log" 2>/dev/null | wc -l)
+  }
+  phone_pair "" ""
+  [ "$caught" -eq 0 ] && check_lines "$fresh/numbers.dat" 2 || fail "no phone: expected both new"
+  phone_pair 214-555-0134 "(214)555-0134"
+  [ "$caught" -eq 0 ] || fail "free-form phones: expected no catch"
+  phone_pair 214-555-0134 214-555-0134
+  [ "$caught" -eq 1 ] || fail "fixed format: expected the second account caught"
+}
+
+# sbbs_notice DOOR NOTICE: twincatch-notice.js, run by node with stand-ins for Synchronet's
+# functions, on node 1 of DOOR: shows the door's notice with P_PCBOARD and deletes it; another
+# node's notice stays; with none, nothing is shown.
+sbbs_notice() {
+  command -v node >/dev/null || fail "node is not installed (apt-get install nodejs)"
+  cp "$1/$2" "$1/notice2.msg"
+  node -e '
+    const fs = require("fs"), vm = require("vm");
+    const [script, folder, nodeNum] = process.argv.slice(1);
+    const shown = [];
+    const sandbox = {
+      require: (file, name) => { if (file === "sbbsdefs.js" && name === "P_PCBOARD") sandbox.P_PCBOARD = 1 << 10; },
+      file_exists: (p) => fs.existsSync(p),
+      file_remove: (p) => fs.unlinkSync(p),
+      console: { printfile: (p, mode) => shown.push([p, mode, fs.readFileSync(p, "latin1")]) },
+      bbs: { node_num: Number(nodeNum) },
+    };
+    const code = fs.readFileSync(script, "latin1").replace("/sbbs/xtrn/twincatch/", folder + "/");
+    vm.runInNewContext(code, sandbox);
+    process.stdout.write(JSON.stringify(shown.map(([p, mode, text]) =>
+      [p.slice(folder.length + 1), mode === sandbox.P_PCBOARD, text.includes("@X0B")])));
+  ' "$examples/synchronet/twincatch-notice.js" "$1" 1 >"$SCRATCH/shown" 2>"$SCRATCH/err" ||
+    fail "twincatch-notice.js failed: $(cat "$SCRATCH/err")"
+  check_bytes "$SCRATCH/shown" '[["%s",true,true]]' "$2"
+  check_missing "$1/$2"
+  [ -f "$1/notice2.msg" ] || fail "node 1's hook removed node 2's notice"
+  node -e '
+    const fs = require("fs"), vm = require("vm");
+    let shown = 0;
+    vm.runInNewContext(fs.readFileSync(process.argv[1], "latin1").replace("/sbbs/xtrn/twincatch/", process.argv[2] + "/"), {
+      require: () => {}, file_exists: (p) => fs.existsSync(p), file_remove: () => {},
+      console: { printfile: () => shown++ }, bbs: { node_num: 1 } });
+    process.stdout.write(String(shown));
+  ' "$examples/synchronet/twincatch-notice.js" "$1" >"$SCRATCH/shown" || fail "twincatch-notice.js failed"
+  check_bytes "$SCRATCH/shown" '0'
+  rm -f "$1/notice2.msg"
+}
+
 case $HOST in
   synchronet)
     # Synchronet starts the program in the installer's start-up directory (the .ini's folder)
@@ -73,7 +185,11 @@ case $HOST in
     ini=$examples/synchronet/install-xtrn.ini
     grep -q '^\[prog:[A-Z0-9]\{1,8\}\]$' "$ini" || fail "no [prog:CODE] of at most 8 characters"
     grep -q '^settings = XTRN_NATIVE$' "$ini" || fail "not a native program"
-    grep -q '^event = EVENT_LOGON$' "$ini" || fail "not run at logon"
+    # Once per new account: the new-user event, never the logon event.
+    grep -q '^event = EVENT_NEWUSER$' "$ini" || fail "not run in the new-user event"
+    grep -q 'EVENT_LOGON' "$ini" && fail "install-xtrn.ini still names the logon event"
+    # XTRN_GAP, the 52-line DOOR.SYS that the running host wrote.
+    grep -q '^type = XTRN_GAP$' "$ini" || fail "not the 52-line GAP DOOR.SYS"
     cmd=$(sed -n 's/^cmd = //p' "$ini")
     [ "${#cmd}" -le 63 ] || fail "cmd is longer than 63 characters: $cmd"
 
@@ -98,11 +214,38 @@ case $HOST in
     recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/sbbs/text/name.can" ||
       fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
     check_bytes "$SCRATCH/sbbs/text/name.can" '; names no user may take\nsysop\nSidewinder\nSidewind\n'
+    # ... and into a name.can that ends, as the stock one does, with the exception '!~': the
+    # names go above it, where Synchronet reads them (the README's "above the !~ line").
+    printf '%s\n' '; names no user may take' 'sysop' 'guest' 'fuck~' '; the rest may pass' '!~' \
+      '; end' >"$SCRATCH/sbbs/text/name.can"
+    recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/sbbs/text/name.can" ||
+      fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
+    check_bytes "$SCRATCH/sbbs/text/name.can" '%s\n' '; names no user may take' 'sysop' 'guest' \
+      'fuck~' '; the rest may pass' 'Sidewinder' 'Sidewind' '!~' '; end'
     lf_direct "$SCRATCH/sbbs/node1/DOOR.SYS"
+
+    # The notice hook: modopts.ini's section is the program's code, and it loads the shipped
+    # script, which shows this node's notice with PCBoard codes read and deletes it.
+    code=$(sed -n 's/^\[prog:\(.*\)\]$/\1/p' "$ini")
+    grep -qx "\[xtrn:$code\]" "$examples/synchronet/modopts.ini" ||
+      fail "modopts.ini has no [xtrn:$code] section"
+    grep -qx 'eval_after_exec = load("twincatch-notice.js")' "$examples/synchronet/modopts.ini" ||
+      fail "modopts.ini does not load twincatch-notice.js after the program"
+    sbbs_notice "$door" notice1.msg
+
+    # The new-user event, on the DOOR.SYS the running host wrote: one run per new account.
+    sbbs_new_user_event "$door"
+    # The phone question, and a fixed format.
+    sbbs_phone_prompt "$door"
     ;;
 
   wwiv)
-    # WWIV's LOGON_CMD, `logon %R %N`, run from WWIV's own folder.
+    # The README configures NEWUSER_CMD, once per new account, and never LOGON_CMD.
+    readme=$examples/wwiv/README.md
+    grep -qx '       NEWUSER_CMD = /opt/wwiv/twincatch/logon %R %N' "$readme" ||
+      fail "the WWIV README does not set NEWUSER_CMD"
+    grep -q '^ *LOGON_CMD *=' "$readme" && fail "the WWIV README still sets LOGON_CMD"
+    # WWIV's NEWUSER_CMD, `logon %R %N`, run from WWIV's own folder.
     door=$SCRATCH/wwiv/twincatch
     mkdir -p "$SCRATCH/wwiv/e/1/temp" "$SCRATCH/wwiv/e/2/temp"
     cp -R "$examples/wwiv" "$door"
@@ -113,11 +256,12 @@ case $HOST in
       check_missing "$door/door1.sys"
     }
     three_calls "Darrell Hughes" "Dallas, TX" 214-555-0187 SIDEWINDER notice1.msg node1.cfg
-    # The README's way to act on the lockout list, into a trashcan.txt not there before.
+    # The README's way to act on the lockout list, into the stock trashcan.txt (SYSOP).
     mkdir -p "$SCRATCH/wwiv/gfiles"
+    printf 'SYSOP\r\n' >"$SCRATCH/wwiv/gfiles/trashcan.txt"
     recorded_run "$SCRATCH" twincatch-lockout-copy "$door/lockout.lst" "$SCRATCH/wwiv/gfiles/trashcan.txt" ||
       fail "twincatch-lockout-copy failed: $(cat "$SCRATCH/err")"
-    check_bytes "$SCRATCH/wwiv/gfiles/trashcan.txt" 'Darrell Hughes\nSIDEWINDER\n'
+    check_bytes "$SCRATCH/wwiv/gfiles/trashcan.txt" 'SYSOP\r\nDarrell Hughes\r\nSIDEWINDER\r\n'
     # Node 2 has its own drop-file copy and notice; the register and lists are shared.
     cp "$door/notice1.msg" "$SCRATCH/notice1.before"
     cp "$testdata/wwiv/door.sys" "$SCRATCH/wwiv/e/2/temp/door.sys"
@@ -135,6 +279,44 @@ case $HOST in
       fail "logon accepted the node number '1 x'"
     grep -q '^logon: usage' "$SCRATCH/err" || fail "logon said: $(cat "$SCRATCH/err")"
     lf_direct "$SCRATCH/wwiv/e/1/temp/door.sys"
+
+    # The running WWIV's DOOR.SYS for two new users, F then G with F's phone, as NEWUSER_CMD
+    # runs for each: F recorded by real name, G caught.
+    fresh=$SCRATCH/wwiv/fresh
+    cp -R "$examples/wwiv" "$fresh"
+    : >"$fresh/numbers.dat"
+    running=$testdata/wwiv-5.9-running/door.sys
+    cp "$running" "$SCRATCH/wwiv/e/1/temp/door.sys"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1
+    check_empty "$SCRATCH/err"
+    check_bytes "$fresh/numbers.dat" '214-555-0134 Bob Baker of Dallas, TX at 14:05 on 03-07\r\n'
+    awk 'NR == 10 { $0 = "Gail Green" } NR == 36 { $0 = "GAILG" } { print }' "$running" \
+      >"$SCRATCH/wwiv/e/1/temp/door.sys"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1
+    check_bytes "$fresh/caught.log" 'Gail Green a.k.a., GAILG using 214-555-0134 got caught on 03-07 at 14:05\r\n'
+    # logon passes --first-call-only on: a return call (times on 2) is skipped.
+    awk 'NR == 16 { $0 = 2 } { print }' "$running" >"$SCRATCH/wwiv/e/1/temp/door.sys"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1 --first-call-only
+    check_lines "$fresh/caught.log" 1
+    grep -q '^twincatch-logon: skipped the door' "$SCRATCH/err" || fail "logon: $(cat "$SCRATCH/err")"
+    recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1 --other &&
+      fail "logon accepted the option --other"
+
+    # wwivd's PATH without twincatch-logon: logon fails, and says so on standard error; with
+    # the README's edit (the full path in logon's exec line) it runs.
+    cp "$running" "$SCRATCH/wwiv/e/1/temp/door.sys"
+    : >"$fresh/numbers.dat"
+    (PATH=/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1) &&
+      fail "logon ran without twincatch-logon on PATH"
+    grep -q 'twincatch-logon: not found' "$SCRATCH/err" || fail "no PATH: $(cat "$SCRATCH/err")"
+    check_empty "$fresh/numbers.dat"
+    sed "s|exec twincatch-logon|exec $SCRATCH/bin/twincatch-logon|" "$fresh/logon" >"$fresh/logon.new"
+    mv "$fresh/logon.new" "$fresh/logon"
+    chmod +x "$fresh/logon"
+    (PATH=/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1) ||
+      fail "logon with the full path failed: $(cat "$SCRATCH/err")"
+    check_empty "$SCRATCH/err"
+    check_lines "$fresh/numbers.dat" 1
     ;;
 
   mystic)
@@ -167,6 +349,31 @@ case $HOST in
       check_missing "$door/door1.sys"
     }
     three_calls "Darrell Hughes" "DALLAS, TX" 214-555-0187 Sidewinder notice1.msg node1.cfg
+
+    # The README's path: a new user's only, marked as not tried on a running Mystic.
+    readme=$examples/mystic/README.md
+    grep -q 'to the path Mystic$' "$readme" && grep -q 'takes for a \*\*new user\*\* only' "$readme" ||
+      fail "the Mystic README does not put the door on the new-user path"
+    grep -q 'Not tried on a running Mystic' "$readme" || fail "the Mystic README does not say it was not tried"
+    # Its fallback, at every logon with --first-call-only: the caller's first call (times on 1)
+    # is recorded, the return call (times on 87, as in Mystic's file) skipped, not caught;
+    # another caller's first call with that phone is caught.
+    rm -f "$door/numbers.dat" "$door/caught.log" "$door/lockout.lst" "$door/notice1.msg"
+    : >"$door/numbers.dat"
+    mystic_call() {
+      awk -v times="$1" -v name="$2" 'NR == 16 { $0 = times } NR == 10 { $0 = name } { print }' \
+        "$testdata/mystic/DOOR.SYS" >"$SCRATCH/mystic/temp1/DOOR.SYS"
+      recorded_run "$SCRATCH/mystic" "$door/logon" "$SCRATCH/mystic/temp1/DOOR.SYS" 1 --first-call-only
+      check_empty "$SCRATCH/out"
+    }
+    mystic_call 1 "Darrell Hughes"
+    check_lines "$door/numbers.dat" 1
+    mystic_call 87 "Darrell Hughes"
+    check_missing "$door/caught.log"
+    grep -q '^twincatch-logon: skipped the door for .*is 87, not a first call' "$SCRATCH/err" ||
+      fail "the return call was not skipped: $(cat "$SCRATCH/err")"
+    mystic_call 1 "Wade Tillman"
+    check_bytes "$door/caught.log" 'Wade Tillman a.k.a., Sidewinder using 214-555-0187 got caught on 03-07 at 14:05\r\n'
     ;;
 
   enigma)

@@ -110,6 +110,7 @@ refused "missing FROM" 1 "no drop file at $SCRATCH/host/none" "$SCRATCH/host/non
 refused "FROM a directory" 1 "no drop file" "$SCRATCH/host" copy.sys c
 refused "too few arguments" 2 "usage" "$from" copy.sys
 refused "too many arguments" 2 "usage" "$from" copy.sys c d
+refused "an option it does not know" 2 "usage" --first-call "$from" copy.sys c
 refused "TO in a missing directory" 1 "cannot write in" "$from" nodir/copy.sys c
 refused "TO a directory" 1 "the copy's path" "$from" "$SCRATCH/host" c
 check_missing "$node/copy.sys"
@@ -132,6 +133,48 @@ check_bytes "$node/copy.sys" 'old\r\n'
 check_missing "$node/ran.args"
 ls -A "$node" | grep -q '^\.twincatch' && fail "failed copy left a temporary file"
 rm -f "$node/copy.sys"
+
+# --first-call-only: the door runs on a caller's first call only, by DOOR.SYS line 16 (times on)
+# 0 or 1, as the real hosts wrote it; any other call is skipped with one line on standard
+# error and one in the system log (a stand-in logger on PATH records it), exit status 0.
+# Without the option every call runs.
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"$LOGGED"\n' >"$bin/logger"
+chmod +x "$bin/logger"
+LOGGED=$SCRATCH/logged
+export LOGGED
+# first_call HOST-FILE TIMES-ON ran|skipped OPTION [SHOWN]
+first_call() {
+  awk -v times="$2" 'NR == 16 { $0 = times } { print }' \
+    "$TWINCATCH_SOURCE_DIR/testdata/hosts/$1" >"$from"
+  rm -f "$node"/ran.* "$LOGGED"
+  # shellcheck disable=SC2086
+  (cd "$node" && PATH=$bin:$PATH exec "$SH" "$bin/twincatch-logon" $4 "$from" copy.sys node1.cfg) \
+    </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err" || fail "$1 times on $2: exit status $?"
+  check_empty "$SCRATCH/out"
+  if [ "$3" = ran ]; then
+    [ -e "$node/ran.args" ] || fail "$1 times on $2 $4: the door did not run: $(cat "$SCRATCH/err")"
+    check_empty "$SCRATCH/err"
+    check_missing "$LOGGED"
+  else
+    check_missing "$node/ran.args"
+    check_missing "$node/copy.sys"
+    line="twincatch-logon: skipped the door for $from: DOOR.SYS line 16 (times on) is $5, not a first call (--first-call-only)"
+    check_bytes "$SCRATCH/err" '%s\n' "$line"
+    check_bytes "$LOGGED" '%s\n' -t twincatch -- "$line"
+  fi
+}
+for host in synchronet-3.22-running/DOOR.SYS wwiv-5.9-running/door.sys; do
+  sed -n 16p "$TWINCATCH_SOURCE_DIR/testdata/hosts/$host" | grep -qx 1 ||
+    fail "$host: line 16 is not the 1 of a first call"
+  first_call "$host" 1 ran --first-call-only
+  first_call "$host" 2 skipped --first-call-only 2
+  first_call "$host" 2 ran ""
+done
+first_call synchronet-3.22-running/DOOR.SYS 0 ran --first-call-only
+first_call wwiv-5.9-running/door.sys 117 skipped --first-call-only 117
+first_call wwiv-5.9-running/door.sys "$(printf '1\033[2J')" skipped --first-call-only "not a number"
+first_call wwiv-5.9-running/door.sys "" skipped --first-call-only "not a number"
+rm -f "$bin/logger"
 
 # No door beside the wrapper: the one on PATH runs.
 mkdir -p "$SCRATCH/alone" "$SCRATCH/onpath"

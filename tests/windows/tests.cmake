@@ -87,3 +87,9 @@ add_test(NAME windows.key_wait
     ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
 set_tests_properties(windows.key_wait PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
   SKIP_RETURN_CODE 77)
+
+# The lockout copy's own test, its program the Windows build's, run under wine.
+add_test(NAME windows.lockout_copy
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/hosts/lockout_copy_test.sh ${TWINCATCH_WINE_RUN})
+set_tests_properties(windows.lockout_copy PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  ENVIRONMENT "TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR};TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>")
