@@ -218,7 +218,7 @@ bool is_own_record(const RegisterLine& line, const CatchRecord& record) {
 
 // A caller caught by the record of their own first call: the door runs on every logon, not
 // once per new account.
-void check_own_catches(const CatchLog& log, const std::map<std::string, RegisterLine>& first,
+void check_own_catches(const CatchLog& log, const FirstLines& first,
                        Report& report) {
   std::size_t own = 0;
   const CatchRecord* example = nullptr;
@@ -247,7 +247,7 @@ void check_own_catches(const CatchLog& log, const std::map<std::string, Register
 }
 
 void check_folder_files(const std::vector<std::string>& phones,
-                        std::map<std::string, RegisterLine>& first_lines, Report& report) {
+                        FirstLines& first_lines, Report& report) {
   const std::string register_where(kRegisterName);
   CatchLog log;
   const std::string log_where(kCaughtLogName);
@@ -446,7 +446,7 @@ std::string caller_shown(const Caller& caller) {
   return quoted(caller.user_name) + " with home phone " + quoted(caller.home_phone);
 }
 
-void report_verdict(const Node& node, const std::map<std::string, RegisterLine>& first_lines,
+void report_verdict(const Node& node, const FirstLines& first_lines,
                     Report& report) {
   const RunOutcome& outcome = node.outcome;
   if (node.failure) {
@@ -513,7 +513,7 @@ std::optional<Place> check_written_file(const Node& node, std::string_view path,
 }
 
 void check_node(Node& node, const std::optional<std::string>& drop_file,
-                const std::map<std::string, RegisterLine>& first_lines,
+                const FirstLines& first_lines,
                 std::set<std::string>& lockout_lists, Report& report) {
   if (!check_configuration_file(node, report) || !node.outcome.configuration) {
     report_verdict(node, first_lines, report);
@@ -584,7 +584,7 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }
-  std::map<std::string, RegisterLine> first_lines;
+  FirstLines first_lines;
   check_folder_files(phones, first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {

@@ -22,13 +22,16 @@ struct CheckChannel {
 
 // Every line of `name` as the door's reader gives it, with the editor's number of its first
 // line in `at` (an LF inside a line the door reads begins the editor's next line). The open is
-// the shared one, so no node's door is ever shut out while a large file is read. `at_end` runs
-// once the door's reader has met the end of the data, before the file is closed.
-template <typename OnLine, typename AtEnd>
-void each_line(std::string_view name, std::uint64_t& at, OnLine on_line, AtEnd at_end) {
+// the shared one, so no node's door is ever shut out while a large file is read. `at_open` runs
+// once the file is open, `at_end` once the door's reader has met the end of the data, before
+// the file is closed.
+template <typename AtOpen, typename OnLine, typename AtEnd>
+void each_line(std::string_view name, std::uint64_t& at, AtOpen at_open, OnLine on_line,
+               AtEnd at_end) {
   at = 1;
   textio::open_channel(name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
   CheckChannel guard;
+  at_open();
   std::string scratch;
   while (!textio::at_end_of_data(kCheckChannel)) {
     const std::string_view line = textio::read_line_view(kCheckChannel, scratch);
@@ -41,7 +44,7 @@ void each_line(std::string_view name, std::uint64_t& at, OnLine on_line, AtEnd a
 
 template <typename OnLine>
 void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
-  each_line(name, at, on_line, [] {});
+  each_line(name, at, [] {}, on_line, [] {});
 }
 
 }  // namespace door::check

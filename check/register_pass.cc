@@ -1,5 +1,6 @@
 #include "check/register_pass.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,7 @@ namespace door::check {
 namespace {
 
 const std::string kName(kRegisterName);
+constexpr std::uint64_t kTypicalLine = 50;
 constexpr auto kKey = static_cast<std::size_t>(kKeyLength);
 
 std::string where(std::uint64_t line) { return kName + ":" + std::to_string(line); }
@@ -36,11 +38,17 @@ std::string mend_line_ends_advice() {
 
 // What the whole pass has seen, for the findings made at its end.
 struct PassState {
-  FirstLineIndex<RegisterKey> keys;
-  FirstLineIndex<DigitsKey> phones;
-  // The time and date stamps of the door's records by line, for the same-minute race.
-  std::vector<std::uint32_t> stamps;
-  std::map<std::string, RegisterLine>* first_lines = nullptr;
+  // Keys written nnn-nnn-nnnn by their digits, every other key whole; the digits of phones in
+  // any other form.
+  PhoneLineIndex phone_keys;
+  FirstLineIndex<RegisterKey> other_keys;
+  FirstLineIndex<DigitsKey> other_phones;
+  // The stamps of the last lines, by line number: the two records of a same-minute race were
+  // appended in that one minute, so the first lies among the lines just before the second.
+  static constexpr std::size_t kRecentLines = 4096;
+  std::array<std::uint32_t, kRecentLines> recent_stamps{};
+  std::array<std::uint32_t, kRecentLines> recent_lines{};
+  FirstLines* first_lines = nullptr;
   std::uint64_t dead_records = 0;
   std::uint64_t first_dead = 0;
 };
@@ -66,17 +74,21 @@ std::size_t hidden_records(std::string_view line) {
 // "hh:mm on mm-dd" of a record of the door's form "<phone> <name> of <city> at hh:mm on
 // mm-dd", as one number above 0; 0 for a line of another form.
 std::uint32_t door_record_stamp(std::string_view line) {
-  const std::string tail =
-      std::string(kRecordBeforeTime) + "00:00" + std::string(kRecordBeforeDate) + "00-00";
-  if (line.size() < tail.size() + kKey) return 0;
-  const std::string_view end = line.substr(line.size() - tail.size());
+  // " at 00:00 on 00-00": the separators of door/facts.h around two stamps of five.
+  constexpr std::size_t kStamp = 5;
+  constexpr std::size_t kTail = kRecordBeforeTime.size() + kStamp + kRecordBeforeDate.size() + kStamp;
+  if (line.size() < kTail + kKey) return 0;
+  const std::string_view end = line.substr(line.size() - kTail);
+  if (!end.starts_with(kRecordBeforeTime) ||
+      end.substr(kRecordBeforeTime.size() + kStamp, kRecordBeforeDate.size()) != kRecordBeforeDate) {
+    return 0;
+  }
   std::uint32_t stamp = 0;
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    if (tail[i] == '0') {
+  for (const std::size_t start : {kRecordBeforeTime.size(), kTail - kStamp}) {
+    for (std::size_t i = start; i < start + kStamp; ++i) {
+      if (i == start + 2) continue;  // the ':' or '-' between
       if (end[i] < '0' || end[i] > '9') return 0;
       stamp = stamp * 10 + static_cast<std::uint32_t>(end[i] - '0');
-    } else if (end[i] != tail[i]) {
-      return 0;
     }
   }
   if (line.find(kRecordBeforeCity) == std::string_view::npos) return 0;
@@ -85,10 +97,28 @@ std::uint32_t door_record_stamp(std::string_view line) {
 
 // A record the door wrote for a home phone of other than 12 characters: its first 12
 // characters are not a phone followed by the record's blank, so no caller's phone equals them.
-bool is_dead_record(std::string_view line) {
-  if (door_record_stamp(line) == 0) return false;
+bool is_dead_record(std::string_view line, std::uint32_t stamp) {
+  if (stamp == 0) return false;
   const std::string_view key = line.substr(0, kKey);
   return line[kKey] != kRecordAfterPhone[0] || leading_phone(key).size() != kKey;
+}
+
+// The ten digits of a key written nnn-nnn-nnnn that is the line's whole phone, as the hosts
+// that set a phone format write it; nullopt for any other key.
+std::optional<std::uint64_t> dashed_phone(std::string_view line) {
+  if (line.size() < kKey) return std::nullopt;
+  std::uint64_t digits = 0;
+  for (std::size_t i = 0; i < kKey; ++i) {
+    const char c = line[i];
+    if (i == 3 || i == 7) {
+      if (c != '-') return std::nullopt;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (leading_phone(line).size() != kKey) return std::nullopt;
+  return digits;
 }
 
 // --- the rules, one line each --------------------------------------------------------------
@@ -119,22 +149,27 @@ void short_line(std::string_view line, std::uint64_t at, Report& report) {
                   "write the phone as the host records it (nnn-nnn-nnnn), or remove the line");
 }
 
-void dead_record(std::string_view line, std::uint64_t at, PassState& state) {
-  if (!is_dead_record(line)) return;
+void dead_record(std::uint64_t at, PassState& state) {
   if (state.dead_records++ == 0) state.first_dead = at;
 }
 
 // Two lines with one key: only the first is ever reached. Two of the door's own records of one
 // minute are the two nodes' race of one phone, not a hand edit.
-bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number, PassState& state,
-                   Report& report) {
+bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number,
+                   std::uint32_t stamp, const std::optional<std::uint64_t>& dashed,
+                   PassState& state, Report& report) {
   const std::string_view key = line.substr(0, kKey);
-  RegisterKey register_key{};
-  std::memcpy(register_key.data(), key.data(), key.size());
-  const std::uint32_t first = state.keys.first_line(register_key, number);
+  std::uint32_t first = 0;
+  if (dashed) {
+    first = state.phone_keys.first_line(*dashed, number);
+  } else {
+    RegisterKey register_key{};
+    std::memcpy(register_key.data(), key.data(), key.size());
+    first = state.other_keys.first_line(register_key, number);
+  }
   if (first == 0) return false;
-  const std::uint32_t stamp = door_record_stamp(line);
-  if (stamp != 0 && first < state.stamps.size() && state.stamps[first] == stamp) {
+  const std::size_t recent = first % PassState::kRecentLines;
+  if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp) {
     report.add_line(
         where(at),
         "the door wrote this record and line " + std::to_string(first) + " for the phone " +
@@ -164,13 +199,27 @@ void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) 
                   "have the host record each caller's own phone, then remove the line");
 }
 
-void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at, PassState& state,
-                 Report& report) {
+// The digits of a phone in another form than an earlier line's. Lines written nnn-nnn-nnnn
+// are looked up by their digits at once; the digits of other forms are kept apart, and a
+// ten-digit one is also looked up among the dashed keys.
+void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
+                 const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
+  std::uint32_t first = 0;
   const std::optional<std::uint64_t> digits = phone_digits(line);
   if (!digits) return;
   const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
                                 static_cast<std::uint32_t>(*digits >> 32)};
-  const std::uint32_t first = state.phones.first_line(digits_key, number);
+  constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
+  if (dashed) {
+    if (state.other_phones.size() == 0) return;
+    first = state.other_phones.find(digits_key);
+  } else {
+    first = state.other_phones.first_line(digits_key, number);
+    if (*digits / kTenDigits == 1) {
+      const std::uint32_t dashed_first = state.phone_keys.find(*digits % kTenDigits);
+      if (dashed_first != 0 && (first == 0 || dashed_first < first)) first = dashed_first;
+    }
+  }
   if (first == 0) return;
   report.add_line(where(at),
                   "the phone " + quoted(leading_phone(line)) + " has the digits of line " +
@@ -181,7 +230,8 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at, 
 }
 
 void note_first_line(std::string_view line, std::uint64_t at, PassState& state) {
-  const auto found = state.first_lines->find(std::string(line.substr(0, kKey)));
+  if (state.first_lines->empty()) return;
+  const auto found = state.first_lines->find(line.substr(0, kKey));
   if (found == state.first_lines->end() || found->second.number != 0) return;
   found->second = {at, std::string(line)};
 }
@@ -190,22 +240,23 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
               Report& report) {
   const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
-  if (number < UINT32_MAX) {
-    if (state.stamps.size() <= number) state.stamps.resize(number + 1 + number / 2);
-    state.stamps[number] = door_record_stamp(line);
-  }
-  if (joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
-  if (is_dead_record(line)) {
-    dead_record(line, at, state);
+  const std::uint32_t stamp = door_record_stamp(line);
+  state.recent_lines[number % PassState::kRecentLines] = number;
+  state.recent_stamps[number % PassState::kRecentLines] = stamp;
+  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
+  if (is_dead_record(line, stamp)) {
+    dead_record(at, state);
     return;
   }
   if (line.size() < kKey) {
     short_line(line, at, report);
     return;
   }
-  if (duplicate_key(line, at, number, state, report)) return;
+  std::optional<std::uint64_t> dashed = dashed_phone(line);
+  if (dashed && number > PhoneLineIndex::kMostLines) dashed.reset();
+  if (duplicate_key(line, at, number, stamp, dashed, state, report)) return;
   placeholder_phone(line, at, report);
-  same_digits(line, number, at, state, report);
+  same_digits(line, number, at, dashed, state, report);
 }
 
 // --- the findings of the whole file ------------------------------------------------------
@@ -239,13 +290,18 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
 
 }  // namespace
 
-void check_register_lines(Report& report, std::map<std::string, RegisterLine>& first_lines) {
+void check_register_lines(Report& report, FirstLines& first_lines) {
   PassState state;
   state.first_lines = &first_lines;
   std::uint64_t at = 1;
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
         kRegisterName, at,
+        [&] {
+          // Made at the size the file suggests, so that no table is grown (and held twice) on
+          // the way: the door's records are some 58 bytes a line.
+          state.phone_keys.reserve(textio::size_at_open(kCheckChannel) / kTypicalLine);
+        },
         [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
         [&] { end_mark_before_end(at, report); });
   });

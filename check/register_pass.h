@@ -3,6 +3,7 @@
 // a line, and the first line of the keys another pass asks about.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -15,8 +16,11 @@ struct RegisterLine {
   std::string text;          // the line as the door reads it
 };
 
+// Looked up by a line's first characters without a copy of them.
+using FirstLines = std::map<std::string, RegisterLine, std::less<>>;
+
 // `first_lines` comes with the keys (home phones) whose first line is wanted, and goes back with
 // the first line whose first 12 characters equal each, as the door's scan finds it.
-void check_register_lines(Report& report, std::map<std::string, RegisterLine>& first_lines);
+void check_register_lines(Report& report, FirstLines& first_lines);
 
 }  // namespace door::check

@@ -62,6 +62,7 @@ class FileSource final : public ByteSource {
 struct Channel {
   Mode mode = Mode::reading;
   std::string host_path;
+  std::uint64_t size_at_open = 0;
   host::Handle handle = host::Handle::none;
   bool device = false;    // a character device: no end-of-data mark, bytes at once
   bool terminal = false;  // a device that would act on control bytes
@@ -392,6 +393,7 @@ void put_line_end(int number, Channel& channel) {
   const host::OpenFile file = open_file_for(where, mode, shared);
   std::unique_ptr<Channel> channel = channel_on(file, mode);
   channel->host_path = where.host_path;
+  channel->size_at_open = file.size;
   if (mode == Mode::appending && !channel->device && file.handle != kNoFileYet) {
     seek_append_point(*channel, file.size);
   }
@@ -473,6 +475,8 @@ void close_all_channels() {
   open_channel_numbered(number, false).reader->read_field(field);
   return field;
 }
+
+std::uint64_t size_at_open(int number) { return open_channel_numbered(number, false).size_at_open; }
 
 AfterEndOfData after_end_of_data(int number) {
   Channel& channel = open_channel_numbered(number, false);

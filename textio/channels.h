@@ -41,6 +41,9 @@ std::string read_field(int channel);
 // end-of-file test again after it, as before any line.
 bool skip_lines_without(int channel, std::string_view key);
 
+// For twincatch-check: the size of a reading channel's disk file when it was opened.
+std::uint64_t size_at_open(int channel);
+
 // For twincatch-check: what a reading channel's file holds after the byte 26 that ended its
 // data (nothing when its data ended at the file's end), read from there to the file's end.
 struct AfterEndOfData {
