@@ -218,8 +218,7 @@ bool is_own_record(const RegisterLine& line, const CatchRecord& record) {
 
 // A caller caught by the record of their own first call: the door runs on every logon, not
 // once per new account.
-void check_own_catches(const CatchLog& log, const FirstLines& first,
-                       Report& report) {
+void check_own_catches(const CatchLog& log, const FirstLines& first, Report& report) {
   std::size_t own = 0;
   const CatchRecord* example = nullptr;
   const RegisterLine* example_line = nullptr;
@@ -246,8 +245,8 @@ void check_own_catches(const CatchLog& log, const FirstLines& first,
                  std::string(kCaughtLogName) + " and their names off the lockout list");
 }
 
-void check_folder_files(const std::vector<std::string>& phones,
-                        FirstLines& first_lines, Report& report) {
+void check_folder_files(const std::vector<std::string>& phones, FirstLines& first_lines,
+                        Report& report) {
   const std::string register_where(kRegisterName);
   CatchLog log;
   const std::string log_where(kCaughtLogName);
@@ -446,8 +445,7 @@ std::string caller_shown(const Caller& caller) {
   return quoted(caller.user_name) + " with home phone " + quoted(caller.home_phone);
 }
 
-void report_verdict(const Node& node, const FirstLines& first_lines,
-                    Report& report) {
+void report_verdict(const Node& node, const FirstLines& first_lines, Report& report) {
   const RunOutcome& outcome = node.outcome;
   if (node.failure) {
     std::string problem = stops_with(node.failure->number);
@@ -513,8 +511,8 @@ std::optional<Place> check_written_file(const Node& node, std::string_view path,
 }
 
 void check_node(Node& node, const std::optional<std::string>& drop_file,
-                const FirstLines& first_lines,
-                std::set<std::string>& lockout_lists, Report& report) {
+                const FirstLines& first_lines, std::set<std::string>& lockout_lists,
+                Report& report) {
   if (!check_configuration_file(node, report) || !node.outcome.configuration) {
     report_verdict(node, first_lines, report);
     return;

@@ -106,13 +106,26 @@ class PhoneLineIndex {
 
   // As FirstLineIndex::first_line, for `line` at most kMostLines.
   std::uint32_t first_line(std::uint64_t digits, std::uint32_t line) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) resize(slots_.empty() ? kFirstSize : slots_.size() * 2);
+    if ((used_ + 1) * 4 > slots_.size() * 3)
+      resize(slots_.empty() ? kFirstSize : slots_.size() * 2);
     std::uint64_t& slot = slot_for(slots_, digits);
     if (slot != 0) return static_cast<std::uint32_t>(slot & kMostLines);
     slot = digits << kLineBits | line;
     ++used_;
     return 0;
   }
+  // Asks for the slot where `digits` begins its search to be fetched from memory, so that the
+  // look-up made a few lines later need not wait for it. Only a hint: without it, as on a
+  // compiler that has no such call, every answer is the same.
+  void prefetch(std::uint64_t digits) const {
+    if (slots_.empty()) return;
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[first_index(slots_.size(), digits)]);
+#else
+    (void)digits;
+#endif
+  }
+
   // The first line of `digits`, or 0; adds nothing.
   std::uint32_t find(std::uint64_t digits) const {
     if (slots_.empty()) return 0;
@@ -127,10 +140,13 @@ class PhoneLineIndex {
  private:
   static constexpr std::size_t kFirstSize = 1024;
 
+  static std::size_t first_index(std::size_t size, std::uint64_t digits) {
+    const std::uint64_t h = digits * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 29)) & (size - 1);
+  }
   static std::size_t slot_index(const std::vector<std::uint64_t>& slots, std::uint64_t digits) {
     const std::size_t mask = slots.size() - 1;
-    const std::uint64_t h = digits * 0x9E3779B97F4A7C15ull;
-    std::size_t i = static_cast<std::size_t>(h ^ (h >> 29)) & mask;
+    std::size_t i = first_index(slots.size(), digits);
     while (slots[i] != 0 && slots[i] >> kLineBits != digits) i = (i + 1) & mask;
     return i;
   }

@@ -44,7 +44,8 @@ void each_line(std::string_view name, std::uint64_t& at, AtOpen at_open, OnLine 
 
 template <typename OnLine>
 void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
-  each_line(name, at, [] {}, on_line, [] {});
+  each_line(
+      name, at, [] {}, on_line, [] {});
 }
 
 }  // namespace door::check

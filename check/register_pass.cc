@@ -48,6 +48,19 @@ struct PassState {
   static constexpr std::size_t kRecentLines = 4096;
   std::array<std::uint32_t, kRecentLines> recent_stamps{};
   std::array<std::uint32_t, kRecentLines> recent_lines{};
+  // Lines written nnn-nnn-nnnn whose look-up in phone_keys waits until its slot has been
+  // fetched; every other line first lets them through, so findings keep the lines' order.
+  struct Waiting {
+    std::array<char, kKeyLength> key;
+    std::uint64_t digits;
+    std::uint64_t at;
+    std::uint32_t number;
+    std::uint32_t stamp;
+  };
+  static constexpr std::size_t kWaiting = 16;
+  std::array<Waiting, kWaiting> waiting{};
+  std::size_t first_waiting = 0;
+  std::size_t waiting_count = 0;
   FirstLines* first_lines = nullptr;
   std::uint64_t dead_records = 0;
   std::uint64_t first_dead = 0;
@@ -76,11 +89,13 @@ std::size_t hidden_records(std::string_view line) {
 std::uint32_t door_record_stamp(std::string_view line) {
   // " at 00:00 on 00-00": the separators of door/facts.h around two stamps of five.
   constexpr std::size_t kStamp = 5;
-  constexpr std::size_t kTail = kRecordBeforeTime.size() + kStamp + kRecordBeforeDate.size() + kStamp;
+  constexpr std::size_t kTail =
+      kRecordBeforeTime.size() + kStamp + kRecordBeforeDate.size() + kStamp;
   if (line.size() < kTail + kKey) return 0;
   const std::string_view end = line.substr(line.size() - kTail);
   if (!end.starts_with(kRecordBeforeTime) ||
-      end.substr(kRecordBeforeTime.size() + kStamp, kRecordBeforeDate.size()) != kRecordBeforeDate) {
+      end.substr(kRecordBeforeTime.size() + kStamp, kRecordBeforeDate.size()) !=
+          kRecordBeforeDate) {
     return 0;
   }
   std::uint32_t stamp = 0;
@@ -236,6 +251,40 @@ void note_first_line(std::string_view line, std::uint64_t at, PassState& state) 
   found->second = {at, std::string(line)};
 }
 
+// The rules that look a dashed key up, on its 12 characters.
+void dashed_line(const PassState::Waiting& line, PassState& state, Report& report) {
+  const std::string_view key(line.key.data(), line.key.size());
+  const std::optional<std::uint64_t> dashed = line.digits;
+  if (duplicate_key(key, line.at, line.number, line.stamp, dashed, state, report)) return;
+  placeholder_phone(key, line.at, report);
+  same_digits(key, line.number, line.at, dashed, state, report);
+}
+
+void let_waiting_through(PassState& state, Report& report) {
+  for (; state.waiting_count > 0; --state.waiting_count) {
+    dashed_line(state.waiting[state.first_waiting], state, report);
+    state.first_waiting = (state.first_waiting + 1) % PassState::kWaiting;
+  }
+}
+
+void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at,
+                   std::uint32_t number, std::uint32_t stamp, PassState& state, Report& report) {
+  if (state.waiting_count == PassState::kWaiting) {
+    dashed_line(state.waiting[state.first_waiting], state, report);
+    state.first_waiting = (state.first_waiting + 1) % PassState::kWaiting;
+    --state.waiting_count;
+  }
+  PassState::Waiting& waiting =
+      state.waiting[(state.first_waiting + state.waiting_count) % PassState::kWaiting];
+  std::memcpy(waiting.key.data(), line.data(), kKey);
+  waiting.digits = digits;
+  waiting.at = at;
+  waiting.number = number;
+  waiting.stamp = stamp;
+  ++state.waiting_count;
+  state.phone_keys.prefetch(digits);
+}
+
 void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
               Report& report) {
   const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
@@ -243,6 +292,13 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;
+  std::optional<std::uint64_t> dashed = dashed_phone(line);
+  if (dashed && number > PhoneLineIndex::kMostLines) dashed.reset();
+  if (dashed && feeds == 0) {
+    wait_for_slot(line, *dashed, at, number, stamp, state, report);
+    return;
+  }
+  let_waiting_through(state, report);
   if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
   if (is_dead_record(line, stamp)) {
     dead_record(at, state);
@@ -252,8 +308,6 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     short_line(line, at, report);
     return;
   }
-  std::optional<std::uint64_t> dashed = dashed_phone(line);
-  if (dashed && number > PhoneLineIndex::kMostLines) dashed.reset();
   if (duplicate_key(line, at, number, stamp, dashed, state, report)) return;
   placeholder_phone(line, at, report);
   same_digits(line, number, at, dashed, state, report);
@@ -303,8 +357,12 @@ void check_register_lines(Report& report, FirstLines& first_lines) {
           state.phone_keys.reserve(textio::size_at_open(kCheckChannel) / kTypicalLine);
         },
         [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
-        [&] { end_mark_before_end(at, report); });
+        [&] {
+          let_waiting_through(state, report);
+          end_mark_before_end(at, report);
+        });
   });
+  let_waiting_through(state, report);
   if (failure) {
     // The door's scan stops at this line on every run that reaches it.
     report.add_line(where(at),
