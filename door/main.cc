@@ -1,10 +1,35 @@
 // Entry point: start-up, the run, and the one closing path of every run.
 
+#include <cstdio>
+#include <string>
+
+#include "door/command_options.h"
 #include "door/run.h"
+#include "textio/command_line.h"
 #include "textio/failure.h"
 #include "textio/run_exit.h"
 
+namespace {
+
+// Asked what it is, the door answers on standard output before the run touches the console, a
+// file or the log. The C runtime ends the line the platform's way.
+int answer(std::string_view line) {
+  std::puts(std::string(line).c_str());
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  textio::keep_command_line(argc, argv);
+  switch (textio::command_option()) {
+    case textio::CommandOption::help:
+      return answer(door::kUsageLine);
+    case textio::CommandOption::version:
+      return answer(door::kVersionLine);
+    case textio::CommandOption::none:
+      break;
+  }
   textio::start_run(argc, argv);
   int failure_number = 0;
   try {

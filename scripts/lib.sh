@@ -83,9 +83,13 @@ need_windows_tools() {
   [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver ] || install_packages wine64 wine
 }
 
+# What the door itself needs to build; the tests need GoogleTest too.
 need_build_tools() {
-  need_tools cmake:cmake g++:g++ ninja:ninja-build /usr/include/gtest/gtest.h:libgtest-dev \
-    /usr/include/gmock/gmock.h:libgmock-dev
+  need_tools cmake:cmake g++:g++ ninja:ninja-build
+}
+
+need_test_tools() {
+  need_tools /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev
 }
 
 # configure_and_build DIR [cmake options...]

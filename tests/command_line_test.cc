@@ -47,5 +47,28 @@ TEST(CommandTail, ArgumentsAreJoinedWithSingleBlanks) {
   EXPECT_EQ(command_tail(), "");
 }
 
+TEST(CommandOption, OnlyTheWholeTailInLowerCaseIsAQuestion) {
+  struct Case {
+    std::string raw;
+    CommandOption option;
+  } cases[] = {
+      {"--help", CommandOption::help},
+      {"-h", CommandOption::help},
+      {"--version", CommandOption::version},
+      {"  --version", CommandOption::version},
+      {"", CommandOption::none},
+      {"   ", CommandOption::none},
+      {"--HELP", CommandOption::none},
+      {"-H", CommandOption::none},
+      {"--help ", CommandOption::none},  // a trailing blank belongs to a path
+      {"--help door.cfg", CommandOption::none},
+      {"door.cfg --help", CommandOption::none},
+      {"\t--help", CommandOption::none},
+      {"-help", CommandOption::none},
+      {"--versions", CommandOption::none},
+  };
+  for (const Case& c : cases) EXPECT_EQ(command_option_from(c.raw), c.option) << c.raw;
+}
+
 }  // namespace
 }  // namespace textio

@@ -206,6 +206,15 @@ std::vector<DoorCase> outcome_cases() {
           {"NOTICE.TXT", notice(empty)},
           {"LOCKOUT.TXT", "\r\n\r\n"}}});
   }
+  {
+    // A created file gets the 8.3 form of its configured name: the extension is cut to three.
+    Files files = node_files(kJaneRecord);
+    files["door.cfg"] = configuration("DOOR.SYS", "NOTICE9.TEXT", "LOCKOUT.TXT", "N");
+    cases.push_back({"a notice named with a long extension is created in its 8.3 form",
+                     files,
+                     caught("JANE ROE"),
+                     {{"caught.log", kJaneCatch}, {"NOTICE9.TEX", kJaneNotice}}});
+  }
   // The console starts an item on a new line when it does not fit in the 80 columns left.
   for (const std::string& name : {std::string(20, 'N'), std::string(21, 'N')}) {
     Caller caller;

@@ -110,6 +110,14 @@ std::vector<ContextCase> context_cases() {
        .before = configured(new_user_node(), "C:\\BBS\\DOOR;1.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Bad file name",
        .context = "opening the drop file \"C:\\BBS\\DOOR;1.SYS\""});
+  add({.name = "drop file on another drive, absolute: no folder to name",
+       .before = configured(new_user_node(), "D:\\BBS\\DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Path not found",
+       .context = "opening the drop file \"D:\\BBS\\DOOR.SYS\""});
+  add({.name = "drop file on another drive, relative to its current folder",
+       .before = configured(new_user_node(), "D:DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
+       .message = "Device unavailable",
+       .context = "opening the drop file \"D:DOOR.SYS\""});
   add({.name = "control bytes in a configured name are escaped",
        .before = configured(new_user_node(), "DOOR\x1b[2J\x7f.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Bad file name",
@@ -270,15 +278,14 @@ constexpr const char* kUnshare = "/usr/bin/unshare";
 // link to `receiver`. The door's standard streams are opened before, so they stay what `options`
 // make them.
 RunResult run_with_system_log(const Node& node, const LogReceiver& receiver,
-                              std::vector<std::string> arguments, RunOptions options) {
+                              std::vector<std::string> arguments, RunOptions options,
+                              std::vector<std::string> program = {TWINCATCH_BINARY}) {
   options.binary = kUnshare;
   std::vector<std::string> command = {
-      "--mount",
-      "/bin/sh",
-      "-c",
+      "--mount", "/bin/sh", "-c",
       "mount -t tmpfs twincatch-test /dev && ln -s \"$0\" /dev/log && exec \"$@\"",
-      receiver.path(),
-      TWINCATCH_BINARY};
+      receiver.path()};
+  command.insert(command.end(), program.begin(), program.end());
   command.insert(command.end(), arguments.begin(), arguments.end());
   return node.run(command, options);
 }
@@ -357,6 +364,85 @@ TEST(SystemLog, FailuresAndLockoutWarningsAndNothingElse) {
       EXPECT_GT(std::stoi(parts[2]), 0);
       EXPECT_EQ(with_location_masked(parts[3].str()), with_root(c.messages[i].second, node.root()));
     }
+  }
+}
+
+TEST(SystemLog, HelpAndVersionLogNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  Node node;
+  for (const auto& [name, bytes] : new_user_node()) node.write_file(name, bytes);
+  const LogReceiver receiver;
+  for (const char* option : {"--help", "-h", "--version"}) {
+    const RunResult result = run_with_system_log(node, receiver, {option}, {});
+    ASSERT_TRUE(result.exited && result.exit_status == 0)
+        << option << ": " << result.standard_error;
+    EXPECT_NE(result.standard_output, "") << option;
+  }
+  EXPECT_EQ(receiver.messages(), std::vector<std::string>{});
+  // The same socket gets a failure's line, so the silence above is the door's.
+  const RunResult failed = run_with_system_log(node, receiver, {"missing.cfg"}, {});
+  ASSERT_TRUE(failed.exited) << failed.standard_error;
+  EXPECT_EQ(receiver.messages().size(), 1u);
+}
+
+// twincatch-logon's own failures reach the system log under the door's ident, as the door's do.
+TEST(SystemLog, LogonWrapperFailures) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  const std::vector<std::string> wrapper = {"/bin/sh",
+                                            TWINCATCH_SOURCE_DIR "/scripts/twincatch-logon"};
+  const std::regex syslog_line(
+      "<11>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} (.*)twincatch(\\[[0-9]+\\])?: "
+      "(.*)");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;  // {root} for the node; empty: nothing logged
+  } cases[] = {
+      {{"{root}/nonode/DOOR.SYS", "door.sys", "door.cfg"},
+       "twincatch-logon: no drop file at {root}/nonode/DOOR.SYS"},
+      {{"{root}/HOST.SYS", "{root}", "door.cfg"},
+       "twincatch-logon: the copy's path {root} is a directory"},
+      {{"{root}/HOST.SYS"},
+       "twincatch-logon: usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: "
+       "the drop-file path in CONFIG)"},
+      {{"{root}/HOST.SYS", "door.sys", "door.cfg"},
+       ""},  // a good call: the door records the caller
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Node node;
+    node.write_file("door.cfg", configuration("door.sys", "NOTICE.TXT", "LOCKOUT.TXT", "N"));
+    std::string host_drop_file = kDropFile;
+    for (std::size_t at; (at = host_drop_file.find("\r\n")) != std::string::npos;) {
+      host_drop_file.replace(at, 2, "\n");  // as a host writes it on Linux
+    }
+    node.write_file("HOST.SYS", host_drop_file);
+    node.write_file("numbers.dat", "");
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+      arguments.push_back(with_root(argument, node.root()));
+    const LogReceiver receiver;
+    RunOptions options;
+    options.environment = {
+        "PATH=" + std::filesystem::path(TWINCATCH_BINARY).parent_path().string() +
+        ":/usr/bin:/bin"};
+    const RunResult result = run_with_system_log(node, receiver, arguments, options, wrapper);
+    ASSERT_TRUE(result.exited) << result.standard_error;
+    const std::vector<std::string> received = receiver.messages();
+    if (c.message.empty()) {
+      EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+      EXPECT_EQ(received, std::vector<std::string>{});
+      EXPECT_EQ(node.read_file("numbers.dat").substr(0, 12), "214-555-0134");
+      continue;
+    }
+    const std::string expected = with_root(c.message, node.root());
+    EXPECT_NE(result.exit_status, 0);
+    EXPECT_EQ(result.standard_error, expected + "\n");
+    ASSERT_EQ(received.size(), 1u);
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(received[0], parts, syslog_line)) << received[0];
+    EXPECT_EQ(parts[3].str(), expected);
   }
 }
 

@@ -24,3 +24,11 @@ twincatch_host_test(man_page ${TWINCATCH_HOSTS_TESTS}/man_page_test.sh)
 twincatch_host_test(install ${TWINCATCH_HOSTS_TESTS}/install_test.sh)
 twincatch_host_test(package ${TWINCATCH_HOSTS_TESTS}/package_test.sh)
 set_tests_properties(hosts.install hosts.package PROPERTIES RESOURCE_LOCK twincatch_install)
+# The README's sysop build on a machine without GoogleTest (a full build of its own).
+twincatch_host_test(sysop_build ${TWINCATCH_HOSTS_TESTS}/sysop_build_test.sh)
+set_tests_properties(hosts.sysop_build PROPERTIES TIMEOUT 600)
+# The folder-path limit the README gives: that many characters work, one more does not.
+twincatch_host_test(path_limit ${CMAKE_CURRENT_SOURCE_DIR}/path_limit_test.sh
+  ${PROJECT_SOURCE_DIR}/README.md $<TARGET_FILE:twincatch>)
+# The commands the README and the man page give, run as given.
+twincatch_host_test(docs ${TWINCATCH_HOSTS_TESTS}/docs_test.sh)

@@ -15,6 +15,16 @@ void keep_command_line(int argc, char** argv) { g_raw_tail = host::command_tail_
 
 std::string command_tail() { return command_tail_from(g_raw_tail); }
 
+CommandOption command_option() { return command_option_from(g_raw_tail); }
+
+CommandOption command_option_from(std::string_view raw) {
+  const std::size_t start = raw.find_first_not_of(' ');
+  const std::string_view asked = start == std::string_view::npos ? "" : raw.substr(start);
+  if (asked == "--help" || asked == "-h") return CommandOption::help;
+  if (asked == "--version") return CommandOption::version;
+  return CommandOption::none;
+}
+
 std::string command_tail_from(std::string_view raw) {
   std::size_t i = 0;
   while (i < raw.size() && raw[i] == ' ') ++i;  // blanks only: a TAB is part of the name

@@ -30,4 +30,25 @@ printf '[%s]' \"\$rest\" >'$node/left'; sleep 30"
     fail "$key: the shell after the door read $(cat "$node/left" 2>/dev/null | od -c | head -2)"
   echo "$key: the wait ended, left behind: $(cat "$node/left" 2>/dev/null)"
 done
+# The zip's logon.bat runs the door with its input on nul: the same failure at the console
+# ends at once, with no key pressed, so that it never holds the node.
+node="$work/logon bat"
+mkdir -p "$node"
+printf '%s\r\n' DOOR.SYS NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$node/node1.cfg"
+cp "$testdata/door/DOOR.SYS" "$node/DOOR.SYS"  # no NUMBERS.DAT: the run fails
+cp "$door" "$node/twincatch.exe"
+sed 's/$/\r/' "$testdata/../windows/logon.bat" >"$node/logon.bat"
+tmux kill-session -t "$session" 2>/dev/null || true
+tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$prefix' \
+WINEDEBUG=-all '$wine' cmd /c logon.bat 1; echo \$? >'$node/status'; sleep 30"
+for _ in $(seq 1 150); do [ -e "$node/status" ] && break; sleep 0.1; done
+screen=$(tmux capture-pane -p -t "$session")
+if [ -e "$node/status" ]; then
+  [[ $screen == *"File not found in module Vaze0001"* ]] ||
+    fail "logon.bat: the failure report is not on the console: $screen"
+  [[ $screen != *"Hit any key"* ]] || fail "logon.bat: the door asked for a key"
+  echo "logon.bat: the failed run ended by itself"
+else
+  fail "logon.bat: the door still waits after 15 s: $screen"
+fi
 if [ "$failures" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; exit 1; fi

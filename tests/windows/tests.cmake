@@ -78,8 +78,15 @@ set_tests_properties(windows.failure_report PROPERTIES FIXTURES_REQUIRED wine TI
 # The release zip (cpack -G ZIP).
 add_test(NAME windows.release_zip
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
-    ${TWINCATCH_MINGW_OBJDUMP})
-set_tests_properties(windows.release_zip PROPERTIES TIMEOUT 120)
+    ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check
+    $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy>)
+set_tests_properties(windows.release_zip PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
+
+# The folder-path limit README.txt gives: that many characters work, one more does not.
+add_test(NAME windows.path_limit
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/path_limit_test.sh ${PROJECT_SOURCE_DIR}/windows/README.txt
+    $<TARGET_FILE:twincatch> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX})
+set_tests_properties(windows.path_limit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
 # The key wait on a console (wine's, on a tmux terminal).
 add_test(NAME windows.key_wait
