@@ -445,12 +445,23 @@ std::string caller_shown(const Caller& caller) {
   return quoted(caller.user_name) + " with home phone " + quoted(caller.home_phone);
 }
 
+// " by numbers.dat:N" for the register line that catches `caller`, where the read found it.
+std::string caught_at(const Caller& caller, const FirstLines& first_lines) {
+  const auto found = first_lines.find(caller.home_phone);
+  if (found == first_lines.end() || found->second.number == 0) return "";
+  return " by " + std::string(kRegisterName) + ":" + std::to_string(found->second.number);
+}
+
 void report_verdict(const Node& node, const FirstLines& first_lines, Report& report) {
   const RunOutcome& outcome = node.outcome;
   if (node.failure) {
     std::string problem = stops_with(node.failure->number);
     if (!node.failure->context.empty()) problem += " " + printable(node.failure->context);
     if (outcome.caller) problem += ", for the caller " + caller_shown(*outcome.caller);
+    if (outcome.caught) {
+      problem += *outcome.caught ? ", who is caught" + caught_at(*outcome.caller, first_lines)
+                                 : ", a new user";
+    }
     report.count_failed_run();
     std::string action = action_for_failure(node.failure->number);
     if (node.failure->number == textio::kFileNotFound &&
@@ -470,11 +481,7 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
                     "", Kind::verdict);
     return;
   }
-  std::string line;
-  if (const auto found = first_lines.find(caller.home_phone);
-      found != first_lines.end() && found->second.number != 0) {
-    line = " by " + std::string(kRegisterName) + ":" + std::to_string(found->second.number);
-  }
+  const std::string line = caught_at(caller, first_lines);
   std::string what = "the door adds a catch record to " + std::string(kCaughtLogName) +
                      " and rewrites the notice " +
                      printable(outcome.configuration->notice_file_path);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,7 @@ struct PassState {
   static constexpr std::size_t kRecentLines = 4096;
   std::array<std::uint32_t, kRecentLines> recent_stamps{};
   std::array<std::uint32_t, kRecentLines> recent_lines{};
+  std::array<std::size_t, kRecentLines> recent_texts{};  // hashes: a copied line is no race
   // Lines written nnn-nnn-nnnn whose look-up in phone_keys waits until its slot has been
   // fetched; every other line first lets them through, so findings keep the lines' order.
   struct Waiting {
@@ -56,6 +58,7 @@ struct PassState {
     std::uint64_t at;
     std::uint32_t number;
     std::uint32_t stamp;
+    std::size_t text;
   };
   static constexpr std::size_t kWaiting = 16;
   std::array<Waiting, kWaiting> waiting{};
@@ -171,8 +174,8 @@ void dead_record(std::uint64_t at, PassState& state) {
 // Two lines with one key: only the first is ever reached. Two of the door's own records of one
 // minute are the two nodes' race of one phone, not a hand edit.
 bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number,
-                   std::uint32_t stamp, const std::optional<std::uint64_t>& dashed,
-                   PassState& state, Report& report) {
+                   std::uint32_t stamp, std::size_t text,
+                   const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
   const std::string_view key = line.substr(0, kKey);
   std::uint32_t first = 0;
   if (dashed) {
@@ -184,7 +187,8 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
   }
   if (first == 0) return false;
   const std::size_t recent = first % PassState::kRecentLines;
-  if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp) {
+  if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp &&
+      state.recent_texts[recent] != text) {
     report.add_line(
         where(at),
         "the door wrote this record and line " + std::to_string(first) + " for the phone " +
@@ -255,7 +259,9 @@ void note_first_line(std::string_view line, std::uint64_t at, PassState& state) 
 void dashed_line(const PassState::Waiting& line, PassState& state, Report& report) {
   const std::string_view key(line.key.data(), line.key.size());
   const std::optional<std::uint64_t> dashed = line.digits;
-  if (duplicate_key(key, line.at, line.number, line.stamp, dashed, state, report)) return;
+  if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, state, report)) {
+    return;
+  }
   placeholder_phone(key, line.at, report);
   same_digits(key, line.number, line.at, dashed, state, report);
 }
@@ -281,6 +287,7 @@ void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at
   waiting.at = at;
   waiting.number = number;
   waiting.stamp = stamp;
+  waiting.text = state.recent_texts[number % PassState::kRecentLines];
   ++state.waiting_count;
   state.phone_keys.prefetch(digits);
 }
@@ -292,6 +299,8 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;
+  const std::size_t text = stamp == 0 ? 0 : std::hash<std::string_view>{}(line);
+  state.recent_texts[number % PassState::kRecentLines] = text;
   std::optional<std::uint64_t> dashed = dashed_phone(line);
   if (dashed && number > PhoneLineIndex::kMostLines) dashed.reset();
   if (dashed && feeds == 0) {
@@ -308,7 +317,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     short_line(line, at, report);
     return;
   }
-  if (duplicate_key(line, at, number, stamp, dashed, state, report)) return;
+  if (duplicate_key(line, at, number, stamp, text, dashed, state, report)) return;
   placeholder_phone(line, at, report);
   same_digits(line, number, at, dashed, state, report);
 }
