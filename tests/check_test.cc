@@ -412,6 +412,32 @@ TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
       << after.standard_output;
 }
 
+// A folder on the notice's path that the BBS user may not read: the door could neither find
+// nor create the notice there.
+TEST(CheckAsUser, AFolderTheUserMayNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Node node;
+  lay_over(node, "clean");
+  node.write_file("door.cfg", "DOOR.SYS\r\nPRIVATE/CAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n");
+  node.make_directory("PRIVATE");
+  for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
+  ::chmod(node.path("PRIVATE").c_str(), 0700);
+  ::chmod(node.root().c_str(), 0777);
+  ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult result = node.run({"--user", "nobody", "door.cfg"}, check);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_output,
+            "door.cfg: PRIVATE/CAUGHT.TXT: the notice file (entry 2) lies in a folder that "
+            "cannot be read (" +
+                node.path("PRIVATE") +
+                ") -- give the user the door runs as the right to read the folders on its path\n"
+                "door.cfg: the door now: \"JANE ROE\" with home phone \"214-555-0134\" is a new "
+                "user: the door adds a new-user record to numbers.dat\n"
+                "twincatch-check: 1 configuration checked: 1 problem\n");
+}
+
 TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
   Node node;
   lay_over(node, "clean");
