@@ -83,8 +83,8 @@ std::string drop_file_line_ends_advice() {
 }
 
 std::string phone_format_advice() {
-  return "a fixed phone format in the host's new-user settings; WWIV writes it so for callers "
-         "in the US";
+  return "Synchronet: the phone question on in SCFG, System, New User Prompts, with a fixed "
+         "phone format; WWIV writes it so for callers in the US";
 }
 
 std::string new_user_event_advice() {
