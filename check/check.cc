@@ -83,6 +83,22 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
     return std::nullopt;
   }
   const textio::NamePlace& found = place.place;
+  if (!found.colliding.empty()) {
+    std::string entries;
+    for (std::size_t i = 0; i < found.colliding.size(); ++i) {
+      entries += (i == 0                            ? ""
+                  : i + 1 == found.colliding.size() ? " and "
+                                                    : ", ") +
+                 quoted(found.colliding[i]);
+    }
+    report.add(where,
+               std::string(role) + ": the 8.3 name " + quoted(found.short_name) + " in " +
+                   place.folder() + " is shared by " + entries +
+                   ", none of them by its full name, so it reaches none: the door stops with " +
+                   (found.dos_error == kMissingFile ? "\"File not found\"" : "\"Path not found\""),
+               "write the full name of the one meant");
+    return std::nullopt;
+  }
   if (found.dos_error == kMissingFolder) {
     report.add(where,
                std::string(role) + " lies in a folder that does not exist (" +
@@ -107,16 +123,29 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                                                   : ", ") +
                  quoted(clash.entries[i]);
     }
+    std::string what;
+    if (clash.reached.empty()) {
+      what = ": a name of this form reaches none of them";
+    } else if (clash.case_only) {
+      what = ": the door reads " + quoted(clash.reached) + ", spelt as named, and never the " +
+             (clash.entries.size() == 2 ? "other" : "others");
+    } else {
+      what = ": the door reaches " + quoted(clash.reached) +
+             " by its full name, but a name written in its 8.3 form, or mistyped after its "
+             "eighth character, reaches none of them";
+    }
     report.add(where,
                "on the path of " + std::string(role) + ", the folder " + printable(clash.folder) +
                    " holds " + entries +
                    (clash.case_only ? ", which differ only in letter case"
                                     : ", which share one 8.3 form") +
-                   ": the door's names cannot tell them apart",
+                   what,
                c + 1 == clashes.size() && name == kRegisterName
                    ? keep_one_register(clash, found)
                    : "rename them so that each differs from the others within its first 8 "
-                     "characters and 3 of its extension, whatever the case");
+                     "characters and 3 of its extension, whatever the case",
+               // Reached by its full name, the entry meant is the one opened.
+               !clash.case_only && !clash.reached.empty() ? Kind::hint : Kind::problem);
   }
   return place;
 }

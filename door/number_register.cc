@@ -17,7 +17,9 @@ constexpr std::string_view kNewUserMessage =
 bool register_holds(std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
   textio::begin_step("opening the register");
-  textio::open_channel(kRegisterName, channel, textio::Mode::reading);
+  // Held from here until the new-user record is added, so that no other node's scan passes
+  // between this scan and that record: a second node with the same phone waits, then finds it.
+  textio::open_channel_held(kRegisterName, channel);
   textio::begin_step("reading the register");
   bool found = false;
   // Lines that cannot begin with the phone are passed over where they lie, found by searching
@@ -30,6 +32,8 @@ bool register_holds(std::string_view home_phone) {
     found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
   }
   textio::close_channel(channel);
+  // A caller found is caught, and no record follows: other nodes need not wait for the catch.
+  if (found) textio::let_go_of_held_file();
   return found;
 }
 
@@ -40,6 +44,7 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
   // New-user record: "<phone> <name> of <city> at hh:mm on mm-dd".
   constexpr int channel = kRegisterAppendChannel;
   textio::begin_step("appending to the register");
+  // Takes over the scan's hold on the register, and lets it go at its close.
   textio::open_channel(kRegisterName, channel, textio::Mode::appending);
   textio::write_text(channel, caller.home_phone);
   textio::write_text(channel, kRecordAfterPhone);

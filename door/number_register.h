@@ -10,7 +10,8 @@
 namespace door {
 
 // Reads the register from the top and stops at the first line whose first 12 characters equal
-// `home_phone` exactly. The register is closed again when this returns.
+// `home_phone` exactly. The register is closed again when this returns; when no line matched,
+// it stays held against other nodes until record_new_user has added the record.
 bool register_holds(std::string_view home_phone);
 
 // Tells the sysop and appends the new-user record.

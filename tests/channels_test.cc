@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +324,93 @@ TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefused) {
   EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 4, Mode::reading); }), kPermissionDenied);
   close_channel(3);
   EXPECT_EQ(read_lines("numbers.dat"), std::vector<std::string>{"555"});
+}
+
+// Whether another program could take a lock on `name` now, as another node's door would.
+bool another_can_lock(const char* name, int how) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, how | LOCK_NB) == 0;
+  ::close(fd);
+  return locked;
+}
+
+// The register's scan and its new-user record under one hold: from the held open to the close
+// of the appending channel that follows, no other program gets at the file, not even to read.
+TEST_F(ChannelsTest, AHeldFileStaysHeldFromItsReadingToTheAppendAfterIt) {
+  put("numbers.dat", "555\r\n" + kZ);
+  open_channel_held("numbers.dat", 3);
+  EXPECT_EQ(read_line(3), "555");
+  EXPECT_TRUE(at_end_of_data(3));
+  close_channel(3);
+  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
+  open_channel("numbers.dat", 7, Mode::appending);  // takes the hold over
+  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
+  write_text_and_end_line(7, "666");
+  close_channel(7);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));
+  EXPECT_EQ(contents("numbers.dat"), "555\r\n666\r\n");  // over the byte 26, as always
+}
+
+// A hold that no append takes over ends when it is let go of, or with the run.
+TEST_F(ChannelsTest, AHeldFileIsLetGoWithoutAnAppend) {
+  put("numbers.dat", "555\r\n");
+  for (const bool at_end_of_run : {false, true}) {
+    open_channel_held("numbers.dat", 3);
+    EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
+    close_channel(3);
+    EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
+    if (at_end_of_run) {
+      close_all_channels();
+    } else {
+      let_go_of_held_file();
+    }
+    EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX)) << at_end_of_run;
+  }
+  open_channel_held("numbers.dat", 3);  // the run stops during the scan: let go all the same
+  close_all_channels();
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));
+  EXPECT_EQ(contents("numbers.dat"), "555\r\n");
+}
+
+// A held open asks for writing too; where the file refuses that, the scan reads it as it always
+// did, and only the append fails, with the failure it always had.
+TEST_F(ChannelsTest, AReadOnlyFileIsReadHeldAsAnyReadingChannelIs) {
+  put("numbers.dat", "555\r\n");
+  fs::permissions("numbers.dat", fs::perms::owner_read | fs::perms::group_read);
+  open_channel_held("numbers.dat", 3);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));  // readers share, as before
+  EXPECT_EQ(read_line(3), "555");
+  close_channel(3);
+  EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 7, Mode::appending); }),
+            kPathFileAccessError);
+  EXPECT_EQ(failure_of([] { open_channel_held("missing.dat", 3); }), kFileNotFound);
+  EXPECT_FALSE(fs::exists("missing.dat"));
+}
+
+// Another node's hold on the file is waited for, about a second at most, as by any open; a
+// reader that keeps it longer only delays the scan, which then reads beside it as before.
+TEST_F(ChannelsTest, AHeldOpenWaitsForAnotherNodeAndThenReadsBesideAReader) {
+  put("numbers.dat", "555\r\n");
+  {
+    const twincatch_test::HeldLock writer("numbers.dat", twincatch_test::Hold::exclusive,
+                                          std::chrono::milliseconds(200));
+    ASSERT_TRUE(writer.holding());
+    open_channel_held("numbers.dat", 3);
+    EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
+    close_all_channels();
+  }
+  {
+    const twincatch_test::HeldLock writer("numbers.dat", twincatch_test::Hold::exclusive);
+    ASSERT_TRUE(writer.holding());
+    EXPECT_EQ(failure_of([] { open_channel_held("numbers.dat", 3); }), kPermissionDenied);
+  }
+  const twincatch_test::HeldLock reader("numbers.dat", twincatch_test::Hold::shared);
+  ASSERT_TRUE(reader.holding());
+  const auto start = std::chrono::steady_clock::now();
+  open_channel_held("numbers.dat", 3);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(read_line(3), "555");
 }
 
 // Runs `action` in a child process limited to files of `limit` bytes; its exit status is the

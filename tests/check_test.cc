@@ -96,7 +96,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "notice-cut-to-8-3"},
       {.name = "lockout-no-folder"},
       {.name = "register-two-spellings"},
-      {.name = "folder-8-3-clash"},
+      {.name = "folder-8-3-clash", .exit_status = 0},
+      {.name = "folder-8-3-typo"},
       {.name = "shared-drop-file", .arguments = {"door.cfg", "node2.cfg"}},
       {.name = "shared-notice-file", .arguments = {"door.cfg", "node2.cfg"}},
 

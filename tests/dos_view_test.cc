@@ -43,6 +43,40 @@ TEST(DosViewTest, EntriesMatchByTheirOwn83Form) {
   }
 }
 
+// A full name first, case aside; the 8.3 form only where one entry alone has it. Several that
+// share it and none by its full name: no entry, and the ones that collide, in byte order.
+TEST(DosViewTest, AFullNameBeforeAnyShortFormAndNoPickAmongShortForms) {
+  const std::vector<std::string> twins = {"twincatch-node2", "twincatch-node1"};
+  const struct {
+    const char* raw;
+    std::vector<std::string> entries;
+    const char* entry;
+    std::vector<std::string> colliding;
+  } cases[] = {
+      {"TWINCATCH-NODE2", twins, "twincatch-node2", {}},
+      {"twincatch-node1", twins, "twincatch-node1", {}},
+      {"TWINCATCH-NODEX", twins, "(none)", {"twincatch-node1", "twincatch-node2"}},
+      {"TWINCATC.H-N", twins, "(none)", {"twincatch-node1", "twincatch-node2"}},
+      {"twincatch-node1", {"TWINCATC.H-N", "twincatch-node1"}, "twincatch-node1", {}},
+      // The shortened name as an entry's full name: what DOS itself would open.
+      {"TWINCATCH-NODEX", {"twincatch-node1", "twincatc.h-n"}, "twincatc.h-n", {}},
+      {"verylongname", {"verylongnamx", "VERYLONGNAME"}, "VERYLONGNAME", {}},
+      {"NOTICEFILENODE",
+       {"noticefilenode1", "noticefilenode2", "noticefilenode3"},
+       "(none)",
+       {"noticefilenode1", "noticefilenode2", "noticefilenode3"}},
+      {"numbers.dat", {"numbers.dat~", "numbers.dat "}, "(none)", {"numbers.dat ", "numbers.dat~"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::size_t> colliding;
+    const std::optional<std::size_t> index = match_entry(component(c.raw), c.entries, &colliding);
+    EXPECT_EQ(index ? c.entries[*index] : "(none)", c.entry) << c.raw;
+    std::vector<std::string> names;
+    for (const std::size_t i : colliding) names.push_back(c.entries[i]);
+    EXPECT_EQ(names, c.colliding) << c.raw;
+  }
+}
+
 TEST(DosViewTest, DeviceNamesInAnyDirectoryWithAnyExtension) {
   const struct {
     const char* raw;

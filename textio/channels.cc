@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,13 @@ class FileSource final : public ByteSource {
   bool device_;
 };
 
+// A file kept from every other program from a reading channel's open until the appending channel
+// that follows on it closes (open_channel_held).
+struct HeldFile {
+  host::OpenFile file;
+  std::string host_path;
+};
+
 struct Channel {
   Mode mode = Mode::reading;
   std::string host_path;
@@ -84,12 +92,14 @@ struct Channel {
   std::string kept;  // what was written, while writes are kept in memory
 
   // Reading.
+  std::optional<HeldFile> hold;  // kept, not let go, when the channel closes
   std::unique_ptr<char[]> in;
   std::unique_ptr<FileSource> source;
   std::unique_ptr<Reader> reader;
 };
 
 std::array<std::unique_ptr<Channel>, kLastChannel + 1> g_channels;
+std::optional<HeldFile> g_held;  // a hold whose reading channel has closed
 
 bool valid_number(int number) { return number >= kFirstChannel && number <= kLastChannel; }
 
@@ -164,11 +174,13 @@ host::FileAccess access_of(Mode mode) {
 }
 
 // The open procedure with its refusals; returns the open file.
-host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared) {
+host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared,
+                             CollisionWait& wait) {
   if (where.dos_error == host::kPathNotFound) fail(kPathNotFound);
+  // Several entries answer to the file's 8.3 name: it is none of them, and none is made.
+  if (!where.colliding.empty()) fail(kFileNotFound);
   host::FileAccess access = access_of(mode);
   host::Error first_extended = host::kSuccess;  // of the refusal that lowered an append
-  CollisionWait wait;
   for (;;) {
     DosOpen opened = where.dos_error == host::kAccessDenied
                          ? refused(host::kAccessDenied)
@@ -208,6 +220,33 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared) 
     if (opened.code == host::kFileNotFound) fail(kFileNotFound);
     fail(mode == Mode::writing ? kTooManyFiles : kPathFileAccessError);
   }
+}
+
+// The open of a held reading channel: reading and writing, every other program kept out, the
+// access that the appending channel taking the hold over needs. nullopt when the file refuses
+// that for any reason but another program's use of it: the open procedure for reading then
+// takes over, with the refusals it has always had.
+std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait& wait) {
+  if (where.dos_error != host::kSuccess) return std::nullopt;
+  for (;;) {
+    host::OpenFile file;
+    const host::Error error = host::open_file(where.host_path, host::FileAccess::read_write,
+                                              host::Sharing::compatibility, &file);
+    if (error == host::kSuccess) return file;
+    if (!is_collision(error) || wait.over()) return std::nullopt;
+    host::sleep_milliseconds(kCollisionRetryMilliseconds);
+    --wait.attempts_left;
+  }
+}
+
+// The held file that an appending open of `where` takes over, if any.
+std::optional<host::OpenFile> take_held(const HostLocation& where) {
+  if (!g_held || where.dos_error != host::kSuccess || g_held->host_path != where.host_path) {
+    return std::nullopt;
+  }
+  const host::OpenFile file = g_held->file;
+  g_held.reset();
+  return file;
 }
 
 std::unique_ptr<char[]> buffer_of(std::size_t size) {
@@ -383,27 +422,63 @@ void put_line_end(int number, Channel& channel) {
 
 // --- the channel operations ------------------------------------------------------------
 
-[[gnu::noinline]] void open_channel(std::string_view name, int number, Mode mode, bool shared) {
-  TEXTIO_CALL_SITE;
+namespace {
+
+void open_numbered(std::string_view name, int number, Mode mode, bool shared, bool held) {
   if (!valid_number(number)) fail(kBadFileNameOrNumber);
   if (g_channels[number]) fail(kFileAlreadyOpen);
 
   const NamePlace place = locate_name(name);
-  const HostLocation where{place.host_path, place.dos_error, place.folder};
-  const host::OpenFile file = open_file_for(where, mode, shared);
-  std::unique_ptr<Channel> channel = channel_on(file, mode);
+  HostLocation where;
+  where.host_path = place.host_path;
+  where.dos_error = place.dos_error;
+  where.folder = place.folder;
+  where.colliding = place.colliding;
+  where.short_name = place.short_name;
+  CollisionWait wait;
+  std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
+  const bool holds = file && !file->character_device;
+  // Nothing has been written to a held file since it was opened, so its size still holds.
+  if (!file && mode == Mode::appending) file = take_held(where);
+  if (!file) file = open_file_for(where, mode, shared, wait);
+  std::unique_ptr<Channel> channel = channel_on(*file, mode);
+  if (holds) channel->hold = HeldFile{*file, where.host_path};
   channel->host_path = where.host_path;
-  channel->size_at_open = file.size;
-  if (mode == Mode::appending && !channel->device && file.handle != kNoFileYet) {
-    seek_append_point(*channel, file.size);
+  channel->size_at_open = file->size;
+  if (mode == Mode::appending && !channel->device && file->handle != kNoFileYet) {
+    seek_append_point(*channel, file->size);
   }
   g_channels[number] = std::move(channel);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void open_channel(std::string_view name, int number, Mode mode, bool shared) {
+  TEXTIO_CALL_SITE;
+  open_numbered(name, number, mode, shared, false);
+}
+
+[[gnu::noinline]] void open_channel_held(std::string_view name, int number) {
+  TEXTIO_CALL_SITE;
+  let_go_of_held_file();
+  open_numbered(name, number, Mode::reading, false, true);
+}
+
+void let_go_of_held_file() {
+  if (!g_held) return;
+  // Only read through: nothing is lost if the close is refused.
+  host::close_file(g_held->file.handle);
+  g_held.reset();
 }
 
 [[gnu::noinline]] void close_channel(int number) {
   TEXTIO_CALL_SITE;
   if (!valid_number(number) || !g_channels[number]) return;
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
+  if (channel->hold) {
+    g_held = std::move(channel->hold);
+    return;
+  }
   int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
   if (failure != 0) undo_append(*channel);
   const host::Error error = close_file(*channel);
@@ -421,6 +496,7 @@ void close_all_channels() {
     } catch (const Failure&) {
     }
   }
+  let_go_of_held_file();
 }
 
 [[gnu::noinline]] bool at_end_of_data(int number) {

@@ -16,6 +16,17 @@ enum class Mode { reading, writing, appending };
 // `channel`. `shared` asks for the deny-none open that only the configuration file uses.
 void open_channel(std::string_view name, int channel, Mode mode, bool shared = false);
 
+// Opens `name` for reading as open_channel does, and keeps every other program out of the file
+// from then on, so that what is read stays so until a record that depends on it is added (the
+// register: no other node's scan may pass between this scan and its new-user record). Closing
+// the channel keeps the hold; an appending channel then opened on the same file takes it over
+// and lets the file go at its close; let_go_of_held_file() or the end of the run lets go of a
+// hold that no appending channel took. A file that cannot be opened for writing (read-only,
+// on a read-only medium) is opened for reading only, and held as any reading channel is: no
+// record can be added to it anyway.
+void open_channel_held(std::string_view name, int channel);
+void let_go_of_held_file();
+
 // Writes what is buffered and closes; a channel that is not open is left alone.
 void close_channel(int channel);
 

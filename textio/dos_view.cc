@@ -1,5 +1,6 @@
 #include "textio/dos_view.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -14,22 +15,44 @@ namespace {
 constexpr std::array<std::string_view, 9> kAbsentDevices = {"AUX",  "PRN",  "COM1", "COM2", "COM3",
                                                             "COM4", "LPT1", "LPT2", "LPT3"};
 
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// DOS compares names with a to z as capitals; every other byte as it is.
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::size_t> match_entry(const PathComponent& component,
-                                       std::span<const std::string> entries) {
+                                       std::span<const std::string> entries,
+                                       std::vector<std::size_t>* colliding) {
   for (const std::string_view spelling :
        {std::string_view(component.raw), std::string_view(component.written)}) {
+    std::optional<std::size_t> first;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i] == spelling) return i;
+      if (same_but_case(entries[i], spelling) && (!first || entries[i] < entries[*first]))
+        first = i;
     }
+    if (first) return first;
   }
-  std::optional<std::size_t> first;
+  std::vector<std::size_t> sharing;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::optional<PathComponent> form = shorten_component(entries[i]);
-    if (form && form->dos == component.dos && (!first || entries[i] < entries[*first])) first = i;
+    if (form && form->dos == component.dos) sharing.push_back(i);
   }
-  return first;
+  if (sharing.size() == 1) return sharing.front();
+  if (colliding != nullptr) {
+    std::sort(sharing.begin(), sharing.end(),
+              [&](std::size_t a, std::size_t b) { return entries[a] < entries[b]; });
+    *colliding = std::move(sharing);
+  }
+  return std::nullopt;
 }
 
 DosDevice dos_device_named(const PathComponent& component) {
@@ -69,16 +92,22 @@ HostLocation locate_on_host(const ResolvedName& name) {
           break;
       }
     }
+    // The name as written, when the host has it, is found without reading the folder.
     std::string found;
     if (host::path_exists(host::path_in(path, component.raw))) {
       found = component.raw;
-    } else if (host::path_exists(host::path_in(path, component.written))) {
-      found = component.written;
     } else {
       const host::Error error = host::list_folder(path, &entries);
       if (error == host::kAccessDenied) return {"", host::kAccessDenied, path};
       if (error != host::kSuccess) return {"", host::kPathNotFound, path};
-      const std::optional<std::size_t> match = match_entry(component, entries);
+      std::vector<std::size_t> colliding;
+      const std::optional<std::size_t> match = match_entry(component, entries, &colliding);
+      if (!colliding.empty()) {
+        HostLocation none{"", last ? host::kFileNotFound : host::kPathNotFound, path};
+        for (const std::size_t i : colliding) none.colliding.push_back(entries[i]);
+        none.short_name = component.dos;
+        return none;
+      }
       if (!match) {
         if (last) return {host::path_in(path, component.written), host::kFileNotFound};
         return {"", host::kPathNotFound, path};

@@ -6,17 +6,22 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "textio/host/host.h"
 #include "textio/name_resolution.h"
 
 namespace textio {
 
-// Which entry of a directory a component names: an entry spelt exactly as the name wrote it
-// wins, then one spelt as the shortened name was written; otherwise the first, in byte order,
-// of those whose 8.3 form equals the component's. nullopt when none does.
+// Which entry of a directory a component names. An entry whose full name is the name as written
+// comes first (spelt exactly so, else the first in byte order of those spelt so but for the case
+// of a to z), then one whose full name is the shortened name, likewise; only then the entry
+// whose 8.3 form equals the component's, when exactly one has it. nullopt when none does, and
+// when several share that 8.3 form: a DOS file system never has two entries of one short name,
+// so the name names none of them; `colliding`, when given, then receives them in byte order.
 std::optional<std::size_t> match_entry(const PathComponent& component,
-                                       std::span<const std::string> entries);
+                                       std::span<const std::string> entries,
+                                       std::vector<std::size_t>* colliding = nullptr);
 
 // The DOS device that a last component names (NUL, CON, AUX, PRN, COM1-4, LPT1-3, with or
 // without an extension), if any.
@@ -30,10 +35,16 @@ struct HostLocation {
   host::Error dos_error = host::kSuccess;
   // For 3 and 5: the host folder where the lookup stopped.
   std::string folder = {};
+  // Entries of that folder that share the 8.3 name `short_name` of the component looked for,
+  // none by its full name: the name reaches none of them (3 for a folder, 2 for the file).
+  std::vector<std::string> colliding = {};
+  std::string short_name = {};
 };
 
 // Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here,
-// and as an open would for a drive that refuses outright (71 for one without its medium).
+// and as an open would for a drive that refuses outright (71 for one without its medium). A last
+// component whose 8.3 name is shared by several entries is not found, and has no host path:
+// nothing may be created in its place.
 HostLocation locate_on_host(const ResolvedName& name);
 
 }  // namespace textio

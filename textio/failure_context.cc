@@ -37,6 +37,8 @@ void note_file_name(std::string_view name, char drive,
   g_file.host_path.clear();
   g_file.folder.clear();
   g_file.looked_up = false;
+  g_file.short_name.clear();
+  g_file.colliding.clear();
   if (current_folder && host::drive_root(drive, &g_file.folder) == host::kSuccess) {
     for (const std::string& component : *current_folder) {
       g_file.folder = host::path_in(g_file.folder, component);
@@ -50,6 +52,11 @@ void note_file_location(std::string_view host_path, std::string_view folder) {
   g_file.host_path.assign(host_path);
   g_file.folder.assign(folder);
   g_file.looked_up = true;
+}
+
+void note_colliding_entries(std::string_view short_name, const std::vector<std::string>& entries) {
+  g_file.short_name.assign(short_name);
+  g_file.colliding = entries;
 }
 
 FailureContext failure_context() {
@@ -70,7 +77,15 @@ std::string context_text(const FailureContext& context) {
   } else if (context.folder.empty()) {
     // No folder to name: another drive, or no working directory.
   } else if (context.looked_up) {
-    text += " (looked up in " + log_safe(context.folder) + ")";
+    text += " (looked up in " + log_safe(context.folder);
+    if (!context.colliding.empty()) {
+      text += ": " + log_safe(context.short_name) + " could be ";
+      for (std::size_t i = 0; i < context.colliding.size(); ++i) {
+        if (i > 0) text += i + 1 == context.colliding.size() ? " or " : ", ";
+        text += '"' + log_safe(context.colliding[i]) + '"';
+      }
+    }
+    text += ")";
   } else if (!names_from_root(context.name)) {
     text += " (relative to " + log_safe(context.folder) + ")";
   }

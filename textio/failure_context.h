@@ -22,21 +22,28 @@ void begin_step(const char* step);
 void note_file_name(std::string_view name, char drive,
                     const std::optional<std::vector<std::string>>& current_folder);
 void note_file_location(std::string_view host_path, std::string_view folder);
+// For a name that did not resolve because several entries of that folder share the 8.3 name
+// `short_name` of the component looked for: those entries (none: nothing of the kind).
+void note_colliding_entries(std::string_view short_name, const std::vector<std::string>& entries);
 
 // The step and file as plain values, for the report and the warnings.
 struct FailureContext {
   std::string step = {};  // empty before the first step
   bool has_file = false;
   std::string name = {};
-  std::string host_path = {};  // empty: the name did not resolve
-  std::string folder = {};     // where it was looked up, or the folder it is taken from
-  bool looked_up = false;      // the lookup on the host began
+  std::string host_path = {};   // empty: the name did not resolve
+  std::string folder = {};      // where it was looked up, or the folder it is taken from
+  bool looked_up = false;       // the lookup on the host began
+  std::string short_name = {};  // an 8.3 name that several entries share...
+  std::vector<std::string> colliding = {};  // ...these, in the folder looked up in
 };
 FailureContext failure_context();
 
 // `opening the register "numbers.dat" (/bbs/numbers.dat)`; for a name that did not resolve
-// `(looked up in /bbs)`, or `(relative to /bbs)` when it failed before any lookup. Bytes that a
-// log or a terminal would act on are escaped (log_safe).
+// `(looked up in /bbs)`, or `(relative to /bbs)` when it failed before any lookup; entries that
+// share the name's 8.3 name are named after the folder: `(looked up in /bbs: NODE.CFG could be
+// "node.cfg1" or "node.cfg2")`. Bytes that a log or a terminal would act on are escaped
+// (log_safe).
 std::string context_text(const FailureContext& context);
 
 // `text` with every byte below 32, 127 and 128 to 159 written as \xNN: names and caller text

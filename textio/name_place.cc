@@ -29,7 +29,7 @@ std::string upper(std::string_view text) {
 // The entries of `entries` a DOS name cannot tell apart from `component`.
 NameClash clash_in(const std::string& folder, const PathComponent& component,
                    const std::vector<std::string>& entries) {
-  NameClash clash{folder, {}, true};
+  NameClash clash{folder, {}, true, {}};
   const std::string raw = upper(component.raw);
   for (const std::string& entry : entries) {
     if (entry == "." || entry == "..") continue;
@@ -53,9 +53,12 @@ NamePlace locate_name(std::string_view name) {
   place.name = resolve_name(name, drives);
   HostLocation where = locate_on_host(place.name);
   note_file_location(where.host_path, where.folder);
+  note_colliding_entries(where.short_name, where.colliding);
   place.host_path = std::move(where.host_path);
   place.dos_error = where.dos_error;
   place.folder = std::move(where.folder);
+  place.colliding = std::move(where.colliding);
+  place.short_name = std::move(where.short_name);
   return place;
 }
 
@@ -106,8 +109,9 @@ std::vector<NameClash> name_clashes(const NamePlace& place) {
     }
     if (host::list_folder(folder, &entries) != host::kSuccess) break;
     NameClash clash = clash_in(folder, component, entries);
-    if (clash.entries.size() > 1) clashes.push_back(clash);
     const std::optional<std::size_t> match = match_entry(component, entries);
+    if (match) clash.reached = entries[*match];
+    if (clash.entries.size() > 1) clashes.push_back(clash);
     if (!match) break;
     folder = host::path_in(folder, entries[*match]);
   }

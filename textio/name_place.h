@@ -18,6 +18,10 @@ struct NamePlace {
   // 0 found, 2 the file is missing, 3 a folder or the drive is missing, 5 a folder refused
   int dos_error = 0;
   std::string folder;  // for 3 and 5: the host folder where the lookup stopped
+  // Entries of that folder that share the 8.3 name `short_name` of the component looked for,
+  // none by its full name: the name reaches none of them.
+  std::vector<std::string> colliding;
+  std::string short_name;
 };
 
 // Resolves and looks `name` up: open_channel's own first step, which notes the name for the
@@ -45,6 +49,7 @@ struct NameClash {
   std::string folder;                // host path of the folder
   std::vector<std::string> entries;  // the entries, in byte order
   bool case_only = false;            // they differ only in case
+  std::string reached;               // the one the name reaches; empty: none
 };
 std::vector<NameClash> name_clashes(const NamePlace& place);
 

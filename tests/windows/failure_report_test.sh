@@ -25,7 +25,7 @@ base=$("$objdump" -p "$door" | awk '$1 == "ImageBase" { print $2 }' | sed 's/^0*
 # run as given in a POSIX shell with this build's tools: it must name that very line.
 source_dir=$testdata/..
 source=door/number_register.cc
-line=$(grep -n 'open_channel(kRegisterName, channel, textio::Mode::reading)' \
+line=$(grep -n 'open_channel_held(kRegisterName, channel)' \
   "$source_dir/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
 shell=$(command -v dash || command -v sh)
