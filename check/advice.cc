@@ -54,6 +54,27 @@ std::string append_and_remove(std::string_view from, std::string_view to) {
   return "cat " + shell_word(from) + " >> " + shell_word(to) + " && rm " + shell_word(from);
 }
 
+std::string mend_register_line_ends(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad, end each line where an editor shows it, delete empty lines, and "
+           "save it with the ANSI encoding";
+  }
+  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' " + shell_word(path);
+}
+
+std::string remove_end_marks(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad, delete the character shown at that line, and save it with the "
+           "ANSI encoding";
+  }
+  return "sed -i 's/\\x1A//g' " + shell_word(path);
+}
+
+std::string delete_line(std::uint64_t line, std::string_view path) {
+  if constexpr (kWindows) return "open it in Notepad and delete line " + std::to_string(line);
+  return "sed -i " + std::to_string(line) + "d " + shell_word(path);
+}
+
 std::string convert_line_ends(std::string_view path) {
   if constexpr (kWindows) {
     return "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding";

@@ -2,6 +2,7 @@
 // The commands a finding tells the sysop to run, for the system the checker was built for:
 // Windows gets its own (cmd.exe, attrib, Notepad), never a POSIX tool.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,16 @@ std::string give_to_user(std::string_view path, std::string_view user);
 
 // Puts the lines of `from` at the end of `to` and removes `from`.
 std::string append_and_remove(std::string_view from, std::string_view to);
+
+// Every line of a register ended by one CR LF, lines left empty dropped; never unix2dos, which
+// turns the CR CR LF the door writes after an LF into empty lines.
+std::string mend_register_line_ends(std::string_view path);
+
+// Every byte 26 of a file taken out.
+std::string remove_end_marks(std::string_view path);
+
+// Line `line` of a file taken out, as an editor numbers it.
+std::string delete_line(std::uint64_t line, std::string_view path);
 
 // A configuration with LF line ends, to CR LF.
 std::string convert_line_ends(std::string_view path);

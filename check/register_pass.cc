@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/advice.h"
 #include "check/check_index.h"
 #include "check/check_rules.h"
 #include "check/file_lines.h"
@@ -32,9 +33,13 @@ std::string lines_text(std::uint64_t first, std::uint64_t last) {
 // ends with exactly one CR and LF, and a line left empty goes; unix2dos would turn the CR CR LF
 // the door writes after an LF into empty lines, which catch every caller without a phone.
 std::string mend_line_ends_advice() {
-  return "with no node running the door, end every line with CR LF and drop empty ones (sed -i "
-         "-e 's/\\r*$/\\r/' -e '/^\\r$/d' " +
-         kName + ")";
+  return "with no node running the door, end every line with CR LF and drop empty ones (" +
+         mend_register_line_ends(kName) + ")";
+}
+
+// Takes line `at` out, as an editor numbers it.
+std::string remove_line_advice(std::uint64_t at) {
+  return "with no node running the door (" + delete_line(at, kName) + ")";
 }
 
 // What the whole pass has seen, for the findings made at its end.
@@ -158,13 +163,18 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Re
 }
 
 void short_line(std::string_view line, std::uint64_t at, Report& report) {
+  if (line.empty()) {
+    report.add_line(where(at),
+                    "the line is empty: it catches only a caller whose home phone is empty",
+                    mend_line_ends_advice());
+    return;
+  }
   report.add_line(where(at),
-                  line.empty() ? std::string("the line is empty: it catches only a caller whose "
-                                             "home phone is empty")
-                               : "the line is shorter than the 12-character key: it catches "
-                                 "only a home phone of exactly " +
-                                     quoted(line),
-                  "write the phone as the host records it (nnn-nnn-nnnn), or remove the line");
+                  "the line is shorter than the 12-character key: it catches only a home phone "
+                  "of exactly " +
+                      quoted(line),
+                  "write the phone as the host records it, nnn-nnn-nnnn, or remove the line " +
+                      remove_line_advice(at));
 }
 
 void dead_record(std::uint64_t at, PassState& state) {
@@ -195,14 +205,15 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
             quoted(key) +
             " in the same minute: two nodes let two callers with one phone in as new users at "
             "the same moment, which the door no longer lets happen; this line never catches",
-        "check whether this line's caller is a second account, then remove the line");
+        "check whether this line's caller is a second account, then remove the line " +
+            remove_line_advice(at));
     return true;
   }
   report.add_line(where(at),
                   "the same first 12 characters " + quoted(key) + " as line " +
                       std::to_string(first) + ": only line " + std::to_string(first) +
                       " ever catches",
-                  "remove this line if it was added by hand");
+                  "remove this line if it was added by hand " + remove_line_advice(at));
   return true;
 }
 
@@ -348,7 +359,7 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
           (lines == 1 ? " line" : " lines") +
           ") are never compared, and the records the door appends go after them, "
           "where it never reads them either",
-      "with no node running the door, take the byte out (sed -i 's/\\x1A//g' " + kName + ")");
+      "with no node running the door, take the byte out (" + remove_end_marks(kName) + ")");
 }
 
 }  // namespace
