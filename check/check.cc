@@ -21,6 +21,7 @@
 #include "textio/console.h"
 #include "textio/failure.h"
 #include "textio/failure_context.h"
+#include "textio/memory_source.h"
 #include "textio/name_place.h"
 
 namespace door::check {
@@ -319,6 +320,8 @@ struct LineEnds {
   long lines = 0;
   long feeds = 0;
   std::string first_line;
+  bool keep_lines = false;
+  std::string lines_read;  // with keep_lines: each line as read, then CR LF
 };
 
 bool count_line_ends(std::string_view name, const std::string& where, std::string_view what,
@@ -327,6 +330,10 @@ bool count_line_ends(std::string_view name, const std::string& where, std::strin
   return without_failure(report, where, what, textio::kInputPastEndOfFile, [&] {
     each_line(name, at, [&counted](std::string_view line, long feeds) {
       if (counted.lines == 0) counted.first_line = line;
+      if (counted.keep_lines) {
+        counted.lines_read += line;
+        counted.lines_read += "\r\n";
+      }
       ++counted.lines;
       counted.feeds += feeds;
     });
@@ -344,6 +351,7 @@ std::string_view encoding_of(std::string_view first_line) {
 bool check_configuration_file(const Node& node, Report& report) {
   const std::string& label = node.label;
   LineEnds counted;
+  counted.keep_lines = true;
   if (!count_line_ends(node.name, label, "the configuration cannot be read", counted, report)) {
     return false;
   }
@@ -358,16 +366,21 @@ bool check_configuration_file(const Node& node, Report& report) {
       !problem.empty()) {
     report.add(label, "the configuration: " + problem, convert_line_ends(node.argument));
   }
+  // The fields of the lines read, each ended by CR LF: a CR, or CR LF, ends a field as it ends
+  // a line, and what a line holds (LFs, commas, quotes) is as the file holds it, so the count is
+  // the file's without reading it again.
   int entries = 0;
-  const bool read = without_failure(
-      report, label, "the configuration cannot be read", textio::kInputPastEndOfFile, [&] {
-        textio::open_channel(node.name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
-        CheckChannel guard;
-        while (!textio::at_end_of_data(kCheckChannel)) {
-          textio::read_field(kCheckChannel);
-          ++entries;
-        }
-      });
+  const bool read = without_failure(report, label, "the configuration cannot be read",
+                                    textio::kInputPastEndOfFile, [&] {
+                                      textio::MemorySource source(counted.lines_read);
+                                      char block[4096];
+                                      textio::Reader reader(source, block, sizeof block, true);
+                                      std::string field;
+                                      while (!reader.at_end()) {
+                                        reader.read_field(field);
+                                        ++entries;
+                                      }
+                                    });
   if (!read) return false;
   if (entries < kConfigurationEntries) {
     report.add(label,
