@@ -593,12 +593,13 @@ bool same_file(const Place& a, const Place& b) {
          (a.exists() && b.exists() && a.place.host_path == b.place.host_path);
 }
 
-void check_sharing(const std::vector<Node>& nodes, Report& report) {
+// `drop_file_given`: one drop file (--drop) stands for every node's, so sharing it is no fault.
+void check_sharing(const std::vector<Node>& nodes, bool drop_file_given, Report& report) {
   for (std::size_t later = 1; later < nodes.size(); ++later) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
       const Node& a = nodes[earlier];
       const Node& b = nodes[later];
-      if (a.drop_file && b.drop_file && same_file(*a.drop_file, *b.drop_file)) {
+      if (!drop_file_given && a.drop_file && b.drop_file && same_file(*a.drop_file, *b.drop_file)) {
         report.add(b.label,
                    "its drop file " + b.drop_file->shown() + " is also the drop file of " +
                        a.label + ": each node checks the other's callers",
@@ -637,7 +638,7 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   for (Node& node : nodes) {
     check_node(node, options.drop_file, first_lines, lockout_lists, report);
   }
-  check_sharing(nodes, report);
+  check_sharing(nodes, options.drop_file.has_value(), report);
   return report.tally();
 }
 

@@ -100,6 +100,12 @@ std::vector<CheckCase> check_cases() {
       {.name = "folder-8-3-typo"},
       {.name = "shared-drop-file", .arguments = {"door.cfg", "node2.cfg"}},
       {.name = "shared-notice-file", .arguments = {"door.cfg", "node2.cfg"}},
+      // One DOOR.SYS given for both nodes is no drop file they share.
+      {.name = "shared-drop-file-given",
+       .arguments = {"--drop", "CALLER.SYS", "door.cfg", "node2.cfg"},
+       .from_testdata = {{"CALLER.SYS", "check/clean/DOOR.SYS"}},
+       .written = {{"node2.cfg", "DOOR2.SYS\r\nCAUGHT2.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n"}},
+       .exit_status = 0},
 
       // The drop file the host wrote for the last call.
       {.name = "drop-file-lf", .from_testdata = {{"DOOR.SYS", "hosts/synchronet/DOOR.SYS"}}},
