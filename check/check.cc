@@ -231,7 +231,7 @@ void read_catch_log(CatchLog& log, Report& report) {
   const std::string where(kCaughtLogName);
   std::uint64_t at = 1;
   without_failure(report, where, "reading the catch log", textio::kInputPastEndOfFile, [&] {
-    each_line(kCaughtLogName, at, [&log](std::string_view line, long) {
+    each_line(kCaughtLogName, "caught.log", at, [&log](std::string_view line, long) {
       if (std::optional<CatchRecord> record = catch_record(line)) {
         log.records.push_back(std::move(*record));
       }
@@ -324,11 +324,11 @@ struct LineEnds {
   std::string lines_read;  // with keep_lines: each line as read, then CR LF
 };
 
-bool count_line_ends(std::string_view name, const std::string& where, std::string_view what,
-                     LineEnds& counted, Report& report) {
+bool count_line_ends(std::string_view name, std::string_view role, const std::string& where,
+                     std::string_view what, LineEnds& counted, Report& report) {
   std::uint64_t at = 1;
   return without_failure(report, where, what, textio::kInputPastEndOfFile, [&] {
-    each_line(name, at, [&counted](std::string_view line, long feeds) {
+    each_line(name, role, at, [&counted](std::string_view line, long feeds) {
       if (counted.lines == 0) counted.first_line = line;
       if (counted.keep_lines) {
         counted.lines_read += line;
@@ -352,7 +352,8 @@ bool check_configuration_file(const Node& node, Report& report) {
   const std::string& label = node.label;
   LineEnds counted;
   counted.keep_lines = true;
-  if (!count_line_ends(node.name, label, "the configuration cannot be read", counted, report)) {
+  if (!count_line_ends(node.name, "the configuration file", label,
+                       "the configuration cannot be read", counted, report)) {
     return false;
   }
   if (const std::string_view encoding = encoding_of(counted.first_line); !encoding.empty()) {
@@ -432,7 +433,8 @@ void check_drop_file(const std::string& label, const std::string& path,
   // A missing drop file is the door's run's own failure, reported with the verdict.
   if (node.drop_file->place.dos_error == kMissingFile) return;
   LineEnds counted;
-  if (!count_line_ends(path, where, "the drop file cannot be read", counted, report)) return;
+  if (!count_line_ends(path, kDropFileRole, where, "the drop file cannot be read", counted, report))
+    return;
   const long lines = counted.lines;
   if (const std::string problem = line_end_problem(lines, counted.feeds); !problem.empty()) {
     report.add(where, "the drop file: " + problem, drop_file_line_ends_advice());
@@ -458,7 +460,7 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
   std::uint64_t at = 1;
   without_failure(report, file + "1", "the lockout list cannot be read",
                   textio::kInputPastEndOfFile, [&] {
-                    each_line(path, at, [&](std::string_view line, long) {
+                    each_line(path, "the lockout list", at, [&](std::string_view line, long) {
                       const std::vector<std::string_view> parts = parts_at_line_feeds(line);
                       for (std::size_t i = 0; i < parts.size(); ++i) {
                         const NamePatterns patterns = name_patterns(parts[i]);
@@ -507,7 +509,7 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
     report.count_failed_run();
     std::string action = action_for_failure(node.failure->number);
     if (node.failure->number == textio::kFileNotFound &&
-        node.failure->step == kOpeningDropFileStep) {
+        node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
       action =
           "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a call, "
           "check again with --drop and a DOOR.SYS the host wrote";

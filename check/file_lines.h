@@ -20,16 +20,16 @@ struct CheckChannel {
   ~CheckChannel() { textio::close_all_channels(); }
 };
 
-// Every line of `name` as the door's reader gives it, with the editor's number of its first
-// line in `at` (an LF inside a line the door reads begins the editor's next line). The open is
-// the shared one, so no node's door is ever shut out while a large file is read. `at_open` runs
-// once the file is open, `at_end` once the door's reader has met the end of the data, before
-// the file is closed.
+// Every line of `name` (what it is to the door: `role`) as the door's reader gives it, with the
+// editor's number of its first line in `at` (an LF inside a line the door reads begins the editor's
+// next line). The open is the shared one, so no node's door is ever shut out while a large file is
+// read. `at_open` runs once the file is open, `at_end` once the door's reader has met the end of
+// the data, before the file is closed.
 template <typename AtOpen, typename OnLine, typename AtEnd>
-void each_line(std::string_view name, std::uint64_t& at, AtOpen at_open, OnLine on_line,
-               AtEnd at_end) {
+void each_line(std::string_view name, std::string_view role, std::uint64_t& at, AtOpen at_open,
+               OnLine on_line, AtEnd at_end) {
   at = 1;
-  textio::open_channel(name, kCheckChannel, textio::Mode::reading, /*shared=*/true);
+  textio::open_channel(name, kCheckChannel, textio::Mode::reading, role, /*shared=*/true);
   CheckChannel guard;
   at_open();
   std::string scratch;
@@ -43,9 +43,9 @@ void each_line(std::string_view name, std::uint64_t& at, AtOpen at_open, OnLine 
 }
 
 template <typename OnLine>
-void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
+void each_line(std::string_view name, std::string_view role, std::uint64_t& at, OnLine on_line) {
   each_line(
-      name, at, [] {}, on_line, [] {});
+      name, role, at, [] {}, on_line, [] {});
 }
 
 }  // namespace door::check

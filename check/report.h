@@ -80,7 +80,6 @@ std::optional<door::check::FailureSeen> door::check::failure_of(Work work) {
     work();
     return std::nullopt;
   } catch (const textio::Failure& failure) {
-    const textio::FailureContext context = textio::failure_context();
-    return FailureSeen{failure.number, context.step, textio::context_text(context)};
+    return FailureSeen{failure.number, failure.context.step, textio::context_text(failure.context)};
   }
 }

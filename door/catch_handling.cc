@@ -46,13 +46,14 @@ std::string without_macro_marks(std::string_view name) {
   return text;
 }
 
-void end_line(int channel) { textio::write_text_and_end_line(channel, ""); }
+// A line of the notice with nothing on it (not the console's textio::end_line, which ends the
+// line on the screen).
+void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""); }
 
 // Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
 void append_catch_record(const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kCaughtLogChannel;
-  textio::begin_step("appending to caught.log");
-  textio::open_channel(kCaughtLogName, channel, textio::Mode::appending);
+  textio::open_channel(kCaughtLogName, channel, textio::Mode::appending, "caught.log");
   textio::write_text(channel, caller.user_name);
   textio::write_text(channel, kCatchBeforeAlias);
   textio::write_text(channel, caller.alias);
@@ -68,16 +69,15 @@ void append_catch_record(const Caller& caller, const Stamps& stamps) {
 // The 16 lines of the notice, replacing whatever the file held.
 void write_notice(std::string_view path, const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kNoticeFileChannel;
-  textio::begin_step("writing the notice");
-  textio::open_channel(path, channel, textio::Mode::writing);
+  textio::open_channel(path, channel, textio::Mode::writing, "the notice");
   textio::write_text_and_end_line(channel, kClearScreenMacro);  // 1
-  end_line(channel);                                            // 2
-  end_line(channel);                                            // 3
-  end_line(channel);                                            // 4
+  write_empty_line(channel);                                    // 2
+  write_empty_line(channel);                                    // 3
+  write_empty_line(channel);                                    // 4
   textio::write_text_and_end_line(channel, kToLine);            // 5
   textio::write_text_and_end_line(channel, kFromLine);          // 6
-  end_line(channel);                                            // 7
-  end_line(channel);                                            // 8
+  write_empty_line(channel);                                    // 7
+  write_empty_line(channel);                                    // 8
   textio::pad_to_column(channel, kNoticeIndentColumn);          // 9
   textio::write_text(channel, kCaughtText);
   textio::write_text(channel, without_macro_marks(caller.user_name));
@@ -90,10 +90,10 @@ void write_notice(std::string_view path, const Caller& caller, const Stamps& sta
   textio::write_text(channel, " on ");
   textio::write_text(channel, stamps.date);
   textio::write_text_and_end_line(channel, ".");
-  end_line(channel);                                       // 11
-  end_line(channel);                                       // 12
-  end_line(channel);                                       // 13
-  end_line(channel);                                       // 14
+  write_empty_line(channel);                               // 11
+  write_empty_line(channel);                               // 12
+  write_empty_line(channel);                               // 13
+  write_empty_line(channel);                               // 14
   textio::write_text_and_end_line(channel, kColourMacro);  // 15
   textio::write_text_and_end_line(channel, kPauseMacro);   // 16
   textio::close_channel(channel);
@@ -112,7 +112,8 @@ void show_lockout(const Configuration& configuration, const Caller& caller) {
   textio::write_item_and_end_line(".");
 }
 
-void warn_of_patterns(std::string_view which, std::string_view entry) {
+void warn_of_patterns(const textio::FailureContext& list, std::string_view which,
+                      std::string_view entry) {
   const NamePatterns patterns = name_patterns(entry);
   if (!patterns.any()) return;
   std::string what = "the ";
@@ -124,20 +125,20 @@ void warn_of_patterns(std::string_view which, std::string_view entry) {
   what +=
       ", and host name filters read such characters as patterns: review the entry before "
       "the host acts on the list";
-  textio::warn(what);
+  textio::warn(list, what);
 }
 
 void append_to_lockout_list(std::string_view path, const Caller& caller) {
   constexpr int channel = kLockoutListChannel;
-  textio::begin_step("appending to the lockout list");
-  textio::open_channel(path, channel, textio::Mode::appending);
+  textio::open_channel(path, channel, textio::Mode::appending, "the lockout list");
   textio::write_text_and_end_line(channel, caller.user_name);
   textio::write_text_and_end_line(channel, caller.alias);
+  const textio::FailureContext list = textio::channel_context(channel);
   textio::close_channel(channel);
   // The entries stay as they are, since other programs read the list; the sysop is told which
   // of them a host's name filter would take as a pattern.
-  warn_of_patterns("user name", caller.user_name);
-  warn_of_patterns("alias", caller.alias);
+  warn_of_patterns(list, "user name", caller.user_name);
+  warn_of_patterns(list, "alias", caller.alias);
 }
 
 }  // namespace

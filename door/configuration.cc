@@ -3,17 +3,15 @@
 #include "door/channel_numbers.h"
 #include "door/facts.h"
 #include "textio/channels.h"
-#include "textio/failure_context.h"
 #include "textio/text_ops.h"
 
 namespace door {
 
 Configuration read_configuration(std::string_view path) {
   constexpr int channel = kConfigurationChannel;
-  textio::begin_step("opening the configuration file");
   // Other nodes read the same file at the same time: the only shared open of the run.
-  textio::open_channel(path, channel, textio::Mode::reading, /*shared=*/true);
-  textio::begin_step("reading the configuration file");
+  textio::open_channel(path, channel, textio::Mode::reading, "the configuration file",
+                       /*shared=*/true);
   Configuration configuration;
   configuration.drop_file_path = textio::read_field(channel);
   configuration.notice_file_path = textio::read_field(channel);

@@ -3,15 +3,12 @@
 #include "door/channel_numbers.h"
 #include "door/facts.h"
 #include "textio/channels.h"
-#include "textio/failure_context.h"
 
 namespace door {
 
 Caller read_drop_file(std::string_view path) {
   constexpr int channel = kDropFileChannel;
-  textio::begin_step(kOpeningDropFileStep);
-  textio::open_channel(path, channel, textio::Mode::reading);
-  textio::begin_step("reading the drop file");
+  textio::open_channel(path, channel, textio::Mode::reading, kDropFileRole);
   Caller caller;
   // All 52 lines are read, with no early stop: a shorter file is an incomplete drop file.
   for (int number = 1; number <= kDropFileLines; ++number) {

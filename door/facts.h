@@ -23,8 +23,8 @@ inline constexpr int kCityLine = 11;
 inline constexpr int kHomePhoneLine = 12;
 inline constexpr int kAliasLine = 36;
 
-// The step of the run whose failure means the drop file is not there.
-inline constexpr const char* kOpeningDropFileStep = "opening the drop file";
+// What the drop file is to the run, as the failure context names it.
+inline constexpr std::string_view kDropFileRole = "the drop file";
 
 // Lockout mode is on for a lockout flag (entry 5) of exactly "Y" or "y".
 bool lockout_flag_on(std::string_view flag);

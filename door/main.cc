@@ -6,7 +6,6 @@
 #include "door/command_options.h"
 #include "door/run.h"
 #include "textio/command_line.h"
-#include "textio/failure.h"
 #include "textio/run_exit.h"
 
 namespace {
@@ -34,9 +33,9 @@ int main(int argc, char** argv) {
   int failure_number = 0;
   try {
     door::run();
-  } catch (const textio::Failure& failure) {
-    failure_number = failure.number;
-    textio::report_failure(failure);
+  } catch (...) {
+    // Whatever was thrown, the run ends by the closing path: open files keep their text.
+    failure_number = textio::report_current_exception();
   }
   return textio::finish_run(failure_number);
 }

@@ -4,7 +4,6 @@
 #include "door/facts.h"
 #include "textio/channels.h"
 #include "textio/console.h"
-#include "textio/failure_context.h"
 #include "textio/text_ops.h"
 
 namespace door {
@@ -16,11 +15,9 @@ constexpr std::string_view kNewUserMessage =
 
 bool register_holds(std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
-  textio::begin_step("opening the register");
   // Held from here until the new-user record is added, so that no other node's scan passes
   // between this scan and that record: a second node with the same phone waits, then finds it.
-  textio::open_channel_held(kRegisterName, channel);
-  textio::begin_step("reading the register");
+  textio::open_channel_held(kRegisterName, channel, "the register");
   bool found = false;
   // Lines that cannot begin with the phone are passed over where they lie, found by searching
   // for the phone; a line that may begin with it is read and compared. The end-of-file test
@@ -43,9 +40,8 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
 
   // New-user record: "<phone> <name> of <city> at hh:mm on mm-dd".
   constexpr int channel = kRegisterAppendChannel;
-  textio::begin_step("appending to the register");
   // Takes over the scan's hold on the register, and lets it go at its close.
-  textio::open_channel(kRegisterName, channel, textio::Mode::appending);
+  textio::open_channel(kRegisterName, channel, textio::Mode::appending, "the register");
   textio::write_text(channel, caller.home_phone);
   textio::write_text(channel, kRecordAfterPhone);
   textio::write_text(channel, caller.user_name);

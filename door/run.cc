@@ -13,6 +13,9 @@ namespace door {
 namespace {
 constexpr int kBannerColour = 12;   // light red
 constexpr int kMessageColour = 14;  // yellow, for everything after the banner
+// Empty on purpose: the door has always shown its banner as a blank line in colour 12, so the
+// outcome never lands on the cleared screen's top row, and redirected output (what hosts keep
+// of it) starts with that line end.
 constexpr const char* kBanner = "";
 }  // namespace
 

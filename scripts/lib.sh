@@ -92,7 +92,19 @@ need_test_tools() {
   need_tools /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev
 }
 
-# configure_and_build DIR [cmake options...]
+# build_preset PRESET [cmake options...]: configures and builds a preset of CMakePresets.json
+# (default build/, sanitize build-sanitize/, fuzz build-fuzz/, windows build-windows/).
+build_preset() {
+  local preset=$1
+  shift
+  say "configuring the $preset preset"
+  (cd "$ROOT" && cmake --preset "$preset" "$@" >/dev/null)
+  say "building the $preset preset"
+  (cd "$ROOT" && cmake --build --preset "$preset" -- -j"$(nproc)")
+}
+
+# configure_and_build DIR [cmake options...]: a build of its own, outside the presets (the
+# benchmarks' release builds).
 configure_and_build() {
   local dir=$1
   shift

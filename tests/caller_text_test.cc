@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@ namespace twincatch_test {
 namespace {
 
 const std::string kConfiguration = configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "Y");
-const std::string kRegister = new_user_record(Caller{});
+const std::string kRegister = new_user_record(Caller{});  // JANE ROE's phone: caught
 
 // JANE ROE with another user name and alias.
 Caller caller(std::string_view user_name, std::string_view alias) {
@@ -27,10 +28,8 @@ Caller caller(std::string_view user_name, std::string_view alias) {
   return renamed;
 }
 
-Files catch_node(std::string_view user_name, std::string_view alias) {
-  return {{"door.cfg", kConfiguration},
-          {"DOOR.SYS", drop_file(caller(user_name, alias))},
-          {"numbers.dat", kRegister}};
+Files caught_as(std::string_view user_name, std::string_view alias) {
+  return node_files(kRegister, "Y", caller(user_name, alias));
 }
 
 std::string caught_console(std::string_view user_name) {
@@ -41,7 +40,7 @@ TEST(CallerText, AtSignsOfTheUserNameReachTheNoticeAsQuestionMarks) {
   const std::string name = "@CLS@JANE @X0FROE@";
   const std::string alias = "@JR@";
   Node node;
-  for (const auto& [file, bytes] : catch_node(name, alias)) node.write_file(file, bytes);
+  node.write_files(caught_as(name, alias));
   RunOptions options;
   options.faketime = kAt1405;
   const RunResult result = node.run({"door.cfg"}, options);
@@ -91,8 +90,10 @@ struct WarningCase {
   std::vector<std::pair<std::string, std::string>> warnings;
 };
 
-TEST(CallerText, LockoutEntriesThatActAsPatternsAreAppendedWithAWarning) {
-  const WarningCase cases[] = {
+void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<WarningCase> warning_cases() {
+  return {
       {"ordinary names: no warning", "JANE ROE", "JR", {}},
       {"a user name that begins with '!'", "!JANE", "JR", {{"user name", std::string(kException)}}},
       {"an alias that begins with ';'", "JANE ROE", ";JR", {{"alias", std::string(kComment)}}},
@@ -107,35 +108,40 @@ TEST(CallerText, LockoutEntriesThatActAsPatternsAreAppendedWithAWarning) {
        {{"user name", std::string(kException) + "; " + std::string(kWildcard)},
         {"alias", std::string(kTrailing)}}},
   };
-  for (const WarningCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Node node;
-    const Files before = catch_node(c.user_name, c.alias);
-    for (const auto& [file, bytes] : before) node.write_file(file, bytes);
-    RunOptions options;
-    options.faketime = kAt1405;
-    const RunResult result = node.run({"door.cfg"}, options);
-    EXPECT_TRUE(result.exited && result.exit_status == 0);
-    EXPECT_EQ(result.standard_output, caught_console(c.user_name));
-    std::string expected_error;
-    for (const auto& [which, patterns] : c.warnings) {
-      expected_error += warning(node.path("LOCKOUT.TXT"), which,
-                                which == "alias" ? c.alias : c.user_name, patterns);
-    }
-    EXPECT_EQ(result.standard_error, expected_error);
-    Files after = before;
-    after["caught.log"] = catch_record(caller(c.user_name, c.alias));
-    after["NOTICE.TXT"] = notice(caller(c.user_name, c.alias));
-    after["LOCKOUT.TXT"] = lockout_lines(caller(c.user_name, c.alias));
-    expect_files(node, after);
-  }
 }
+
+// One test per row: CallerText/LockoutEntriesThatActAsPatterns.AreAppendedWithAWarning/<row>.
+class LockoutEntriesThatActAsPatterns : public ::testing::TestWithParam<WarningCase> {};
+TEST_P(LockoutEntriesThatActAsPatterns, AreAppendedWithAWarning) {
+  const WarningCase& c = GetParam();
+  Node node;
+  const Files before = caught_as(c.user_name, c.alias);
+  node.write_files(before);
+  RunOptions options;
+  options.faketime = kAt1405;
+  const RunResult result = node.run({"door.cfg"}, options);
+  EXPECT_TRUE(result.exited && result.exit_status == 0);
+  EXPECT_EQ(result.standard_output, caught_console(c.user_name));
+  std::string expected_error;
+  for (const auto& [which, patterns] : c.warnings) {
+    expected_error += warning(node.path("LOCKOUT.TXT"), which,
+                              which == "alias" ? c.alias : c.user_name, patterns);
+  }
+  EXPECT_EQ(result.standard_error, expected_error);
+  Files after = before;
+  after["caught.log"] = catch_record(caller(c.user_name, c.alias));
+  after["NOTICE.TXT"] = notice(caller(c.user_name, c.alias));
+  after["LOCKOUT.TXT"] = lockout_lines(caller(c.user_name, c.alias));
+  expect_files(node, after);
+}
+INSTANTIATE_TEST_SUITE_P(CallerText, LockoutEntriesThatActAsPatterns,
+                         ::testing::ValuesIn(warning_cases()), RowName());
 
 // Where standard error is the console's own file, a warning line would change what the console
 // shows there: it goes to the system log only.
 TEST(CallerText, NoWarningInAFileThatHoldsTheConsole) {
   Node node;
-  for (const auto& [file, bytes] : catch_node("JANE ROE", "E~")) node.write_file(file, bytes);
+  node.write_files(caught_as("JANE ROE", "E~"));
   RunOptions options;
   options.faketime = kAt1405;
   options.standard_output = node.path("console.txt");
@@ -149,7 +155,7 @@ TEST(CallerText, NoWarningInAFileThatHoldsTheConsole) {
 // The warning is about what was appended: an append that failed warns of nothing.
 TEST(CallerText, NoWarningWhenTheLockoutListCannotBeWritten) {
   Node node;
-  for (const auto& [file, bytes] : catch_node("JANE ROE", "E~")) node.write_file(file, bytes);
+  node.write_files(caught_as("JANE ROE", "E~"));
   node.write_file("LOCKOUT.TXT", "");
   ::chmod(node.path("LOCKOUT.TXT").c_str(), 0444);
   const RunResult result = node.run({"door.cfg"});

@@ -234,7 +234,7 @@ TEST_F(ChannelsTest, AFileLargerThanOneBlockReadsLineByLine) {
 
 TEST_F(ChannelsTest, FieldsAndTheEndOfFileTest) {
   put("door.cfg", "C:\\BBS\\DOOR.SYS,\"a, b\"\r\nY\r\n" + kZ);
-  open_channel("door.cfg", 1, Mode::reading, true);
+  open_channel("door.cfg", 1, Mode::reading, {}, true);
   EXPECT_EQ(read_field(1), "C:\\BBS\\DOOR.SYS");
   EXPECT_EQ(read_field(1), "a, b");
   EXPECT_FALSE(at_end_of_data(1));
@@ -316,7 +316,7 @@ TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefused) {
   {
     const twincatch_test::HeldLock writer("door.cfg", twincatch_test::Hold::exclusive);
     ASSERT_TRUE(writer.holding());
-    open_channel("door.cfg", 1, Mode::reading, true);  // the shared open takes no lock
+    open_channel("door.cfg", 1, Mode::reading, {}, true);  // the shared open takes no lock
     EXPECT_EQ(read_field(1), "x");
     close_channel(1);
   }
@@ -632,6 +632,58 @@ TEST_F(ChannelsTest, EndOfRunClosesWhatIsOpenWithItsBufferedText) {
   close_all_channels();
   EXPECT_EQ(contents("caught.log"), "pending");
   EXPECT_EQ(contents("notice.txt"), "notice\r\n");
+}
+
+// What failed travels with the failure: the channel it was raised on, whatever was opened
+// after it, and a warning names the file it is given even once the channel is closed.
+TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
+  put("drop.sys", "one line\r\n");
+  put("numbers.dat", "");
+  open_channel("DROP.SYS", 2, Mode::reading, "the drop file");
+  open_channel("numbers.dat", 3, Mode::reading, "the register");
+  EXPECT_EQ(read_line(2), "one line");
+  try {
+    read_line(2);
+    ADD_FAILURE() << "a read past the end returned";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kInputPastEndOfFile);
+    EXPECT_EQ(failure.context.step, "reading the drop file");
+    EXPECT_TRUE(failure.context.has_file);
+    EXPECT_EQ(failure.context.name, "DROP.SYS");
+    EXPECT_EQ(failure.context.host_path, dir_ + "/drop.sys");
+  }
+  const FailureContext register_file = channel_context(3);
+  close_channel(3);
+  EXPECT_EQ(register_file.step, "reading the register");
+  EXPECT_EQ(register_file.host_path, dir_ + "/numbers.dat");
+
+  // A failed open carries the name it was given, and the step is still the open's.
+  try {
+    open_channel("NODIR\\A.TXT", 4, Mode::appending, "caught.log");
+    ADD_FAILURE() << "an open into a missing folder returned";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kPathNotFound);
+    EXPECT_EQ(failure.context.step, "appending to caught.log");
+    EXPECT_EQ(failure.context.name, "NODIR\\A.TXT");
+    EXPECT_EQ(failure.context.host_path, "");
+    EXPECT_EQ(failure.context.folder, dir_);
+  }
+  try {
+    open_channel("missing.dat", 3, Mode::reading, "the register");
+    ADD_FAILURE() << "an open of a missing file returned";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kFileNotFound);
+    EXPECT_EQ(failure.context.step, "opening the register");
+  }
+  // A failure on no file carries none.
+  try {
+    read_line(9);
+    ADD_FAILURE() << "a read of a channel that is not open returned";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kBadFileNameOrNumber);
+    EXPECT_FALSE(failure.context.has_file);
+    EXPECT_EQ(failure.context.step, "");
+  }
 }
 
 }  // namespace

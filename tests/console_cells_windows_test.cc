@@ -10,7 +10,7 @@
 
 #include "textio/cp437.h"
 #include "textio/host/host_windows_cells.h"
-#include "textio/host/host_windows_text.h"
+#include "textio/host/host_windows_internal.h"
 #include "textio/renderer.h"
 #include "textio/screen.h"
 

@@ -1,7 +1,7 @@
 // End-to-end runs of the built door that end normally, each in its own node directory, with the
 // clock fixed and standard output redirected to a file: every file the run leaves and every
 // byte it writes to standard output are compared exactly. Runs that end in a failure are in
-// failures_test.cc.
+// failures_end_to_end_test.cc.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,6 @@
 
 namespace twincatch_test {
 namespace {
-
-Files node_files(const std::string& register_bytes, std::string_view lockout_flag = "N",
-                 const Caller& caller = {}) {
-  return {{"door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", lockout_flag)},
-          {"DOOR.SYS", drop_file(caller)},
-          {"numbers.dat", register_bytes}};
-}
 
 const Caller kJane;
 const std::string kJaneRecord = new_user_record(kJane);
@@ -45,16 +38,23 @@ std::vector<DoorCase> outcome_cases() {
                    node_files(kJaneRecord),
                    caught("JANE ROE"),
                    {{"caught.log", kJaneCatch}, {"NOTICE.TXT", kJaneNotice}}});
-  for (const char* flag : {"Y", "y", "  Y  "}) {
-    cases.push_back({std::string("caught, lockout flag '") + flag + "'",
+  // Each flag with a name of its own: the names become test names, which keep no quotes.
+  const std::pair<const char*, const char*> on[] = {
+      {"Y", "Y"}, {"y", "lower-case y"}, {"  Y  ", "Y between blanks"}};
+  for (const auto& [flag, said] : on) {
+    cases.push_back({std::string("caught, lockout flag ") + said,
                      node_files(kJaneRecord, flag),
                      locked_out("JANE ROE", "LOCKOUT.TXT"),
                      {{"caught.log", kJaneCatch},
                       {"NOTICE.TXT", kJaneNotice},
                       {"LOCKOUT.TXT", kJaneLockoutList}}});
   }
-  for (const char* flag : {"N", "", "YES", "yes", "Yes", "\"Y \""}) {
-    cases.push_back({std::string("caught, lockout flag '") + flag + "' leaves lockout off",
+  const std::pair<const char*, const char*> off[] = {
+      {"N", "N"},     {"", "empty"},
+      {"YES", "YES"}, {"yes", "lower-case yes"},
+      {"Yes", "Yes"}, {"\"Y \"", "quoted Y and a blank"}};
+  for (const auto& [flag, said] : off) {
+    cases.push_back({std::string("caught, lockout flag ") + said + " leaves lockout off",
                      node_files(kJaneRecord, flag),
                      caught("JANE ROE"),
                      {{"caught.log", kJaneCatch}, {"NOTICE.TXT", kJaneNotice}}});
@@ -252,13 +252,14 @@ std::vector<DoorCase> outcome_cases() {
   return cases;
 }
 
-TEST(Door, Outcomes) {
-  for (const DoorCase& c : outcome_cases()) run_door_case(c);
-}
+// One test per row: Door/Outcomes.EachRow/<the row's name>.
+class Outcomes : public ::testing::TestWithParam<DoorCase> {};
+TEST_P(Outcomes, EachRow) { run_door_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Door, Outcomes, ::testing::ValuesIn(outcome_cases()), RowName());
 
 TEST(Door, TheSecondCallWithTheSamePhoneIsCaught) {
   Node node;
-  for (const auto& [name, bytes] : node_files("", "Y")) node.write_file(name, bytes);
+  node.write_files(node_files("", "Y"));
   RunOptions options;
   options.faketime = kAt1405;
   const RunResult first = node.run({"door.cfg"}, options);

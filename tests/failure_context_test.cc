@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -27,18 +28,11 @@
 namespace twincatch_test {
 namespace {
 
-constexpr std::string_view kRoot = "{root}";  // stands for the node's absolute path
+constexpr std::string_view kNode = "{node}";  // stands for the node's absolute path
 
-const std::string kDropFile = drop_file();  // JANE ROE, 214-555-0134
-
-Files new_user_node() {
-  return {{"door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "Y")},
-          {"DOOR.SYS", kDropFile},
-          {"numbers.dat", "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n"}};
-}
-Files catch_node() {
-  Files files = new_user_node();
-  files["numbers.dat"] = "214-555-0134 JANE ROE of DALLAS, TX at 14:05 on 03-07\r\n";
+// JANE ROE caught (tests/support/door_case.h), the files the catch writes there but empty.
+Files catch_node_with_empty_files() {
+  Files files = catch_node();
   files["caught.log"] = "";
   files["NOTICE.TXT"] = "";
   files["LOCKOUT.TXT"] = "";
@@ -61,6 +55,8 @@ struct ContextCase {
   long long file_size_limit = -1;           // RLIMIT_FSIZE: the disk is full past this size
 };
 
+void PrintTo(const ContextCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<ContextCase> context_cases() {
   std::vector<ContextCase> cases;
   auto add = [&cases](ContextCase c) { cases.push_back(std::move(c)); };
@@ -68,36 +64,36 @@ std::vector<ContextCase> context_cases() {
   add({.name = "no configuration path",
        .before = new_user_node(),
        .message = "Bad file name or number",
-       .context = "opening the configuration file \"\" (relative to {root})",
+       .context = "opening the configuration file \"\" (relative to {node})",
        .arguments = {}});
   add({.name = "configuration file missing: the command tail is upper-cased",
        .before = without(new_user_node(), "door.cfg"),
        .message = "File not found",
-       .context = "opening the configuration file \"DOOR.CFG\" ({root}/DOOR.CFG)"});
+       .context = "opening the configuration file \"DOOR.CFG\" ({node}/DOOR.CFG)"});
   add({.name = "configuration of six fields, found by its DOS form",
        .before = with(new_user_node(), "door.cfg",
                       lines({"DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "", "Y", ""})),
        .message = "Input past end of file",
-       .context = "reading the configuration file \"DOOR.CFG\" ({root}/door.cfg)"});
+       .context = "reading the configuration file \"DOOR.CFG\" ({node}/door.cfg)"});
   add({.name = "configuration path into a missing directory",
        .before = new_user_node(),
        .message = "Path not found",
-       .context = "opening the configuration file \"NODIR\\DOOR.CFG\" (looked up in {root})",
+       .context = "opening the configuration file \"NODIR\\DOOR.CFG\" (looked up in {node})",
        .arguments = {"nodir\\door.cfg"}});
 
   add({.name = "drop file missing",
        .before = without(new_user_node(), "DOOR.SYS"),
        .message = "File not found",
-       .context = "opening the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"});
+       .context = "opening the drop file \"DOOR.SYS\" ({node}/DOOR.SYS)"});
   add({.name = "drop file of 51 lines",
        .before = with(new_user_node(), "DOOR.SYS", drop_file(Caller{}, 51)),
        .message = "Input past end of file",
-       .context = "reading the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"});
+       .context = "reading the drop file \"DOOR.SYS\" ({node}/DOOR.SYS)"});
   add({.name = "drop file two folders down, the second missing: the folder reached",
        .before = configured(with(new_user_node(), "nodes/keep", ""), "NODES\\NODE9\\DOOR.SYS",
                             "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Path not found",
-       .context = "opening the drop file \"NODES\\NODE9\\DOOR.SYS\" (looked up in {root}/nodes)"});
+       .context = "opening the drop file \"NODES\\NODE9\\DOOR.SYS\" (looked up in {node}/nodes)"});
   add({.name = "drop file in a missing folder at the root",
        .before = configured(new_user_node(), "/no-such-bbs/DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Path not found",
@@ -105,7 +101,7 @@ std::vector<ContextCase> context_cases() {
   add({.name = "drop-file path that is not a file name",
        .before = configured(new_user_node(), "DOOR<1>.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Bad file name",
-       .context = "opening the drop file \"DOOR<1>.SYS\" (relative to {root})"});
+       .context = "opening the drop file \"DOOR<1>.SYS\" (relative to {node})"});
   add({.name = "absolute drop-file path that is not a file name: no folder to name",
        .before = configured(new_user_node(), "C:\\BBS\\DOOR;1.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Bad file name",
@@ -121,77 +117,78 @@ std::vector<ContextCase> context_cases() {
   add({.name = "control bytes in a configured name are escaped",
        .before = configured(new_user_node(), "DOOR\x1b[2J\x7f.SYS", "NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Bad file name",
-       .context = "opening the drop file \"DOOR\\x1B[2J\\x7F.SYS\" (relative to {root})"});
+       .context = "opening the drop file \"DOOR\\x1B[2J\\x7F.SYS\" (relative to {node})"});
   add({.name = "drop file locked by another program",
        .before = new_user_node(),
        .message = "Permission denied",
-       .context = "opening the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)",
+       .context = "opening the drop file \"DOOR.SYS\" ({node}/DOOR.SYS)",
        .locked = "DOOR.SYS"});
 
   add({.name = "register missing",
        .before = without(new_user_node(), "numbers.dat"),
        .message = "File not found",
-       .context = "opening the register \"numbers.dat\" ({root}/numbers.dat)"});
+       .context = "opening the register \"numbers.dat\" ({node}/numbers.dat)"});
   add({.name = "register locked by another program",
        .before = new_user_node(),
        .message = "Permission denied",
-       .context = "opening the register \"numbers.dat\" ({root}/numbers.dat)",
+       .context = "opening the register \"numbers.dat\" ({node}/numbers.dat)",
        .locked = "numbers.dat"});
   add({.name = "register line of 32,767 characters",
        .before = with(new_user_node(), "numbers.dat", std::string(32767, 'x') + "\r\n"),
        .message = "Illegal function call",
-       .context = "reading the register \"numbers.dat\" ({root}/numbers.dat)"});
+       .context = "reading the register \"numbers.dat\" ({node}/numbers.dat)"});
   add({.name = "register read-only at the new-user record",
        .before = new_user_node(),
        .message = "Path/File access error",
-       .context = "appending to the register \"numbers.dat\" ({root}/numbers.dat)",
+       .context = "appending to the register \"numbers.dat\" ({node}/numbers.dat)",
        .read_only = {"numbers.dat"}});
   add({.name = "disk full in the new-user record",
        .before = new_user_node(),
        .message = "Disk full",
-       .context = "appending to the register \"numbers.dat\" ({root}/numbers.dat)",
+       .context = "appending to the register \"numbers.dat\" ({node}/numbers.dat)",
        .file_size_limit = 70});
 
   add({.name = "CAUGHT.LOG read-only",
-       .before = catch_node(),
+       .before = catch_node_with_empty_files(),
        .message = "Path/File access error",
-       .context = "appending to caught.log \"caught.log\" ({root}/caught.log)",
+       .context = "appending to caught.log \"caught.log\" ({node}/caught.log)",
        .read_only = {"caught.log"}});
   add({.name = "disk full in the catch record",
-       .before = catch_node(),
+       .before = catch_node_with_empty_files(),
        .message = "Disk full",
-       .context = "appending to caught.log \"caught.log\" ({root}/caught.log)",
+       .context = "appending to caught.log \"caught.log\" ({node}/caught.log)",
        .file_size_limit = 20});
   add({.name = "empty notice path",
-       .before = configured(catch_node(), "DOOR.SYS", "", "LOCKOUT.TXT"),
+       .before = configured(catch_node_with_empty_files(), "DOOR.SYS", "", "LOCKOUT.TXT"),
        .message = "Bad file name or number",
-       .context = "writing the notice \"\" (relative to {root})"});
+       .context = "writing the notice \"\" (relative to {node})"});
   add({.name = "notice read-only, found by its DOS form",
-       .before = configured(with(catch_node(), "Msgs/notice.txt", ""), "DOOR.SYS",
+       .before = configured(with(catch_node_with_empty_files(), "Msgs/notice.txt", ""), "DOOR.SYS",
                             "MSGS\\NOTICE.TXT", "LOCKOUT.TXT"),
        .message = "Path/File access error",
-       .context = "writing the notice \"MSGS\\NOTICE.TXT\" ({root}/Msgs/notice.txt)",
+       .context = "writing the notice \"MSGS\\NOTICE.TXT\" ({node}/Msgs/notice.txt)",
        .read_only = {"Msgs/notice.txt"}});
   add({.name = "disk full in the notice",
-       .before = catch_node(),
+       .before = catch_node_with_empty_files(),
        .message = "Disk full",
-       .context = "writing the notice \"NOTICE.TXT\" ({root}/NOTICE.TXT)",
+       .context = "writing the notice \"NOTICE.TXT\" ({node}/NOTICE.TXT)",
        .file_size_limit = 100});
   add({.name = "lockout list in a missing folder",
-       .before = configured(catch_node(), "DOOR.SYS", "NOTICE.TXT", "NODIR\\LOCKOUT.TXT"),
+       .before = configured(catch_node_with_empty_files(), "DOOR.SYS", "NOTICE.TXT",
+                            "NODIR\\LOCKOUT.TXT"),
        .message = "Path not found",
-       .context = "appending to the lockout list \"NODIR\\LOCKOUT.TXT\" (looked up in {root})"});
+       .context = "appending to the lockout list \"NODIR\\LOCKOUT.TXT\" (looked up in {node})"});
   add({.name = "lockout list locked by another program",
-       .before = catch_node(),
+       .before = catch_node_with_empty_files(),
        .message = "Permission denied",
-       .context = "appending to the lockout list \"LOCKOUT.TXT\" ({root}/LOCKOUT.TXT)",
+       .context = "appending to the lockout list \"LOCKOUT.TXT\" ({node}/LOCKOUT.TXT)",
        .locked = "LOCKOUT.TXT"});
   return cases;
 }
 
-std::string with_root(std::string text, const std::string& root) {
-  for (std::size_t at = text.find(kRoot); at != std::string::npos; at = text.find(kRoot, at)) {
-    text.replace(at, kRoot.size(), root);
+std::string with_node(std::string text, const std::string& root) {
+  for (std::size_t at = text.find(kNode); at != std::string::npos; at = text.find(kNode, at)) {
+    text.replace(at, kNode.size(), root);
     at += root.size();
   }
   return text;
@@ -200,7 +197,7 @@ std::string with_root(std::string text, const std::string& root) {
 void run_case(const ContextCase& c) {
   SCOPED_TRACE(c.name);
   Node node;
-  for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
+  node.write_files(c.before);
   for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
   RunOptions options;
   options.file_size_limit = c.file_size_limit;
@@ -218,12 +215,14 @@ void run_case(const ContextCase& c) {
   EXPECT_EQ(output.substr(output.size() - std::min(output.size(), report.size() + 4)),
             "\r\n" + report + "\r\n");
   EXPECT_EQ(with_location_masked(result.standard_error),
-            "twincatch: " + report + "; " + with_root(c.context, node.root()) + "\n");
+            "twincatch: " + report + "; " + with_node(c.context, node.root()) + "\n");
 }
 
-TEST(FailureContext, EveryReachableFailureNamesItsStepAndFile) {
-  for (const ContextCase& c : context_cases()) run_case(c);
-}
+// One test per row: FailureContext/ReachableFailure.NamesItsStepAndFile/<the row's name>.
+class ReachableFailure : public ::testing::TestWithParam<ContextCase> {};
+TEST_P(ReachableFailure, NamesItsStepAndFile) { run_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(FailureContext, ReachableFailure, ::testing::ValuesIn(context_cases()),
+                         RowName());
 
 // --- the system log --------------------------------------------------------------------
 
@@ -296,12 +295,14 @@ struct LogCase {
   std::string standard_output = "/dev/null";
   std::string standard_error = "/dev/null";
   // Each expected message: its priority (facility user: 11 err, 12 warning) and its text, the
-  // report's location masked, {root} for the node.
+  // report's location masked, {node} for the node.
   std::vector<std::pair<int, std::string>> messages = {};
 };
 
+void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<LogCase> log_cases() {
-  Files lockout_alias = catch_node();
+  Files lockout_alias = catch_node_with_empty_files();
   Caller alias_e_tilde;
   alias_e_tilde.alias = "E~";
   lockout_alias["DOOR.SYS"] = drop_file(alias_e_tilde);
@@ -309,30 +310,33 @@ std::vector<LogCase> log_cases() {
       {.name = "a failure with both standard streams on /dev/null",
        .before = without(new_user_node(), "numbers.dat"),
        .messages = {{11, report_line("File not found") +
-                             "; opening the register \"numbers.dat\" ({root}/numbers.dat)"}}},
+                             "; opening the register \"numbers.dat\" ({node}/numbers.dat)"}}},
       {.name = "a failure with standard output and standard error in one file",
        .before = without(new_user_node(), "DOOR.SYS"),
-       .standard_output = "{root}/log",
-       .standard_error = "{root}/log",
+       .standard_output = "{node}/log",
+       .standard_error = "{node}/log",
        .messages = {{11, report_line("File not found") +
-                             "; opening the drop file \"DOOR.SYS\" ({root}/DOOR.SYS)"}}},
+                             "; opening the drop file \"DOOR.SYS\" ({node}/DOOR.SYS)"}}},
       {.name = "a new user: nothing", .before = new_user_node()},
-      {.name = "a catch in lockout mode of ordinary names: nothing", .before = catch_node()},
+      {.name = "a catch in lockout mode of ordinary names: nothing",
+       .before = catch_node_with_empty_files()},
       {.name = "a lockout-list entry that a name filter reads as a pattern",
        .before = lockout_alias,
        .messages = {{12,
                      "warning: appending to the lockout list \"LOCKOUT.TXT\" "
-                     "({root}/LOCKOUT.TXT): the alias \"E~\" ends with '~' or '^' (read as "
+                     "({node}/LOCKOUT.TXT): the alias \"E~\" ends with '~' or '^' (read as "
                      "\"contains\" or \"begins with\"), and host name filters read such "
                      "characters as patterns: review the entry before the host acts on the "
                      "list"}}},
   };
 }
 
-TEST(SystemLog, FailuresAndLockoutWarningsAndNothingElse) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
-  {
+// One test per row: SystemLog/FailuresAndLockoutWarnings.AndNothingElse/<the row's name>.
+class FailuresAndLockoutWarnings : public ::testing::TestWithParam<LogCase> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+    if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
     Node probe;
     RunOptions options;
     options.binary = kUnshare;
@@ -341,37 +345,40 @@ TEST(SystemLog, FailuresAndLockoutWarningsAndNothingElse) {
       GTEST_SKIP() << "no private mount namespace here: " << result.standard_error;
     }
   }
+};
+
+TEST_P(FailuresAndLockoutWarnings, AndNothingElse) {
   const std::regex syslog_line(
       "<([0-9]+)>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
       "twincatch\\[([0-9]+)\\]: (.*)");
-  for (const LogCase& c : log_cases()) {
-    SCOPED_TRACE(c.name);
-    Node node;
-    for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
-    const LogReceiver receiver;
-    RunOptions options;
-    options.standard_output = with_root(c.standard_output, node.root());
-    options.standard_error = with_root(c.standard_error, node.root());
-    const RunResult result = run_with_system_log(node, receiver, {"door.cfg"}, options);
-    EXPECT_TRUE(result.exited && result.exit_status == 0) << result.standard_error;
+  const LogCase& c = GetParam();
+  Node node;
+  node.write_files(c.before);
+  const LogReceiver receiver;
+  RunOptions options;
+  options.standard_output = with_node(c.standard_output, node.root());
+  options.standard_error = with_node(c.standard_error, node.root());
+  const RunResult result = run_with_system_log(node, receiver, {"door.cfg"}, options);
+  EXPECT_TRUE(result.exited && result.exit_status == 0) << result.standard_error;
 
-    const std::vector<std::string> received = receiver.messages();
-    ASSERT_EQ(received.size(), c.messages.size());
-    for (std::size_t i = 0; i < received.size(); ++i) {
-      std::smatch parts;
-      ASSERT_TRUE(std::regex_match(received[i], parts, syslog_line)) << received[i];
-      EXPECT_EQ(std::stoi(parts[1]), c.messages[i].first);
-      EXPECT_GT(std::stoi(parts[2]), 0);
-      EXPECT_EQ(with_location_masked(parts[3].str()), with_root(c.messages[i].second, node.root()));
-    }
+  const std::vector<std::string> received = receiver.messages();
+  ASSERT_EQ(received.size(), c.messages.size());
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(received[i], parts, syslog_line)) << received[i];
+    EXPECT_EQ(std::stoi(parts[1]), c.messages[i].first);
+    EXPECT_GT(std::stoi(parts[2]), 0);
+    EXPECT_EQ(with_location_masked(parts[3].str()), with_node(c.messages[i].second, node.root()));
   }
 }
+INSTANTIATE_TEST_SUITE_P(SystemLog, FailuresAndLockoutWarnings, ::testing::ValuesIn(log_cases()),
+                         RowName());
 
 TEST(SystemLog, HelpAndVersionLogNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
   if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
   Node node;
-  for (const auto& [name, bytes] : new_user_node()) node.write_file(name, bytes);
+  node.write_files(new_user_node());
   const LogReceiver receiver;
   for (const char* option : {"--help", "-h", "--version"}) {
     const RunResult result = run_with_system_log(node, receiver, {option}, {});
@@ -397,23 +404,24 @@ TEST(SystemLog, LogonWrapperFailures) {
       "(.*)");
   struct Case {
     std::vector<std::string> arguments;
-    std::string message;  // {root} for the node; empty: nothing logged
+    std::string message;  // {node} for the node; empty: nothing logged
   } cases[] = {
-      {{"{root}/nonode/DOOR.SYS", "door.sys", "door.cfg"},
-       "twincatch-logon: no drop file at {root}/nonode/DOOR.SYS"},
-      {{"{root}/HOST.SYS", "{root}", "door.cfg"},
-       "twincatch-logon: the copy's path {root} is a directory"},
-      {{"{root}/HOST.SYS"},
-       "twincatch-logon: usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: "
+      {{"{node}/nonode/DOOR.SYS", "door.sys", "door.cfg"},
+       "twincatch-logon: no drop file at {node}/nonode/DOOR.SYS"},
+      {{"{node}/HOST.SYS", "{node}", "door.cfg"},
+       "twincatch-logon: the copy's path {node} is a directory"},
+      {{"{node}/HOST.SYS"},
+       "twincatch-logon: usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the "
+       "host's DOOR.SYS; TO: "
        "the drop-file path in CONFIG)"},
-      {{"{root}/HOST.SYS", "door.sys", "door.cfg"},
+      {{"{node}/HOST.SYS", "door.sys", "door.cfg"},
        ""},  // a good call: the door records the caller
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Node node;
     node.write_file("door.cfg", configuration("door.sys", "NOTICE.TXT", "LOCKOUT.TXT", "N"));
-    std::string host_drop_file = kDropFile;
+    std::string host_drop_file = drop_file();
     for (std::size_t at; (at = host_drop_file.find("\r\n")) != std::string::npos;) {
       host_drop_file.replace(at, 2, "\n");  // as a host writes it on Linux
     }
@@ -421,7 +429,7 @@ TEST(SystemLog, LogonWrapperFailures) {
     node.write_file("numbers.dat", "");
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
-      arguments.push_back(with_root(argument, node.root()));
+      arguments.push_back(with_node(argument, node.root()));
     const LogReceiver receiver;
     RunOptions options;
     options.environment = {
@@ -436,7 +444,7 @@ TEST(SystemLog, LogonWrapperFailures) {
       EXPECT_EQ(node.read_file("numbers.dat").substr(0, 12), "214-555-0134");
       continue;
     }
-    const std::string expected = with_root(c.message, node.root());
+    const std::string expected = with_node(c.message, node.root());
     EXPECT_NE(result.exit_status, 0);
     EXPECT_EQ(result.standard_error, expected + "\n");
     ASSERT_EQ(received.size(), 1u);

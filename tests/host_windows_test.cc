@@ -12,7 +12,7 @@
 
 #include "tests/support/node.h"
 #include "textio/host/host.h"
-#include "textio/host/host_windows_text.h"
+#include "textio/host/host_windows_internal.h"
 
 namespace textio::host {
 namespace {

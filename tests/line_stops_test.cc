@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -224,10 +226,30 @@ std::ostream& operator<<(std::ostream& out, const ScanResult& result) {
 
 enum class Route { searched, line_by_line };
 
+// Hands over `bytes` in blocks of up to `block` as MemorySource does, and fills the rest of the
+// reader's buffer with `stale`, as the bytes of an earlier, longer block would lie there.
+class StaleSource final : public ByteSource {
+ public:
+  StaleSource(std::string_view bytes, std::size_t block, std::string_view stale)
+      : memory_(bytes, block), stale_(stale) {}
+  std::size_t read_block(char* buffer, std::size_t capacity) override {
+    const std::size_t count = memory_.read_block(buffer, capacity);
+    for (std::size_t i = count; i < capacity && !stale_.empty(); ++i) {
+      buffer[i] = stale_[(i - count) % stale_.size()];
+    }
+    return count;
+  }
+
+ private:
+  MemorySource memory_;
+  std::string_view stale_;
+};
+
+// `capacity`: the reader's buffer, at least `block`; 0 for `block` itself.
 ScanResult scan(const std::string& bytes, const std::string& key, std::size_t block, Route route,
-                bool ends_at_26 = true) {
-  MemorySource source(bytes, block);
-  std::vector<char> buffer(block);
+                bool ends_at_26 = true, std::string_view stale = {}, std::size_t capacity = 0) {
+  StaleSource source(bytes, block, stale);
+  std::vector<char> buffer(std::max(block, capacity));
   Reader reader(source, buffer.data(), buffer.size(), ends_at_26);
   ScanResult result;
   std::string scratch;
@@ -292,6 +314,79 @@ TEST(RegisterScanTest, SearchedScanFindsWhatReadingEveryLineFinds) {
       EXPECT_EQ(read.after.size(), c.after);
       EXPECT_EQ(read.failure, c.failure);
       EXPECT_EQ(scan(c.bytes, c.key, block, Route::searched), read);
+    }
+  }
+}
+
+// The search looks only at the block it is given: a key that would end one byte past it is no
+// match, even where the byte past it completes the key. In a buffer of the block's own size an
+// AddressSanitizer build sees any read past it; in a longer one, the next byte would match.
+TEST(LineStopsTest, TheKeySearchNeverReadsPastItsBlock) {
+  const std::string key = "555-123-4567";
+  // Before the key, from none to past two 16-byte steps: the wide loop and the byte loop both.
+  for (std::size_t before = 0; before <= 40; ++before) {
+    SCOPED_TRACE(std::to_string(before) + " bytes before the key");
+    const std::string block = std::string(before, 'x') + key.substr(0, key.size() - 1);
+    const std::unique_ptr<char[]> exact(new char[block.size()]);
+    block.copy(exact.get(), block.size());
+    const char* end = exact.get() + block.size();
+    EXPECT_EQ(find_key_or_stop(exact.get(), end, key, 26), end);
+    EXPECT_EQ(find_key_or_stop_portable(exact.get(), end, key, 26), end);
+
+    const std::string completed = block + key.back();
+    const char* block_end = completed.data() + block.size();
+    EXPECT_EQ(find_key_or_stop(completed.data(), block_end, key, 26), block_end);
+    EXPECT_EQ(find_key_or_stop(completed.data(), block_end + 1, key, 26),
+              completed.data() + before);  // one byte more, and it is there
+  }
+  // Through the scan: the register ends one byte short of the key, and the stale byte after it
+  // in the buffer would complete it.
+  const std::string short_by_one = "212-555-1234 ANN\r\n" + key.substr(0, key.size() - 1);
+  for (std::size_t capacity : {64, 4096}) {
+    const ScanResult searched =
+        scan(short_by_one, key, short_by_one.size(), Route::searched, true, "7\r\n", capacity);
+    EXPECT_EQ(searched, (ScanResult{std::nullopt, {}, 0})) << capacity;
+  }
+}
+
+// A block whose last byte is a bare CR: the CR ends its line, and whether an LF follows is for
+// the next block to say, never for the stale bytes after it in the buffer.
+TEST(RegisterScanTest, ABlockEndingInABareCrReadsAsTheLinesItHolds) {
+  const std::string k = "555-123-4567";
+  const std::string stale = "\n" + k + " STALE\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t block;
+    ScanResult result;
+  };
+  const Case cases[] = {
+      {"the file ends in a bare CR", "a\r\nb\r", 64, {std::nullopt, {}, 0}},
+      {"the next block starts with its own line", "a\r\nb\rc\r\n", 5, {std::nullopt, {}, 0}},
+      {"the next block starts with the CR's LF", "a\r\nb\r\nc", 5, {std::nullopt, {}, 0}},
+      {"the key's line ends the block", k + "\r", 13, {k, {}, 0}},
+      {"the key's line ends the block, its LF next", k + "\r\nz\r\n", 13, {k, {"z"}, 0}},
+      {"the key after the block's bare CR", "a\r" + k + "\r\n", 2, {k, {}, 0}},
+  };
+  const std::vector<std::vector<std::string>> lines = {{"a", "b"}, {"a", "b", "c"}, {"a", "b", "c"},
+                                                       {k},        {k, "z"},        {"a", k}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    for (std::size_t capacity : {std::size_t{0}, std::size_t{64}}) {
+      EXPECT_EQ(scan(c.bytes, k, c.block, Route::line_by_line, true, stale, capacity), c.result);
+      EXPECT_EQ(scan(c.bytes, k, c.block, Route::searched, true, stale, capacity), c.result);
+      // Every line read in turn, with no key at all.
+      StaleSource source(c.bytes, c.block, stale);
+      std::vector<char> buffer(std::max(c.block, capacity));
+      Reader reader(source, buffer.data(), buffer.size(), true);
+      std::vector<std::string> read;
+      std::string line;
+      while (!reader.at_end()) {
+        reader.read_line(line);
+        read.push_back(line);
+      }
+      EXPECT_EQ(read, lines[i]);
     }
   }
 }

@@ -31,20 +31,10 @@ Timed run_door(const Node& node) {
   return {result, std::chrono::duration<double>(Clock::now() - start).count()};
 }
 
-Files jane_node(const std::string& register_bytes) {
-  return {{"door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "N")},
-          {"DOOR.SYS", drop_file()},
-          {"numbers.dat", register_bytes}};
-}
-
-void write_all(const Node& node, const Files& files) {
-  for (const auto& [name, bytes] : files) node.write_file(name, bytes);
-}
-
 TEST(LockWaitTest, ALockLetGoWithinASecondIsWaitedFor) {
   Node node;
-  const Files before = jane_node(kOtherRecord);
-  write_all(node, before);
+  const Files before = node_files(kOtherRecord);
+  node.write_files(before);
   const HeldLock lock(node.path("numbers.dat"), Hold::exclusive, std::chrono::milliseconds(200));
   ASSERT_TRUE(lock.holding());
   const Timed run = run_door(node);
@@ -57,9 +47,9 @@ TEST(LockWaitTest, ALockLetGoWithinASecondIsWaitedFor) {
 TEST(LockWaitTest, ALockHeldLongerGivesPermissionDeniedAfterAboutASecond) {
   Node node;
   const std::string caught_by = "214-555-0134 JANE ROE of DALLAS, TX at 09:30 on 02-14\r\n";
-  Files before = jane_node(caught_by);
+  Files before = node_files(caught_by);
   before["caught.log"] = "";
-  write_all(node, before);
+  node.write_files(before);
   const HeldLock lock(node.path("caught.log"), Hold::exclusive, std::chrono::seconds(3));
   ASSERT_TRUE(lock.holding());
   const Timed run = run_door(node);

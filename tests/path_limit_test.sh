@@ -8,6 +8,7 @@ set -u
 guide=$1 door=$2 wine=${3:-} prefix=${4:-}
 case $door in /*) ;; *) door=$(pwd)/$door ;; esac
 case $prefix in /* | "") ;; *) prefix=$(pwd)/$prefix ;; esac
+. "$(dirname "$0")/windows/lib.sh"  # wine's environment, door_configuration
 fail() { echo "FAIL: $*"; echo "0 passed, 1 failed"; exit 1; }
 limit=$(grep -o 'path at most [0-9]* characters' "$guide" | head -n 1 | tr -dc 0-9)
 [ -n "$limit" ] || fail "$guide names no 'path at most N characters'"
@@ -30,11 +31,11 @@ folder_of() {
   printf '%s' "$dir"
 }
 run_in() {
-  printf 'DOOR.SYS\r\nNOTICE.TXT\r\nLOCKOUT.TXT\r\n\r\nN\r\n\r\n\r\n' >"$1/door.cfg"
+  door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT N >"$1/door.cfg"
   printf '%s\r\n' $(seq 1 9) 'JANE ROE' 'DALLAS, TX' 214-555-0134 $(seq 13 52) >"$1/DOOR.SYS"
   : >"$1/numbers.dat"
   if [ -n "$wine" ]; then
-    (cd "$1" && WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" "$wine" "$door" door.cfg </dev/null 2>/dev/null)
+    (cd "$1" && wine_environment "$prefix" && "$wine" "$door" door.cfg </dev/null 2>/dev/null)
   else
     (cd "$1" && "$door" door.cfg </dev/null 2>/dev/null)
   fi | tr -d '\r'

@@ -9,11 +9,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
+#include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/host/host.h"
 
@@ -192,6 +195,63 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnTheNullDevice) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// An exception that is not a Failure (the heap running out while the door builds a text, or a
+// fault of its own) still ends by the closing path: the report names it, and the files still
+// open are closed with their buffered text written. The child runs what door/main.cc runs.
+TEST(ClosingPath, EveryExceptionClosesTheOpenFilesWithTheirText) {
+  struct Case {
+    const char* name;
+    void (*raise)();
+    int number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"std::bad_alloc", [] { throw std::bad_alloc(); }, kOutOfMemory, "Out of memory"},
+      {"another exception", [] { throw std::runtime_error("a fault"); }, kInternalError,
+       "Unprintable error"},
+      {"a Failure", [] { fail(kDiskFull); }, kDiskFull, "Disk full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int out = ::open(node.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(node.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = ::open("/dev/null", O_RDONLY);
+      if (out < 0 || err < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+          ::dup2(in, 0) < 0 || ::chdir(node.root().c_str()) != 0) {
+        ::_exit(3);
+      }
+      char name[] = "twincatch";
+      char* argv[] = {name, nullptr};
+      start_run(1, argv);
+      int failure_number = 0;
+      try {
+        open_channel("caught.log", 4, Mode::appending, "caught.log");
+        write_text(4, "a record");
+        open_channel("notice.txt", 5, Mode::writing, "the notice");
+        write_text_and_end_line(5, "@CLS@");
+        c.raise();
+      } catch (...) {
+        failure_number = report_current_exception();
+      }
+      ::_exit(finish_run(failure_number) == 0 && failure_number == c.number ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(node.read_file("caught.log"), "a record");
+    EXPECT_EQ(node.read_file("notice.txt"), "@CLS@\r\n");
+    EXPECT_EQ(twincatch_test::with_location_masked(node.read_file("out")),
+              "\r\n" + twincatch_test::report_line(c.message) + "\r\n");
+    // Raised on no channel: the copy names no file.
+    EXPECT_EQ(twincatch_test::with_location_masked(node.read_file("err")),
+              "twincatch: " + twincatch_test::report_line(c.message) + "\n");
+  }
 }
 
 }  // namespace

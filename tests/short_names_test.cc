@@ -110,7 +110,7 @@ TEST(ShortNames, TheReportNamesTheEntriesThatShareTheShortName) {
   };
   for (const auto& c : cases) {
     Node node;
-    for (const auto& [name, bytes] : twin_board(c.drop_file)) node.write_file(name, bytes);
+    node.write_files(twin_board(c.drop_file));
     if (c.third_folder) node.make_directory("twincatch-nodes");
     const RunResult result = node.run({c.argument});
     EXPECT_EQ(with_location_masked(result.standard_output), report_output("Path not found"));

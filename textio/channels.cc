@@ -47,17 +47,19 @@ std::vector<KeptWrite> g_kept_writes;
 
 class FileSource final : public ByteSource {
  public:
-  FileSource(host::Handle handle, bool device) : handle_(handle), device_(device) {}
+  FileSource(host::Handle handle, bool device, const FailureContext* about)
+      : handle_(handle), device_(device), about_(about) {}
   std::size_t read_block(char* buffer, std::size_t capacity) override {
     std::size_t got = 0;
     const host::Error error = host::read_file(handle_, buffer, capacity, &got);
-    if (error != host::kSuccess) fail(failure_for_transfer_refusal(error, device_));
+    if (error != host::kSuccess) fail(failure_for_transfer_refusal(error, device_), about_);
     return got;
   }
 
  private:
   host::Handle handle_;
   bool device_;
+  const FailureContext* about_;
 };
 
 // A file kept from every other program from a reading channel's open until the appending channel
@@ -68,6 +70,7 @@ struct HeldFile {
 };
 
 struct Channel {
+  FailureContext about;  // named in every failure raised on the channel
   Mode mode = Mode::reading;
   std::string host_path;
   std::uint64_t size_at_open = 0;
@@ -106,7 +109,7 @@ bool valid_number(int number) { return number >= kFirstChannel && number <= kLas
 Channel& open_channel_numbered(int number, bool writes) {
   if (!valid_number(number) || !g_channels[number]) fail(kBadFileNameOrNumber);
   Channel& channel = *g_channels[number];
-  if ((channel.mode != Mode::reading) != writes) fail(kBadFileMode);
+  if ((channel.mode != Mode::reading) != writes) fail(kBadFileMode, &channel.about);
   return channel;
 }
 
@@ -121,8 +124,8 @@ struct DosOpen {
 
 DosOpen refused(int code, host::Error extended = host::kSuccess) { return {{}, code, extended}; }
 
-DosOpen refused_by_host(host::Error error) {
-  if (const int failure = failure_for_open_refusal(error)) fail(failure);
+DosOpen refused_by_host(host::Error error, const FailureContext& about) {
+  if (const int failure = failure_for_open_refusal(error)) fail(failure, &about);
   return refused(dos_code_of(error), error);
 }
 
@@ -140,25 +143,48 @@ struct CollisionWait {
 
 // Opens without ever blocking: while another program's use of the file collides with ours, the
 // open is tried again after a short pause, until the wait is over.
-DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared,
-                 CollisionWait& wait) {
+DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared, CollisionWait& wait,
+                 const FailureContext& about) {
   const host::Sharing sharing = shared ? host::Sharing::deny_none : host::Sharing::compatibility;
   for (;;) {
     DosOpen result;
     const host::Error error = host::open_file(path, access, sharing, &result.file);
     if (error == host::kSuccess) return result;
-    if (!is_collision(error) || wait.over()) return refused_by_host(error);
+    if (!is_collision(error) || wait.over()) return refused_by_host(error, about);
     host::sleep_milliseconds(kCollisionRetryMilliseconds);
     --wait.attempts_left;
   }
 }
 
-DosOpen dos_create(const std::string& path) {
+DosOpen dos_create(const std::string& path, const FailureContext& about) {
   // Kept in memory, the file is not made: the answer is whether it could be.
   const host::Error error = g_writes_in_memory ? host::write_access(path) : host::create_file(path);
   if (error == host::kSuccess) return {};
   if (is_no_room_to_create(error)) return refused(host::kAccessDenied, host::kCannotMake);
-  return refused_by_host(error);
+  return refused_by_host(error, about);
+}
+
+// Where a name leads, as locate_name found it, in the host's terms.
+HostLocation host_location_of(const NamePlace& place) {
+  HostLocation where;
+  where.host_path = place.host_path;
+  where.dos_error = place.dos_error;
+  where.folder = place.folder;
+  where.colliding = place.colliding;
+  where.short_name = place.short_name;
+  return where;
+}
+
+FileUse use_of(Mode mode) {
+  switch (mode) {
+    case Mode::reading:
+      return FileUse::opening;
+    case Mode::writing:
+      return FileUse::writing;
+    case Mode::appending:
+      return FileUse::appending;
+  }
+  return FileUse::opening;
 }
 
 host::FileAccess access_of(Mode mode) {
@@ -174,24 +200,24 @@ host::FileAccess access_of(Mode mode) {
 }
 
 // The open procedure with its refusals; returns the open file.
-host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared,
-                             CollisionWait& wait) {
-  if (where.dos_error == host::kPathNotFound) fail(kPathNotFound);
+host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, CollisionWait& wait,
+                             const FailureContext& about) {
+  if (where.dos_error == host::kPathNotFound) fail(kPathNotFound, &about);
   // Several entries answer to the file's 8.3 name: it is none of them, and none is made.
-  if (!where.colliding.empty()) fail(kFileNotFound);
+  if (!where.colliding.empty()) fail(kFileNotFound, &about);
   host::FileAccess access = access_of(mode);
   host::Error first_extended = host::kSuccess;  // of the refusal that lowered an append
   for (;;) {
     DosOpen opened = where.dos_error == host::kAccessDenied
                          ? refused(host::kAccessDenied)
-                         : dos_open(where.host_path, access, shared, wait);
+                         : dos_open(where.host_path, access, shared, wait, about);
     if (!opened.is_open() && opened.code == host::kFileNotFound && mode != Mode::reading) {
-      const DosOpen created = dos_create(where.host_path);
+      const DosOpen created = dos_create(where.host_path, about);
       if (created.code == host::kAccessDenied) {
-        fail(created.extended == host::kCannotMake ? kTooManyFiles : kPathFileAccessError);
+        fail(created.extended == host::kCannotMake ? kTooManyFiles : kPathFileAccessError, &about);
       }
       if (created.code == 0 && g_writes_in_memory) return {kNoFileYet};
-      opened = created.code == 0 ? dos_open(where.host_path, access, shared, wait) : created;
+      opened = created.code == 0 ? dos_open(where.host_path, access, shared, wait, about) : created;
     }
     if (opened.is_open()) {
       // Appending reads the file's tail: a file that opens for writing only will not do.
@@ -200,14 +226,15 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared,
       if (mode == Mode::appending && access == host::FileAccess::write_only &&
           !opened.file.character_device) {
         host::close_file(opened.file.handle);
-        fail(failure_for_access_denied(first_extended));
+        fail(failure_for_access_denied(first_extended), &about);
       }
       return opened.file;
     }
-    if (opened.code == host::kPathNotFound) fail(kPathNotFound);
+    if (opened.code == host::kPathNotFound) fail(kPathNotFound, &about);
     if (mode == Mode::reading) {
-      if (opened.code == host::kAccessDenied) fail(failure_for_access_denied(opened.extended));
-      fail(kFileNotFound);
+      if (opened.code == host::kAccessDenied)
+        fail(failure_for_access_denied(opened.extended), &about);
+      fail(kFileNotFound, &about);
     }
     if (opened.code == host::kAccessDenied) {
       if (mode == Mode::appending && access == host::FileAccess::read_write) {
@@ -215,10 +242,10 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared,
         first_extended = opened.extended;
         continue;
       }
-      fail(failure_for_access_denied(opened.extended));
+      fail(failure_for_access_denied(opened.extended), &about);
     }
-    if (opened.code == host::kFileNotFound) fail(kFileNotFound);
-    fail(mode == Mode::writing ? kTooManyFiles : kPathFileAccessError);
+    if (opened.code == host::kFileNotFound) fail(kFileNotFound, &about);
+    fail(mode == Mode::writing ? kTooManyFiles : kPathFileAccessError, &about);
   }
 }
 
@@ -254,30 +281,32 @@ std::unique_ptr<char[]> buffer_of(std::size_t size) {
 }
 
 // Fails after closing a file that no channel holds yet.
-[[noreturn]] void fail_closing(host::Handle handle, int failure) {
+[[noreturn]] void fail_closing(host::Handle handle, int failure, const FailureContext& about) {
   if (handle != kNoFileYet) host::close_file(handle);
-  fail(failure);
+  fail(failure, &about);
 }
 
-std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode) {
+std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, FailureContext about) {
   std::unique_ptr<Channel> channel(new (std::nothrow) Channel);
-  if (!channel) fail_closing(file.handle, kOutOfMemory);
+  if (!channel) fail_closing(file.handle, kOutOfMemory, about);
+  channel->about = std::move(about);
   channel->mode = mode;
   channel->handle = file.handle;
   channel->device = file.character_device;
   channel->terminal = file.terminal;
   if (mode == Mode::reading) {
     channel->in = buffer_of(kReadBlockSize);
-    channel->source.reset(new (std::nothrow) FileSource(file.handle, channel->device));
+    channel->source.reset(new (std::nothrow)
+                              FileSource(file.handle, channel->device, &channel->about));
     if (channel->in && channel->source) {
-      channel->reader.reset(new (std::nothrow) Reader(*channel->source, channel->in.get(),
-                                                      kReadBlockSize, !channel->device));
+      channel->reader.reset(new (std::nothrow) Reader(
+          *channel->source, channel->in.get(), kReadBlockSize, !channel->device, &channel->about));
     }
-    if (!channel->reader) fail_closing(file.handle, kOutOfMemory);
+    if (!channel->reader) fail_closing(file.handle, kOutOfMemory, channel->about);
   } else {
     channel->out_capacity = channel->device ? kDeviceBufferSize : kTransferBufferSize;
     channel->out = buffer_of(channel->out_capacity);
-    if (!channel->out) fail_closing(file.handle, kOutOfMemory);
+    if (!channel->out) fail_closing(file.handle, kOutOfMemory, channel->about);
   }
   return channel;
 }
@@ -297,7 +326,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   const AppendPlan plan = plan_append(size - tail_length + have, std::string_view(tail, have));
   if (error == host::kSuccess) error = host::seek_file(channel.handle, plan.offset);
   if (error != host::kSuccess)
-    fail_closing(channel.handle, failure_for_transfer_refusal(error, false));
+    fail_closing(channel.handle, failure_for_transfer_refusal(error, false), channel.about);
   const std::uint64_t tail_start = size - tail_length;
   channel.undoable = true;
   channel.size_before = tail_start + have;
@@ -352,7 +381,7 @@ void undo_append(const Channel& channel) {
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
   undo_append(*channel);
   close_file(*channel);
-  fail(failure);
+  fail(failure, &channel->about);
 }
 
 bool rewrites_disk_file(const Channel& channel) {
@@ -424,44 +453,45 @@ void put_line_end(int number, Channel& channel) {
 
 namespace {
 
-void open_numbered(std::string_view name, int number, Mode mode, bool shared, bool held) {
+void open_numbered(std::string_view name, int number, Mode mode, std::string_view role, bool shared,
+                   bool held) {
   if (!valid_number(number)) fail(kBadFileNameOrNumber);
   if (g_channels[number]) fail(kFileAlreadyOpen);
 
-  const NamePlace place = locate_name(name);
-  HostLocation where;
-  where.host_path = place.host_path;
-  where.dos_error = place.dos_error;
-  where.folder = place.folder;
-  where.colliding = place.colliding;
-  where.short_name = place.short_name;
+  // Made before the file is open: once it is, nothing but a failure may stop the open.
+  std::string reading_step = mode == Mode::reading ? step_text(FileUse::reading, role) : "";
+  NamePlace place = locate_name(name, step_text(use_of(mode), role));
+  FailureContext about = std::move(place.about);
+  const HostLocation where = host_location_of(place);
   CollisionWait wait;
   std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
   // Nothing has been written to a held file since it was opened, so its size still holds.
   if (!file && mode == Mode::appending) file = take_held(where);
-  if (!file) file = open_file_for(where, mode, shared, wait);
-  std::unique_ptr<Channel> channel = channel_on(*file, mode);
+  if (!file) file = open_file_for(where, mode, shared, wait, about);
+  std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
   if (holds) channel->hold = HeldFile{*file, where.host_path};
   channel->host_path = where.host_path;
   channel->size_at_open = file->size;
   if (mode == Mode::appending && !channel->device && file->handle != kNoFileYet) {
     seek_append_point(*channel, file->size);
   }
+  if (mode == Mode::reading) channel->about.step = std::move(reading_step);
   g_channels[number] = std::move(channel);
 }
 
 }  // namespace
 
-[[gnu::noinline]] void open_channel(std::string_view name, int number, Mode mode, bool shared) {
+[[gnu::noinline]] void open_channel(std::string_view name, int number, Mode mode,
+                                    std::string_view role, bool shared) {
   TEXTIO_CALL_SITE;
-  open_numbered(name, number, mode, shared, false);
+  open_numbered(name, number, mode, role, shared, false);
 }
 
-[[gnu::noinline]] void open_channel_held(std::string_view name, int number) {
+[[gnu::noinline]] void open_channel_held(std::string_view name, int number, std::string_view role) {
   TEXTIO_CALL_SITE;
   let_go_of_held_file();
-  open_numbered(name, number, Mode::reading, false, true);
+  open_numbered(name, number, Mode::reading, role, false, true);
 }
 
 void let_go_of_held_file() {
@@ -469,6 +499,11 @@ void let_go_of_held_file() {
   // Only read through: nothing is lost if the close is refused.
   host::close_file(g_held->file.handle);
   g_held.reset();
+}
+
+FailureContext channel_context(int number) {
+  if (!valid_number(number) || !g_channels[number]) fail(kBadFileNameOrNumber);
+  return g_channels[number]->about;
 }
 
 [[gnu::noinline]] void close_channel(int number) {
@@ -485,7 +520,7 @@ void let_go_of_held_file() {
   if (failure == 0 && error != host::kSuccess) {
     failure = failure_for_transfer_refusal(error, channel->device);
   }
-  if (failure != 0) fail(failure);
+  if (failure != 0) fail(failure, &channel->about);
 }
 
 void close_all_channels() {

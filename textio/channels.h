@@ -8,13 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/failure.h"
+
 namespace textio {
 
 enum class Mode { reading, writing, appending };
 
 // Opens `name` (a DOS-style name, resolved on the host's file system seen as drive C:) on
-// `channel`. `shared` asks for the deny-none open that only the configuration file uses.
-void open_channel(std::string_view name, int channel, Mode mode, bool shared = false);
+// `channel`. `role` is what the file is to the run ("the register"): every failure raised on
+// the channel carries it with the name and the host path (textio/failure_context.h). `shared`
+// asks for the deny-none open that only the configuration file uses.
+void open_channel(std::string_view name, int channel, Mode mode, std::string_view role = {},
+                  bool shared = false);
+
+// The context of an open channel's file, for a warning about it (textio::warn) that may come
+// after the channel is closed. Fails with 52 for a channel that is not open.
+FailureContext channel_context(int channel);
 
 // Opens `name` for reading as open_channel does, and keeps every other program out of the file
 // from then on, so that what is read stays so until a record that depends on it is added (the
@@ -24,7 +33,7 @@ void open_channel(std::string_view name, int channel, Mode mode, bool shared = f
 // hold that no appending channel took. A file that cannot be opened for writing (read-only,
 // on a read-only medium) is opened for reading only, and held as any reading channel is: no
 // record can be added to it anyway.
-void open_channel_held(std::string_view name, int channel);
+void open_channel_held(std::string_view name, int channel, std::string_view role = {});
 void let_go_of_held_file();
 
 // Writes what is buffered and closes; a channel that is not open is left alone.

@@ -66,10 +66,10 @@ DosDevice dos_device_named(const PathComponent& component) {
   return DosDevice::none;
 }
 
-HostLocation locate_on_host(const ResolvedName& name) {
+HostLocation locate_on_host(const ResolvedName& name, const FailureContext* about) {
   std::string path;
   if (const host::Error error = host::drive_root(name.drive, &path)) {
-    if (const int failure = failure_for_open_refusal(error)) fail(failure);
+    if (const int failure = failure_for_open_refusal(error)) fail(failure, about);
     return {"", host::kPathNotFound};
   }
   std::vector<std::string> entries;
@@ -87,7 +87,7 @@ HostLocation locate_on_host(const ResolvedName& name) {
         case DosDevice::console:
           return {host::device_path(host::Device::console)};
         case DosDevice::absent:
-          fail(kDeviceUnavailable);
+          fail(kDeviceUnavailable, about);
         case DosDevice::none:
           break;
       }

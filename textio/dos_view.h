@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "textio/failure.h"
 #include "textio/host/host.h"
 #include "textio/name_resolution.h"
 
@@ -42,9 +43,10 @@ struct HostLocation {
 };
 
 // Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here,
-// and as an open would for a drive that refuses outright (71 for one without its medium). A last
-// component whose 8.3 name is shared by several entries is not found, and has no host path:
-// nothing may be created in its place.
-HostLocation locate_on_host(const ResolvedName& name);
+// and as an open would for a drive that refuses outright (71 for one without its medium); the
+// failures are about `about` (the open's file) when given. A last component whose 8.3 name is
+// shared by several entries is not found, and has no host path: nothing may be created in its
+// place.
+HostLocation locate_on_host(const ResolvedName& name, const FailureContext* about = nullptr);
 
 }  // namespace textio

@@ -1,6 +1,8 @@
 #include "textio/failure.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "textio/host/host.h"
 
@@ -35,12 +37,26 @@ constexpr Message kMessages[] = {
     {kPathNotFound, "Path not found"},
 };
 
+// `caller`: the return address of fail() itself, for a failure raised outside any CallSite.
+[[noreturn]] void throw_failure(int number, const FailureContext* context, const void* caller) {
+  const void* site = g_call_site != nullptr ? g_call_site : caller;
+  g_call_site = nullptr;
+  Failure failure{number, host::code_offset(site)};
+  if (context != nullptr) {
+    try {
+      failure.context = *context;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  throw failure;
+}
+
 }  // namespace
 
-[[gnu::noinline]] void fail(int number) {
-  const void* site = g_call_site != nullptr ? g_call_site : TEXTIO_RETURN_ADDRESS();
-  g_call_site = nullptr;
-  throw Failure{number, host::code_offset(site)};
+[[gnu::noinline]] void fail(int number) { throw_failure(number, nullptr, TEXTIO_RETURN_ADDRESS()); }
+
+[[gnu::noinline]] void fail(int number, const FailureContext* context) {
+  throw_failure(number, context, TEXTIO_RETURN_ADDRESS());
 }
 
 std::string_view failure_message(int number) {
@@ -50,17 +66,20 @@ std::string_view failure_message(int number) {
   return "Unprintable error";
 }
 
+ReportLine failure_report_line(int number, std::uint32_t location) {
+  const std::string_view message = failure_message(number);
+  ReportLine line{};
+  const int length = std::snprintf(
+      line.bytes, sizeof line.bytes, "%.*s in module %.*s at address %04X:%04X",
+      static_cast<int>(message.size()), message.data(), static_cast<int>(kModuleName.size()),
+      kModuleName.data(), static_cast<unsigned>(location >> 16),
+      static_cast<unsigned>(location & 0xFFFFu));
+  line.length = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), sizeof line.bytes - 1);
+  return line;
+}
+
 std::string failure_report_text(int number, std::uint32_t location) {
-  char address[10];
-  std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(location >> 16),
-                static_cast<unsigned>(location & 0xFFFFu));
-  std::string text(failure_message(number));
-  text += " in ";
-  text += "module ";
-  text += kModuleName;
-  text += " at address ";
-  text += address;
-  return text;
+  return std::string(failure_report_line(number, location).text());
 }
 
 }  // namespace textio

@@ -1,10 +1,11 @@
 #pragma once
 // Every failure is fatal: an operation that cannot do its job raises its number and never returns.
-// Only the entry point (door/main.cc) catches Failure.
+// Only the entry point (door/main.cc, through textio::report_current_exception) catches.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The return address of the function this appears in. The one compiler extension the door uses:
 // the standard library has no equivalent.
@@ -33,23 +34,51 @@ inline constexpr int kDiskMediaError = 72;
 inline constexpr int kAdvancedFeatureUnavailable = 73;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
+// An exception that is not a Failure (a fault of the door's own): no message of its own, so
+// the report reads "Unprintable error".
+inline constexpr int kInternalError = 51;
 
 // The module name under which every report locates a failure.
 inline constexpr std::string_view kModuleName = "Vaze0001";
+
+// What a failure or a warning is about: what the run was doing and with which file, as plain
+// values. A channel keeps its own from the open on, and every failure raised on it carries a
+// copy, so the report names the file that failed, whatever was opened before or after.
+struct FailureContext {
+  std::string step = {};  // "reading the register"; empty for a failure on no file
+  bool has_file = false;
+  std::string name = {};        // as the door gave it to the open
+  std::string host_path = {};   // empty: the name did not resolve
+  std::string folder = {};      // where it was looked up, or the folder it is taken from
+  bool looked_up = false;       // the lookup on the host began
+  std::string short_name = {};  // an 8.3 name that several entries share...
+  std::vector<std::string> colliding = {};  // ...these, in the folder looked up in
+};
 
 struct Failure {
   int number;
   // Offset from the program's load base of the return address of the door's call into the
   // operation that failed; the report shows it as XXXX:XXXX (high and low 16 bits).
   std::uint32_t location;
+  FailureContext context = {};
 };
 
 [[noreturn]] void fail(int number);
+// A failure about `context`'s file. Without memory for the copy, the failure goes without it.
+[[noreturn]] void fail(int number, const FailureContext* context);
 
 // The message text of a failure number, or "Unprintable error".
 std::string_view failure_message(int number);
 
-// "<message> in module Vaze0001 at address XXXX:XXXX" (no line ends).
+// "<message> in module Vaze0001 at address XXXX:XXXX" (no line ends), made without the heap:
+// the report must survive the lack of memory it may report.
+struct ReportLine {
+  char bytes[96];
+  std::size_t length;
+  std::string_view text() const { return {bytes, length}; }
+};
+ReportLine failure_report_line(int number, std::uint32_t location);
+// The same as a string.
 std::string failure_report_text(int number, std::uint32_t location);
 
 // The door's call into the operation that is running; null between operations.

@@ -11,10 +11,8 @@ namespace {
 // Where hosts and service managers log a door's standard error.
 constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
 
-const char* g_step = nullptr;
 bool g_log_lines_kept = false;
 std::vector<std::string> g_kept_log_lines;
-FailureContext g_file;  // the step is kept apart: it changes far more often than the file
 
 // A name that starts at the root (after its drive, if any) is not taken from any folder.
 bool names_from_root(std::string_view name) {
@@ -28,41 +26,49 @@ bool acts_in_a_log(unsigned char byte) {
 
 }  // namespace
 
-void begin_step(const char* step) { g_step = step; }
+std::string step_text(FileUse use, std::string_view role) {
+  if (role.empty()) return {};
+  std::string step;
+  switch (use) {
+    case FileUse::opening:
+      step = "opening ";
+      break;
+    case FileUse::reading:
+      step = "reading ";
+      break;
+    case FileUse::writing:
+      step = "writing ";
+      break;
+    case FileUse::appending:
+      step = "appending to ";
+      break;
+  }
+  step += role;
+  return step;
+}
 
-void note_file_name(std::string_view name, char drive,
-                    const std::optional<std::vector<std::string>>& current_folder) {
-  g_file.has_file = true;
-  g_file.name.assign(name);
-  g_file.host_path.clear();
-  g_file.folder.clear();
-  g_file.looked_up = false;
-  g_file.short_name.clear();
-  g_file.colliding.clear();
-  if (current_folder && host::drive_root(drive, &g_file.folder) == host::kSuccess) {
+FailureContext opening_context(std::string step, std::string_view name, char drive,
+                               const std::optional<std::vector<std::string>>& current_folder) {
+  FailureContext context;
+  context.step = std::move(step);
+  context.has_file = true;
+  context.name.assign(name);
+  if (current_folder && host::drive_root(drive, &context.folder) == host::kSuccess) {
     for (const std::string& component : *current_folder) {
-      g_file.folder = host::path_in(g_file.folder, component);
+      context.folder = host::path_in(context.folder, component);
     }
   } else {
-    g_file.folder.clear();
+    context.folder.clear();
   }
-}
-
-void note_file_location(std::string_view host_path, std::string_view folder) {
-  g_file.host_path.assign(host_path);
-  g_file.folder.assign(folder);
-  g_file.looked_up = true;
-}
-
-void note_colliding_entries(std::string_view short_name, const std::vector<std::string>& entries) {
-  g_file.short_name.assign(short_name);
-  g_file.colliding = entries;
-}
-
-FailureContext failure_context() {
-  FailureContext context = g_file;
-  if (g_step != nullptr) context.step = g_step;
   return context;
+}
+
+void note_location(FailureContext& context, const HostLocation& where) {
+  context.host_path.assign(where.host_path);
+  context.folder.assign(where.folder);
+  context.looked_up = true;
+  context.short_name.assign(where.short_name);
+  context.colliding = where.colliding;
 }
 
 std::string context_text(const FailureContext& context) {
@@ -124,9 +130,9 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
   }
 }
 
-void warn(std::string_view what) {
+void warn(const FailureContext& about, std::string_view what) {
   std::string line = "warning: ";
-  line += context_text(failure_context());
+  line += context_text(about);
   line += ": ";
   line += log_safe(what);
   write_log_line(LogLevel::warning, line,

@@ -1,7 +1,8 @@
 #pragma once
 // What the one-line report cannot say on a board with many nodes and paths: which step of the
-// run failed and on which file. The door names its steps, every open notes its file, and the
-// copy of a report on standard error and in the system log carries both. The console report
+// run failed and on which file. Every open names the file's role, the channel keeps its
+// context (FailureContext, textio/failure.h), every failure raised on it carries a copy, and
+// the copy of a report on standard error and in the system log shows it. The console report
 // itself never changes.
 
 #include <optional>
@@ -9,35 +10,26 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/dos_view.h"
+#include "textio/failure.h"
+
 namespace textio {
 
-// The step of the run going on from now until the next one begins, as the door names it
-// ("opening the register"). `step` must outlive the run: a literal.
-void begin_step(const char* step);
+// What the run does with a file on a channel, by its mode and its role ("the register"):
+// "opening the register" until a reading open has succeeded, "reading the register" after;
+// "appending to caught.log", "writing the notice". Empty for an empty role.
+enum class FileUse { opening, reading, writing, appending };
+std::string step_text(FileUse use, std::string_view role);
 
-// An open notes the name it was given as the door used it, and the drive and current folder
-// (components from the drive's root; nullopt when there is none) a relative name is taken from;
-// then, when the name has been looked up, the host path it resolved to or, for a name that did
-// not resolve, the host folder where the lookup stopped (empty host path).
-void note_file_name(std::string_view name, char drive,
-                    const std::optional<std::vector<std::string>>& current_folder);
-void note_file_location(std::string_view host_path, std::string_view folder);
-// For a name that did not resolve because several entries of that folder share the 8.3 name
-// `short_name` of the component looked for: those entries (none: nothing of the kind).
-void note_colliding_entries(std::string_view short_name, const std::vector<std::string>& entries);
-
-// The step and file as plain values, for the report and the warnings.
-struct FailureContext {
-  std::string step = {};  // empty before the first step
-  bool has_file = false;
-  std::string name = {};
-  std::string host_path = {};   // empty: the name did not resolve
-  std::string folder = {};      // where it was looked up, or the folder it is taken from
-  bool looked_up = false;       // the lookup on the host began
-  std::string short_name = {};  // an 8.3 name that several entries share...
-  std::vector<std::string> colliding = {};  // ...these, in the folder looked up in
-};
-FailureContext failure_context();
+// The context of an open of `name` before its lookup: the name as the door used it, and the
+// drive and current folder (components from the drive's root; nullopt when there is none) a
+// relative name is taken from.
+FailureContext opening_context(std::string step, std::string_view name, char drive,
+                               const std::optional<std::vector<std::string>>& current_folder);
+// Once the name has been looked up: the host path it resolved to or, for a name that did not
+// resolve, the host folder where the lookup stopped (empty host path), with the entries there
+// that share the name's 8.3 name when that is why.
+void note_location(FailureContext& context, const HostLocation& where);
 
 // `opening the register "numbers.dat" (/bbs/numbers.dat)`; for a name that did not resolve
 // `(looked up in /bbs)`, or `(relative to /bbs)` when it failed before any lookup; entries that
@@ -48,6 +40,9 @@ std::string context_text(const FailureContext& context);
 
 // `text` with every byte below 32, 127 and 128 to 159 written as \xNN: names and caller text
 // can hold them, and in a log line or on a terminal they would end the line or act as controls.
+// Bytes from 160 up stay, unlike in the checker's printable(), which escapes every byte above
+// 126: a log keeps a DOS name's code page 437 letters as the sysop typed them, while the
+// checker's findings are advice to read on any terminal, in plain ASCII.
 std::string log_safe(std::string_view text);
 
 // Where a line for the sysop goes: the system log always, standard error as the caller decides.
@@ -56,10 +51,10 @@ enum class LogLevel { failure, warning };
 // `to_standard_error`, to standard error as "twincatch: <line>" and LF.
 void write_log_line(LogLevel level, std::string_view line, bool to_standard_error);
 
-// A warning about the step going on and its file: "warning: <context>: <what>" (escaped) to
-// the system log, and to standard error unless that is the console's own file, where a line of
-// its own would change what the console shows.
-void warn(std::string_view what);
+// A warning about the file of `about` (channel_context(), textio/channels.h): "warning:
+// <context>: <what>" (escaped) to the system log, and to standard error unless that is the
+// console's own file, where a line of its own would change what the console shows.
+void warn(const FailureContext& about, std::string_view what);
 
 // For twincatch-check's run of the door: lines for the system log and standard error are kept
 // in memory instead, and taken from there.

@@ -45,15 +45,13 @@ NameClash clash_in(const std::string& folder, const PathComponent& component,
 
 }  // namespace
 
-NamePlace locate_name(std::string_view name) {
+NamePlace locate_name(std::string_view name, std::string step) {
   const DriveState drives = drives_for(name);
-  // What a failure on this name reports: the name first, then where it led.
-  note_file_name(name, drives.folder_drive, drives.current_folder);
   NamePlace place;
-  place.name = resolve_name(name, drives);
-  HostLocation where = locate_on_host(place.name);
-  note_file_location(where.host_path, where.folder);
-  note_colliding_entries(where.short_name, where.colliding);
+  place.about = opening_context(std::move(step), name, drives.folder_drive, drives.current_folder);
+  place.name = resolve_name(name, drives, &place.about);
+  HostLocation where = locate_on_host(place.name, &place.about);
+  note_location(place.about, where);
   place.host_path = std::move(where.host_path);
   place.dos_error = where.dos_error;
   place.folder = std::move(where.folder);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/failure.h"
 #include "textio/name_resolution.h"
 
 namespace textio {
@@ -22,11 +23,12 @@ struct NamePlace {
   // none by its full name: the name reaches none of them.
   std::vector<std::string> colliding;
   std::string short_name;
+  FailureContext about;  // what a failure on this name says of it
 };
 
-// Resolves and looks `name` up: open_channel's own first step, which notes the name for the
-// failure context; fails as an open does (52, 64, 68).
-NamePlace locate_name(std::string_view name);
+// Resolves and looks `name` up: open_channel's own first step, with `step` for the failure
+// context of what is done with it; fails as an open does (52, 64, 68), about that context.
+NamePlace locate_name(std::string_view name, std::string step = {});
 
 // The host folder that holds, or would hold, the file of `place`.
 std::string folder_of(const NamePlace& place);

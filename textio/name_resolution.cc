@@ -101,15 +101,17 @@ char drive_named(std::string_view name, char current_drive) {
   return has_drive_letter(name) ? upper(name[0]) : current_drive;
 }
 
-ResolvedName resolve_name(std::string_view name, const DriveState& drives) {
-  ResolvedName resolved = resolve_name_of_any_length(name, drives);
-  if (resolved.dos_path.size() > kMaxResolvedPath) fail(kBadFileName);
+ResolvedName resolve_name(std::string_view name, const DriveState& drives,
+                          const FailureContext* about) {
+  ResolvedName resolved = resolve_name_of_any_length(name, drives, about);
+  if (resolved.dos_path.size() > kMaxResolvedPath) fail(kBadFileName, about);
   return resolved;
 }
 
-ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState& drives) {
-  if (name.empty()) fail(kBadFileNameOrNumber);
-  if (asks_for_built_in_device(name)) fail(kDeviceUnavailable);
+ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState& drives,
+                                        const FailureContext* about) {
+  if (name.empty()) fail(kBadFileNameOrNumber, about);
+  if (asks_for_built_in_device(name)) fail(kDeviceUnavailable, about);
 
   ResolvedName resolved;
   resolved.drive = drive_named(name, drives.current_drive);
@@ -117,7 +119,7 @@ ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState&
 
   if (name.empty() || !is_separator(name.front())) {
     if (resolved.drive != drives.folder_drive || !drives.current_folder) {
-      fail(kDeviceUnavailable);
+      fail(kDeviceUnavailable, about);
     }
     for (const std::string& part : *drives.current_folder) {
       resolved.components.push_back({part, part, part, true});
@@ -132,12 +134,12 @@ ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState&
     start = end + 1;
     if (raw.empty() || raw == ".") continue;  // "\\" and "." name the same directory
     if (raw == "..") {
-      if (resolved.components.empty()) fail(kBadFileName);
+      if (resolved.components.empty()) fail(kBadFileName, about);
       resolved.components.pop_back();
       continue;
     }
     std::optional<PathComponent> component = shorten_component(raw);
-    if (!component) fail(kBadFileName);
+    if (!component) fail(kBadFileName, about);
     resolved.components.push_back(std::move(*component));
   }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/failure.h"
+
 namespace textio {
 
 // One component of a resolved path, in the 8.3 form DOS gives it.
@@ -39,11 +41,13 @@ char drive_named(std::string_view name, char current_drive);
 // The longest resolved path DOS accepts.
 inline constexpr std::size_t kMaxResolvedPath = 129;
 
-// Resolves `name`; fails with 52, 64 or 68.
-ResolvedName resolve_name(std::string_view name, const DriveState& drives);
+// Resolves `name`; fails with 52, 64 or 68, about `about` (the open's file) when given.
+ResolvedName resolve_name(std::string_view name, const DriveState& drives,
+                          const FailureContext* about = nullptr);
 
 // As resolve_name, without the limit on the resolved path's length.
-ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState& drives);
+ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState& drives,
+                                        const FailureContext* about = nullptr);
 
 // The 8.3 form of one component as written (no separators, not "." or ".."), or nullopt when
 // it cannot be a DOS name (forbidden character, bad dots, second dot).

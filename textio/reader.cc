@@ -17,26 +17,30 @@ constexpr char kComma = 44;
 
 // Appends bytes to a result that has collected `collected` characters so far (`collected` may
 // run ahead of text.size() by the opening quotation mark).
-void collect(std::string& text, const char* bytes, std::size_t count, std::size_t collected) {
-  if (collected + count >= kMaxCollected) fail(kIllegalFunctionCall);
+// `about`: the file being read, for the failures.
+void collect(const FailureContext* about, std::string& text, const char* bytes, std::size_t count,
+             std::size_t collected) {
+  if (collected + count >= kMaxCollected) fail(kIllegalFunctionCall, about);
   try {
     text.append(bytes, count);
   } catch (const std::bad_alloc&) {
-    fail(kOutOfStringSpace);
+    fail(kOutOfStringSpace, about);
   }
 }
 
-void collect(std::string& text, char byte, std::size_t collected) {
-  collect(text, &byte, 1, collected);
+void collect(const FailureContext* about, std::string& text, char byte, std::size_t collected) {
+  collect(about, text, &byte, 1, collected);
 }
 
 }  // namespace
 
-Reader::Reader(ByteSource& source, char* buffer, std::size_t capacity, bool ends_at_26)
+Reader::Reader(ByteSource& source, char* buffer, std::size_t capacity, bool ends_at_26,
+               const FailureContext* about)
     : source_(source),
       buffer_(buffer),
       capacity_(capacity),
       end_mark_(ends_at_26 ? static_cast<unsigned char>(kEndOfData) : kNoEndMark),
+      about_(about),
       pos_(buffer),
       end_(buffer) {}
 
@@ -104,7 +108,7 @@ bool Reader::read_line_in_block(std::string& line) {
   try {
     line.assign(pos_, static_cast<std::size_t>(stop - pos_));  // under 64: within the limit
   } catch (const std::bad_alloc&) {
-    fail(kOutOfStringSpace);
+    fail(kOutOfStringSpace, about_);
   }
   pos_ = stop + 2;
   return true;
@@ -113,14 +117,14 @@ bool Reader::read_line_in_block(std::string& line) {
 void Reader::read_line(std::string& line) {
   if (read_line_in_block(line)) return;
   line.clear();
-  if (at_end()) fail(kInputPastEndOfFile);
+  if (at_end()) fail(kInputPastEndOfFile, about_);
   bool after_line_feed = false;
   for (;;) {
     if (pos_ == end_ && !fill()) return;  // the last line needs no line end
     // Copy the run up to the next CR, NUL or 26 whole: no other byte matters here.
     const char* stop = find_line_stop(pos_, end_);
     if (stop != pos_) {
-      collect(line, pos_, static_cast<std::size_t>(stop - pos_), line.size());
+      collect(about_, line, pos_, static_cast<std::size_t>(stop - pos_), line.size());
       after_line_feed = stop[-1] == kLineFeed;
       pos_ = stop;
       if (pos_ == end_) continue;
@@ -133,7 +137,7 @@ void Reader::read_line(std::string& line) {
     ++pos_;
     if (byte == kCarriageReturn) {
       if (after_line_feed) {  // LF CR does not end a line: both are kept
-        collect(line, kCarriageReturn, line.size());
+        collect(about_, line, kCarriageReturn, line.size());
         after_line_feed = false;
         continue;
       }
@@ -145,7 +149,7 @@ void Reader::read_line(std::string& line) {
       return;
     }
     after_line_feed = false;
-    if (byte != kNul) collect(line, byte, line.size());  // a 26 where it is data
+    if (byte != kNul) collect(about_, line, byte, line.size());  // a 26 where it is data
   }
 }
 
@@ -212,7 +216,7 @@ void Reader::read_quoted_field(std::string& field) {
       closed = true;
       break;
     }
-    if (c != kNul) collect(field, static_cast<char>(c), field.size() + opening_quote);
+    if (c != kNul) collect(about_, field, static_cast<char>(c), field.size() + opening_quote);
   }
   if (!closed) return;
   int c = take();
@@ -229,7 +233,7 @@ void Reader::read_field(std::string& field) {
   field.clear();
   int c = take();
   while (c == kSpace) c = take();
-  if (c == kEnd) fail(kInputPastEndOfFile);
+  if (c == kEnd) fail(kInputPastEndOfFile, about_);
   if (c == kQuote) {
     read_quoted_field(field);
     return;
@@ -246,7 +250,7 @@ void Reader::read_field(std::string& field) {
       if (c == kCarriageReturn) c = take();
       continue;
     }
-    if (c != kNul) collect(field, static_cast<char>(c), field.size());
+    if (c != kNul) collect(about_, field, static_cast<char>(c), field.size());
     c = take();
   }
 

@@ -2,11 +2,13 @@
 // Reading lines and comma-separated fields from a byte stream, with one byte of look-ahead
 // that can be put back. Pure: the bytes come from a ByteSource in blocks, and failures (62 at
 // the end of data, 5 at 32,767 collected characters, 14 without memory) go through
-// textio::fail.
+// textio::fail, carrying the context of the file read when the reader has one.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "textio/failure.h"
 
 namespace textio {
 
@@ -24,8 +26,10 @@ inline constexpr std::size_t kMaxCollected = 32767;
 
 class Reader {
  public:
-  // `buffer` must outlive the reader. `ends_at_26`: a byte 26 ends the data (disk files).
-  Reader(ByteSource& source, char* buffer, std::size_t capacity, bool ends_at_26);
+  // `buffer` must outlive the reader, and so must `about`, the file read, which its failures
+  // name. `ends_at_26`: a byte 26 ends the data (disk files).
+  Reader(ByteSource& source, char* buffer, std::size_t capacity, bool ends_at_26,
+         const FailureContext* about = nullptr);
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
@@ -77,6 +81,7 @@ class Reader {
   char* const buffer_;
   const std::size_t capacity_;
   const int end_mark_;  // 26, or kNoEndMark
+  const FailureContext* const about_;
   const char* pos_;
   const char* end_;
   bool end_of_data_ = false;

@@ -25,25 +25,49 @@ void start_run(int argc, char** argv) {
   console_start();
 }
 
-void report_failure(const Failure& failure) {
-  const std::string text = failure_report_text(failure.number, failure.location);
-  std::string report(kLineEnd);
-  report += text;
-  report += kLineEnd;
-  write_report_text(report);
-  // Which step and which file failed: a report alone leaves a sysop with many nodes and paths
-  // guessing. Out of memory, the report goes without it.
-  std::string line = text;
+void report_failure(const Failure& failure) noexcept {
+  const ReportLine report = failure_report_line(failure.number, failure.location);
+  // The line between two line ends, in one write, made without the heap.
+  char between[sizeof report.bytes + 2 * kLineEnd.size()];
+  std::size_t length = 0;
+  for (const std::string_view part : {kLineEnd, report.text(), kLineEnd}) {
+    part.copy(between + length, part.size());
+    length += part.size();
+  }
   try {
-    const std::string context = context_text(failure_context());
-    if (!context.empty()) line += "; " + context;
+    write_report_text(std::string_view(between, length));
+    // Which step and which file failed: a report alone leaves a sysop with many nodes and paths
+    // guessing. Out of memory, the line goes without it, or not at all.
+    std::string line(report.text());
+    try {
+      const std::string context = context_text(failure.context);
+      if (!context.empty()) line += "; " + context;
+    } catch (const std::bad_alloc&) {
+    }
+    // A host that sends standard output nowhere would hide every failure: standard error gets
+    // the line too, unless the console already showed it there. The system log always does.
+    write_log_line(LogLevel::failure, line,
+                   standard_output_redirected() &&
+                       !host::same_file(host::standard_output(), host::standard_error()));
   } catch (const std::bad_alloc&) {
   }
-  // A host that sends standard output nowhere would hide every failure: standard error gets
-  // the line too, unless the console already showed it there. The system log always does.
-  write_log_line(LogLevel::failure, line,
-                 standard_output_redirected() &&
-                     !host::same_file(host::standard_output(), host::standard_error()));
+}
+
+[[gnu::noinline]] int report_current_exception() noexcept {
+  // A foreign exception has no call of its own to show: its report locates the entry point.
+  const void* entry_point = TEXTIO_RETURN_ADDRESS();
+  int number = kInternalError;
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    report_failure(failure);
+    return failure.number;
+  } catch (const std::bad_alloc&) {
+    number = kOutOfMemory;
+  } catch (...) {
+  }
+  report_failure(Failure{number, host::code_offset(entry_point)});
+  return number;
 }
 
 int finish_run(int failure_number) {

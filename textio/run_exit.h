@@ -9,8 +9,15 @@ namespace textio {
 // Start-up: signals, console set-up, the command line kept for command_tail().
 void start_run(int argc, char** argv);
 
-// Writes the failure report (and, where hosts log it, the same line on standard error).
-void report_failure(const Failure& failure);
+// Writes the failure report (and, where hosts log it, the same line on standard error). Never
+// throws: out of memory, the report still goes to the console, without its context.
+void report_failure(const Failure& failure) noexcept;
+
+// Reports the exception being handled as the failure that ends the run, and returns its number:
+// a Failure as raised, std::bad_alloc as 7 "Out of memory", any other exception as 51, which has
+// no message of its own. So every exception reaches the closing path (finish_run) and the files
+// still open keep their buffered text. Call only from the entry point's catch block.
+int report_current_exception() noexcept;
 
 // End of run: close channels, key prompt after a failure at a terminal, restore the console.
 // Returns the exit status, which is 0 after a failure as after a normal end.

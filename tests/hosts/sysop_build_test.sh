@@ -6,8 +6,8 @@
 need_vars TWINCATCH_SOURCE_DIR
 scratch_dir
 readme=$TWINCATCH_SOURCE_DIR/README.md
-command=$(sed -n 's/^ *\(cmake -S \. -B build -G Ninja && cmake --build build\)$/\1/p' "$readme" | head -n 1)
-[ -n "$command" ] || fail "README.md has no line 'cmake -S . -B build -G Ninja && cmake --build build'"
+command=$(sed -n 's/^ *\(cmake --preset default && cmake --build --preset default\)$/\1/p' "$readme" | head -n 1)
+[ -n "$command" ] || fail "README.md has no line 'cmake --preset default && cmake --build --preset default'"
 grep -q -- '-DTWINCATCH_TESTS=ON' "$readme" || fail "README.md does not say how to build the tests"
 
 mkdir "$SCRATCH/src"

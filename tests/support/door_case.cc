@@ -6,7 +6,6 @@
 #include <unistd.h>
 #endif
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -70,6 +69,23 @@ Files without(Files files, const std::string& name) {
   return files;
 }
 
+Files node_files(std::string_view register_bytes, std::string_view lockout_flag,
+                 const Caller& caller) {
+  return {{"door.cfg", configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", lockout_flag)},
+          {"DOOR.SYS", drop_file(caller)},
+          {"numbers.dat", std::string(register_bytes)}};
+}
+
+Files new_user_node() { return node_files(kOlderRecord, "Y"); }
+
+Files catch_node() {
+  Files files = node_files(new_user_record(Caller{}), "Y");
+  files["caught.log"] = kOlderCatch;
+  files["NOTICE.TXT"] = kOlderNotice;
+  files["LOCKOUT.TXT"] = kOlderLockouts;
+  return files;
+}
+
 void expect_run(const Node& node, const RunResult& result, const std::string& output,
                 const Files& files) {
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
@@ -79,6 +95,8 @@ void expect_run(const Node& node, const RunResult& result, const std::string& ou
   expect_files(node, files);
 }
 
+void PrintTo(const DoorCase& c, std::ostream* out) { *out << c.name; }
+
 void run_door_case(const DoorCase& c) {
   SCOPED_TRACE(c.name);
 #ifdef _WIN32
@@ -86,12 +104,11 @@ void run_door_case(const DoorCase& c) {
       !c.unreadable.empty() || c.posix_path) {
     // File-size limits, flock holders, POSIX modes and paths; tests/windows/both_builds_test.sh
     // runs such rows the Windows way.
-    std::printf("[ NOT RUN  ] %s: needs a POSIX host\n", c.name.c_str());
-    return;
+    GTEST_SKIP() << c.name << ": needs a POSIX host";
   }
 #endif
   Node node;
-  for (const auto& [name, bytes] : c.before) node.write_file(name, bytes);
+  node.write_files(c.before);
   RunOptions options;
   options.faketime = c.faketime;
   options.file_size_limit = c.file_size_limit;

@@ -3,14 +3,18 @@
 // output gets, and the files the run adds or rewrites. Every other file must stay as it was, and
 // standard error must get the copy of the report line when there is one, and nothing else.
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
+#include "tests/support/rows.h"
 
 namespace twincatch_test {
 
@@ -34,6 +38,26 @@ std::string drop_file(const Caller& caller = {}, int line_count = 52);
 Files with(Files files, const std::string& name, const std::string& bytes);
 Files without(Files files, const std::string& name);
 
+// --- nodes -------------------------------------------------------------------------------
+
+// A node of one call: door.cfg naming DOOR.SYS, NOTICE.TXT and LOCKOUT.TXT with `lockout_flag`,
+// the caller's DOOR.SYS, and NUMBERS.DAT holding `register_bytes`.
+Files node_files(std::string_view register_bytes, std::string_view lockout_flag = "N",
+                 const Caller& caller = {});
+
+// What an earlier call left in each file a run writes.
+inline const std::string kOlderRecord =
+    "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n";
+inline const std::string kOlderCatch =
+    "EARLIER CALLER a.k.a., EC using 111-111-1111 got caught on 02-14 at 09:31\r\n";
+inline const std::string kOlderNotice = "an older notice that the run must leave alone\r\n";
+inline const std::string kOlderLockouts = "EARLIER CALLER\r\nEC\r\n";
+
+// JANE ROE's call in lockout mode, with earlier data in every file it writes: as a new user (an
+// older caller in the register), and caught (her own record in it).
+Files new_user_node();
+Files catch_node();
+
 struct DoorCase {
   std::string name = {};
   Files before = {};
@@ -51,6 +75,10 @@ struct DoorCase {
   bool posix_path = false;                   // names a POSIX file such as /dev/full
 };
 
+// A row shows as its name where GoogleTest prints it.
+void PrintTo(const DoorCase& c, std::ostream* out);
+
+// Runs the row; on a host that cannot make its situation, the test is skipped.
 void run_door_case(const DoorCase& c);
 
 // The run ended by itself with status 0, printed `output` (locations masked) with the report

@@ -112,6 +112,10 @@ void Node::write_file(std::string_view relative, std::string_view bytes) const {
   if (!out) ADD_FAILURE() << "cannot write " << target;
 }
 
+void Node::write_files(const std::map<std::string, std::string>& files) const {
+  for (const auto& [relative, bytes] : files) write_file(relative, bytes);
+}
+
 void Node::make_directory(std::string_view relative) const {
   fs::create_directories(path(relative));
 }

@@ -66,6 +66,8 @@ class Node {
 
   // Writes `bytes` exactly, creating the directories on the way.
   void write_file(std::string_view relative, std::string_view bytes) const;
+  // Writes each file of `files` (path relative to the node, bytes) as write_file does.
+  void write_files(const std::map<std::string, std::string>& files) const;
   void make_directory(std::string_view relative) const;
   bool exists(std::string_view relative) const;
   // The file's bytes; a missing file fails the current test and gives "".

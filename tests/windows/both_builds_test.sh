@@ -37,9 +37,8 @@ if [ -z "$linux_door" ]; then
 fi
 [ -x "$linux_door" ] || { echo "no Linux door at $linux_door"; exit 1; }
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-
-crlf() { printf '%s\r\n' "$@"; }
+. "$here/lib.sh"
+wine_environment "$prefix"
 # The caller's DOOR.SYS with line 12 (home phone) replaced.
 drop_file() { awk -v phone="$1" 'NR == 12 { printf "%s\r\n", phone; next } { print }' \
   "$testdata/door/DOOR.SYS"; }
@@ -48,7 +47,7 @@ drop_file() { awk -v phone="$1" 'NR == 12 { printf "%s\r\n", phone; next } { pri
 base_node() {
   local dir=$1 flag=${2:-N}
   mkdir -p "$dir"
-  crlf DOOR.SYS NOTICE.TXT LOCKOUT.TXT "" "$flag" "" "" >"$dir/door.cfg"
+  door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT "$flag" >"$dir/door.cfg"
   cp "$testdata/door/DOOR.SYS" "$dir/DOOR.SYS"
   : >"$dir/numbers.dat"
 }
@@ -79,7 +78,7 @@ case_through_8_3_names() {
   base_node "$1"
   mkdir "$1/dropfiles" "$1/register"
   mv "$1/DOOR.SYS" "$1/dropfiles/door.sys"
-  crlf 'DROPFILE.S\DOOR.SYS' NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$1/door.cfg"
+  door_configuration 'DROPFILE.S\DOOR.SYS' NOTICE.TXT LOCKOUT.TXT N >"$1/door.cfg"
 }
 case_no_configuration_path() { base_node "$1"; CASE_ARGS=(); }
 case_configuration_missing() { base_node "$1"; rm "$1/door.cfg"; }
@@ -87,19 +86,19 @@ case_register_missing() { base_node "$1"; rm "$1/numbers.dat"; }
 case_drop_file_short() { base_node "$1"; head -n 51 "$testdata/door/DOOR.SYS" >"$1/DOOR.SYS"; }
 case_folder_missing() {
   base_node "$1"
-  crlf 'NODIR\DOOR.SYS' NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$1/door.cfg"
+  door_configuration 'NODIR\DOOR.SYS' NOTICE.TXT LOCKOUT.TXT N >"$1/door.cfg"
 }
 case_bad_name() {
   case_caught "$1"
-  crlf DOOR.SYS 'NOT+ICE.TXT' LOCKOUT.TXT "" N "" "" >"$1/door.cfg"
+  door_configuration DOOR.SYS 'NOT+ICE.TXT' LOCKOUT.TXT N >"$1/door.cfg"
 }
 case_device_name() {
   base_node "$1"
-  crlf 'LPT1:DOOR.SYS' NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$1/door.cfg"
+  door_configuration 'LPT1:DOOR.SYS' NOTICE.TXT LOCKOUT.TXT N >"$1/door.cfg"
 }
 case_notice_to_null_device() {  # NUL: /dev/null on Linux, Windows' own NUL there
   case_caught "$1"
-  crlf DOOR.SYS NUL LOCKOUT.TXT "" N "" "" >"$1/door.cfg"
+  door_configuration DOOR.SYS NUL LOCKOUT.TXT N >"$1/door.cfg"
 }
 case_read_only_log() {
   case_caught "$1"

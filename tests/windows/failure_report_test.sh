@@ -7,15 +7,14 @@
 #   failure_report_test.sh WINDOWS_DOOR WINE PREFIX ADDR2LINE OBJDUMP TESTDATA
 set -euo pipefail
 door=$1 wine=$2 prefix=$3 addr2line=$4 objdump=$5 testdata=$6
-export WINEPREFIX="$prefix" WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"
 node=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-report.XXXXXX")
 trap 'rm -rf "$node"' EXIT
-printf '%s\r\n' DOOR.SYS NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$node/door.cfg"
+door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT N >"$node/door.cfg"
 cp "$testdata/door/DOOR.SYS" "$node/DOOR.SYS"
 # No NUMBERS.DAT: the register scan's open fails.
 (cd "$node" && WINEDEBUG=-all,err+eventlog "$wine" "$door" door.cfg </dev/null >"$node/out" 2>"$node/err") || true
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 report=$(tr -d '\r' <"$node/out" | grep ' in module Vaze0001 at address ' || true)
 [ -n "$report" ] || fail "no failure report on standard output: $(cat "$node/out")"
@@ -25,7 +24,7 @@ base=$("$objdump" -p "$door" | awk '$1 == "ImageBase" { print $2 }' | sed 's/^0*
 # run as given in a POSIX shell with this build's tools: it must name that very line.
 source_dir=$testdata/..
 source=door/number_register.cc
-line=$(grep -n 'open_channel_held(kRegisterName, channel)' \
+line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
   "$source_dir/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
 shell=$(command -v dash || command -v sh)

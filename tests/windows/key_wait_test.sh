@@ -10,16 +10,16 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-key.XXXXXX")
 session="twincatch-key-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"  # and, below, spelt out for the shell in tmux
 for key in Up F5; do
   node="$work/$key"
   mkdir -p "$node"
-  printf '%s\r\n' DOOR.SYS NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$node/door.cfg"
+  door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT N >"$node/door.cfg"
   cp "$testdata/door/DOOR.SYS" "$node/DOOR.SYS"  # no NUMBERS.DAT: the run fails
   tmux kill-session -t "$session" 2>/dev/null || true
-  tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$prefix' \
-WINEDEBUG=-all '$wine' '$door' door.cfg; echo \$? >'$node/status'; read -r -t 2 rest; \
+  tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$WINEPREFIX' \
+WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' '$wine' '$door' door.cfg; echo \$? >'$node/status'; read -r -t 2 rest; \
 printf '[%s]' \"\$rest\" >'$node/left'; sleep 30"
   sleep 3
   [ ! -e "$node/status" ] || fail "$key: the door did not wait for a key"
@@ -34,13 +34,13 @@ done
 # ends at once, with no key pressed, so that it never holds the node.
 node="$work/logon bat"
 mkdir -p "$node"
-printf '%s\r\n' DOOR.SYS NOTICE.TXT LOCKOUT.TXT "" N "" "" >"$node/node1.cfg"
+door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT N >"$node/node1.cfg"
 cp "$testdata/door/DOOR.SYS" "$node/DOOR.SYS"  # no NUMBERS.DAT: the run fails
 cp "$door" "$node/twincatch.exe"
 sed 's/$/\r/' "$testdata/../windows/logon.bat" >"$node/logon.bat"
 tmux kill-session -t "$session" 2>/dev/null || true
-tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$prefix' \
-WINEDEBUG=-all '$wine' cmd /c logon.bat 1; echo \$? >'$node/status'; sleep 30"
+tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$WINEPREFIX' \
+WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' '$wine' cmd /c logon.bat 1; echo \$? >'$node/status'; sleep 30"
 for _ in $(seq 1 150); do [ -e "$node/status" ] && break; sleep 0.1; done
 screen=$(tmux capture-pane -p -t "$session")
 if [ -e "$node/status" ]; then

@@ -11,14 +11,13 @@
 set -euo pipefail
 door=$1 wine=$2 prefix=$3 testdata=$4
 at_once=8 runs=200 killed_runs=64 phones=80
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"
 node=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-nodes.XXXXXX")
 trap 'rm -rf "$node"' EXIT
 mkdir -p "$node/runs"
 : >"$node/numbers.dat"
 RANDOM=20011207
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-failures=0
 
 # Run n: its phone, drawn so that many calls repeat an earlier one; lockout on every third.
 declare -a phone_of
@@ -33,7 +32,7 @@ prepare() {
     { print }' "$testdata/door/DOOR.SYS" >"$node/runs/D$n.SYS"
   local flag=N
   [ $((n % 3)) -eq 0 ] && flag=Y
-  printf '%s\r\n' "runs\\D$n.SYS" "runs\\N$n.TXT" LOCKOUT.TXT "" "$flag" "" "" >"$node/runs/C$n.CFG"
+  door_configuration "runs\\D$n.SYS" "runs\\N$n.TXT" LOCKOUT.TXT "$flag" >"$node/runs/C$n.CFG"
 }
 start_run() {
   local n=$1

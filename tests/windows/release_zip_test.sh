@@ -16,8 +16,7 @@ trap 'rm -rf "$work"' EXIT
 zip=$(ls "$work"/out/*.zip)
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
 
 top=$(ls -A "$work/unpacked")
 [ "$top" = twincatch ] || fail "the zip unpacks into '$top', not one folder twincatch"
@@ -98,7 +97,7 @@ mkdir -p "$board"
 cp "$folder"/* "$board/"
 printf '%s\r\n' $(seq 1 9) 'JANE ROE' 'DALLAS, TX' 214-555-0134 $(seq 13 52) >"$board/DOOR.SYS"
 sed '1s/.*/DOOR.SYS\r/' "$folder/node1.cfg" >"$board/node1.cfg"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine_environment "$prefix"
 # The guide's way to create the register, in a command prompt in the folder; it never empties
 # one.
 create_register() {

@@ -8,7 +8,7 @@ set_tests_properties(windows.wine_server_stop PROPERTIES FIXTURES_CLEANUP wine T
 
 # Discovered when CTest starts, not at build time, so that building needs no wine.
 # CellConsole needs a console: windows.console_cells below runs it on a terminal.
-gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
   TEST_FILTER -CellConsole.*
   PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 add_test(NAME windows.console_cells
@@ -23,6 +23,7 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "channels_test|POSIX channel faults (flock holders, read-only mounts, RLIMIT_FSIZE, a terminal device): the wine tests below cover sharing and locks"
   "check_test|twincatch-check's findings through POSIX modes and another user (setpriv)"
   "cp437_test|checks the glyph table against glibc's iconv, which mingw lacks, and the table is the same code on both builds"
+  "host_posix_access_test|POSIX file modes judged for the process and for another user (setuid): tests/host_windows_test.cc judges a read-only file"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
   "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/failure_report_test.sh reads the Windows event log entry"
   "lock_wait_test|holds files with flock from the test process: tests/windows/both_builds_test.sh holds them with a Windows program, briefly (waited out) and too long (Permission denied)"
@@ -42,13 +43,12 @@ endforeach()
 
 # A Windows program that holds a file without sharing, as another node's program would.
 add_executable(hold_file ${CMAKE_CURRENT_LIST_DIR}/hold_file.cc)
+twincatch_warnings(hold_file)
 
-# Both builds on one table of nodes, compared byte for byte. The Linux door is the Linux
-# build's beside this one when there is one (scripts/test builds it first), or built by the test.
-if(EXISTS ${PROJECT_SOURCE_DIR}/build/twincatch)
-  set(TWINCATCH_LINUX_DOOR_DEFAULT ${PROJECT_SOURCE_DIR}/build/twincatch)
-endif()
-set(TWINCATCH_LINUX_DOOR "${TWINCATCH_LINUX_DOOR_DEFAULT}" CACHE FILEPATH
+# Both builds on one table of nodes, compared byte for byte. The Linux door is the one named
+# (scripts/test names its Linux build's), or else built by the test from these sources: never a
+# binary guessed from a folder, which may be stale.
+set(TWINCATCH_LINUX_DOOR "" CACHE FILEPATH
   "The Linux build's door, for the test that compares both builds (empty: built by the test)")
 add_test(NAME windows.both_builds
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/both_builds_test.sh "${TWINCATCH_LINUX_DOOR}"

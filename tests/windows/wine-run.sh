@@ -12,7 +12,8 @@
 set -eu
 wine=$1 prefix=$2 faketime=$3
 shift 3
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"
 server=$(dirname "$wine")/wineserver
 [ -x "$server" ] || server=wineserver
 

@@ -1,11 +1,22 @@
 #pragma once
 // The operating system, behind plain functions: everything that knows what an OS error, a host
-// path, a device, a drive, a lock or a terminal is lives in this folder (host_posix*.cc on
-// POSIX, host_windows*.cc on Windows). The rest of the door speaks DOS and calls only these.
+// path, a device, a drive, a lock or a terminal is lives in this folder. The rest of the door
+// speaks DOS and calls only these. Each platform splits alike:
+//
+//   host_posix_process.cc   host_windows_process.cc   code offset, command line, break keys,
+//                                                     system log, clock
+//   host_posix_files.cc     host_windows_files.cc     files, locks, folders, drives, devices
+//   host_posix_errors.cc    host_windows_errors.cc    the OS's error numbers as DOS's
+//   host_posix_terminal.cc  host_windows_console.cc   standard streams, terminal or console
+//   host_posix_internal.h   host_windows_internal.h   what one platform's files share
+//
+// Windows also has host_windows_text.cc (the door's bytes as UTF-16) and host_windows_cells.h
+// (the screen through the cell API of a console without virtual-terminal sequences).
 //
 // Refusals are DOS extended-error numbers, which Windows' own error numbers for the same cases
-// are: a Windows host passes them through, a POSIX host maps errno once. What a refusal means
-// for the run (which failure it raises) is decided outside the host, in textio/dos_errors.h.
+// are: a Windows host passes them through but for a few (host_windows_errors.cc), a POSIX host
+// maps errno (host_posix_errors.cc). What a refusal means for the run (which failure it raises)
+// is decided outside the host, in textio/dos_errors.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,10 +61,6 @@ std::uint32_t code_offset(const void* address);
 // The command tail as the host gave it: what follows the program's name, arguments joined by
 // one blank, bytes unchanged. The tail's own rules (blanks, capitals) are applied elsewhere.
 std::string command_tail_bytes(int argc, char** argv);
-
-// Gives each standard stream that the host left closed the null device, so that no file the
-// door opens later takes its place and receives console output.
-void keep_standard_streams_open();
 
 // The break keys, a closed reader of standard output and a file-size limit end nothing while
 // the door runs (POSIX: SIGINT, SIGQUIT, SIGPIPE and SIGXFSZ ignored; Windows: Ctrl-C and
@@ -152,6 +159,10 @@ enum class Device { null_device, console };
 std::string device_path(Device device);
 
 // --- standard streams and the terminal -------------------------------------------------
+
+// Gives each standard stream that the host left closed the null device, so that no file the
+// door opens later takes its place and receives console output.
+void keep_standard_streams_open();
 
 Handle standard_input();
 Handle standard_output();

@@ -13,16 +13,16 @@
 
 #include "textio/host/host.h"
 #include "textio/host/host_posix_errors.h"
+#include "textio/host/host_posix_internal.h"
 
 namespace textio::host {
 namespace {
 
+using posix::fd_of;
+using posix::last_error;
+
 constexpr char kOnlyDrive = 'C';
 constexpr char kSeparator = '/';
-
-int fd_of(Handle handle) { return static_cast<int>(handle); }
-
-Error last_error() { return error_from_errno(errno); }
 
 // Closes a file that the caller never gets, keeping the refusal that made it give up.
 Error refuse_closing(int fd, Error error) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/host/host_windows_text.h"
+#include "textio/host/host_windows_internal.h"
 
 namespace textio::host::windows {
 

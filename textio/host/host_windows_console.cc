@@ -14,28 +14,22 @@
 
 #include "textio/host/host.h"
 #include "textio/host/host_windows_cells.h"
-#include "textio/host/host_windows_text.h"
+#include "textio/host/host_windows_internal.h"
 
 namespace textio::host {
 namespace {
 
+using windows::kLargestTransfer;
+using windows::native;
+using windows::ours;
 using windows::wide_from_bytes;
 
 constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
 constexpr DWORD kKeyPause = 100;  // lets a key pressed with the report go by
 
-HANDLE native(Handle handle) {
-  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
-}
-Handle ours(HANDLE handle) { return static_cast<Handle>(reinterpret_cast<std::intptr_t>(handle)); }
-
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
-}
-
-BOOL WINAPI ignore_break(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
 }
 
 struct TerminalState {
@@ -82,7 +76,7 @@ bool is_modifier(WORD key) {
 
 }  // namespace
 
-// --- process ---------------------------------------------------------------------------
+// --- standard streams and the console --------------------------------------------------
 
 void keep_standard_streams_open() {
   // A drive without its medium or a failing disk is a failure of the run, never a system
@@ -100,10 +94,6 @@ void keep_standard_streams_open() {
   // The door writes through the handles, but any C runtime output must not turn LF into CR LF.
   for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
 }
-
-void ignore_break_keys() { ::SetConsoleCtrlHandler(ignore_break, TRUE); }
-
-// --- standard streams and the terminal -------------------------------------------------
 
 Handle standard_input() { return ours(::GetStdHandle(STD_INPUT_HANDLE)); }
 Handle standard_output() { return ours(::GetStdHandle(STD_OUTPUT_HANDLE)); }
@@ -173,7 +163,7 @@ void write_bytes(Handle handle, std::string_view bytes) {
   }
   while (!bytes.empty()) {
     DWORD written = 0;
-    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kLargestTransfer));
     if (!::WriteFile(target, bytes.data(), asked, &written, nullptr) || written == 0) return;
     bytes.remove_prefix(written);
   }

@@ -1,91 +1,26 @@
-// The door on Windows: files through CreateFileW with DOS's sharing carried by share modes, the
-// system's drive letters with each drive's own current folder, the clock, the command line and
-// the code offset. The console and the standard streams are in host_windows_console.cc.
-//
-// Windows' error numbers for these refusals are DOS's own (2, 3, 5, 32, 33, 112...): they pass
-// through unchanged.
+// Files, folders, drives and devices on Windows: files through CreateFileW with DOS's sharing
+// carried by share modes, the system's drive letters with each drive's own current folder.
 
 #include <windows.h>
-// After windows.h, which it builds on.
-#include <shellapi.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cwctype>
 
-#include "textio/cp437.h"
 #include "textio/host/host.h"
-#include "textio/host/host_windows_text.h"
+#include "textio/host/host_windows_internal.h"
 
 namespace textio::host {
-
-namespace windows {
-
-std::wstring wide_from_bytes(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int length = static_cast<int>(bytes.size());
-  const int needed =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
-  if (needed > 0) {
-    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), needed);
-    return wide;
-  }
-  // Not UTF-8: bytes as a DOS program had them, code page 437.
-  std::wstring wide;
-  for (const char byte : bytes) {
-    const std::string_view glyph = cp437_utf8(static_cast<std::uint8_t>(byte));
-    wchar_t unit = 0;
-    ::MultiByteToWideChar(CP_UTF8, 0, glyph.data(), static_cast<int>(glyph.size()), &unit, 1);
-    wide += static_cast<unsigned char>(byte) < 0x80 ? static_cast<wchar_t>(byte) : unit;
-  }
-  return wide;
-}
-
-std::string bytes_from_wide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int length = static_cast<int>(wide.size());
-  const int needed =
-      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
-  if (needed > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, bytes.data(), needed, nullptr, nullptr);
-  }
-  return bytes;
-}
-
-}  // namespace windows
-
 namespace {
 
 using windows::bytes_from_wide;
+using windows::kLargestTransfer;
+using windows::last_error;
+using windows::native;
+using windows::ours;
 using windows::wide_from_bytes;
 
-constexpr DWORD kLargestTransfer = 1u << 30;
 constexpr const char* kNullDevice = "NUL";
 constexpr const char* kConsoleDevice = "CON";
-
-HANDLE native(Handle handle) {
-  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
-}
-Handle ours(HANDLE handle) { return static_cast<Handle>(reinterpret_cast<std::intptr_t>(handle)); }
-
-// Windows' number for a refusal, as the door reads it. A few that Windows spells its own way
-// read as DOS's.
-Error last_error() {
-  const DWORD error = ::GetLastError();
-  switch (error) {
-    case ERROR_SUCCESS:
-      return kInvalidFunction;  // refused without saying why
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_DIRECTORY:
-      return kPathNotFound;
-    default:
-      return static_cast<Error>(error);
-  }
-}
 
 bool is_drive_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
@@ -116,54 +51,6 @@ Error drive_readiness(char drive) {
 }
 
 }  // namespace
-
-// --- process ---------------------------------------------------------------------------
-
-std::uint32_t code_offset(const void* address) {
-  HMODULE module = nullptr;
-  if (address == nullptr || !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                                      GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                                  static_cast<LPCWSTR>(address), &module)) {
-    return 0;
-  }
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    reinterpret_cast<std::uintptr_t>(module));
-}
-
-// A check judges access as the user it runs as: Windows has no seteuid.
-Error act_as_user(std::string_view) { return kInvalidFunction; }
-
-bool acting_as_administrator() { return false; }
-
-std::string acting_user_name() {
-  char name[257];
-  DWORD size = sizeof name;
-  return GetUserNameA(name, &size) ? std::string(name) : std::string("this user");
-}
-
-std::string command_tail_bytes(int argc, char** argv) {
-  // A list other than the program's own (the tests') is taken as it is.
-  if (argv != __argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-      if (i > 1) tail += ' ';
-      tail += argv[i];
-    }
-    return tail;
-  }
-  // The program's own: from the wide command line, so that no character is lost to the ANSI
-  // code page, split as the C runtime splits it, so that a quoted path reads as on Linux.
-  int count = 0;
-  LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (arguments == nullptr) return {};
-  std::wstring tail;
-  for (int i = 1; i < count; ++i) {
-    if (i > 1) tail += L' ';
-    tail += arguments[i];
-  }
-  ::LocalFree(arguments);
-  return bytes_from_wide(tail);
-}
 
 // --- files -----------------------------------------------------------------------------
 
@@ -407,43 +294,6 @@ std::string device_path(Device device) {
       return kConsoleDevice;
   }
   return kNullDevice;
-}
-
-// --- system log ----------------------------------------------------------------------
-
-void write_system_log(SystemLogPriority priority, std::string_view message) {
-  // The Application event log, where a Windows sysop looks, under the source "twincatch". The
-  // source is not registered, so the viewer shows the message as the event's inserted text.
-  const HANDLE log = ::RegisterEventSourceW(nullptr, L"twincatch");
-  if (log == nullptr) return;
-  const std::wstring text = wide_from_bytes(message);
-  LPCWSTR strings[] = {text.c_str()};
-  const WORD type =
-      priority == SystemLogPriority::error ? EVENTLOG_ERROR_TYPE : EVENTLOG_WARNING_TYPE;
-  ::ReportEventW(log, type, 0, 1, nullptr, 1, 0, strings, nullptr);
-  ::DeregisterEventSource(log);
-}
-
-// --- clock -----------------------------------------------------------------------------
-
-LocalTime local_time() {
-  SYSTEMTIME now{};
-  ::GetLocalTime(&now);
-  LocalTime time{};
-  time.year = now.wYear;
-  time.month = now.wMonth;
-  time.day = now.wDay;
-  time.hours = now.wHour;
-  time.minutes = now.wMinute;
-  time.seconds = now.wSecond;
-  time.hundredths = now.wMilliseconds / 10;
-  return time;
-}
-
-std::uint64_t steady_milliseconds() { return ::GetTickCount64(); }
-
-void sleep_milliseconds(int milliseconds) {
-  ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
 }
 
 }  // namespace textio::host

@@ -35,29 +35,16 @@ std::string drop_file_with_line(int number, const std::string& text) {
   return bytes;
 }
 
-const std::string kOlderRecord = "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n";
 const std::string kJaneRecord = new_user_record(Caller{});
 const std::string kJaneCatch = catch_record(Caller{});
-const std::string kOlderCatch =
-    "EARLIER CALLER a.k.a., EC using 111-111-1111 got caught on 02-14 at 09:31\r\n";
 const std::string kJaneNotice = notice(Caller{});
-const std::string kOlderNotice = "an older notice that the run must leave alone\r\n";
-const std::string kOlderLockouts = "EARLIER CALLER\r\nEC\r\n";
 
 const std::string kNewUser = kBannerOutput + new_user_output("JANE ROE");
 const std::string kCaught = kBannerOutput + caught_output("JANE ROE");
 std::string lockout_message(std::string_view list) { return lockout_output("JANE ROE", list); }
 std::string report(std::string_view message) { return report_output(message); }
 
-// A new-user call and a catch in lockout mode, each with earlier data in every file it writes.
-Files new_user_node() {
-  return {{"door.cfg", kConfiguration}, {"DOOR.SYS", kDropFile}, {"numbers.dat", kOlderRecord}};
-}
-Files catch_node() {
-  return {{"door.cfg", kConfiguration}, {"DOOR.SYS", kDropFile},
-          {"numbers.dat", kJaneRecord}, {"caught.log", kOlderCatch},
-          {"NOTICE.TXT", kOlderNotice}, {"LOCKOUT.TXT", kOlderLockouts}};
-}
+// The rows start from new_user_node() and catch_node() (tests/support/door_case.h).
 
 std::vector<DoorCase> failure_cases() {
   const std::string long_line(32767, 'x');
@@ -297,9 +284,11 @@ std::vector<DoorCase> failure_cases() {
   return cases;
 }
 
-TEST(Failures, EveryReachableFailureEndToEnd) {
-  for (const DoorCase& c : failure_cases()) run_door_case(c);
-}
+// One test per row: Failures/EveryReachableFailure.EndToEnd/<the row's name>.
+class EveryReachableFailure : public ::testing::TestWithParam<DoorCase> {};
+TEST_P(EveryReachableFailure, EndToEnd) { run_door_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Failures, EveryReachableFailure, ::testing::ValuesIn(failure_cases()),
+                         RowName());
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSpaceLimitWorks = false;  // the sanitizer reserves terabytes up front
@@ -318,7 +307,7 @@ TEST(Failures, MemoryRunningOut) {
   Node node;
   const Files before = with(new_user_node(), "numbers.dat", std::string(32766, 'x') + "\r\n");
   auto run_with = [&](std::size_t limit) {
-    for (const auto& [name, bytes] : before) node.write_file(name, bytes);
+    node.write_files(before);
     RunOptions options;
     options.binary = kPrlimit;
     // No padding of the heap, so that each step of the limit moves what the door can hold.

@@ -1,6 +1,9 @@
-#include "textio/failure.h"
+// The failure message table, the report line's text and its location, in process. Every failure
+// the built door can meet, end to end, is in failures_end_to_end_test.cc.
 
 #include <gtest/gtest.h>
+
+#include "textio/failure.h"
 
 namespace textio {
 namespace {

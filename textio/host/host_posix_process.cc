@@ -1,0 +1,111 @@
+// The process on POSIX hosts: the code offset, the command line, the break keys, the system
+// log and the clock.
+
+#include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <syslog.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "textio/host/host.h"
+#include "textio/host/host_posix_internal.h"
+
+namespace textio::host {
+
+// --- process ---------------------------------------------------------------------------
+
+Error act_as_user(std::string_view name) {
+  const std::string user(name);
+  const struct passwd* entry = ::getpwnam(user.c_str());
+  if (entry == nullptr) return kFileNotFound;
+  const uid_t uid = entry->pw_uid;
+  const gid_t gid = entry->pw_gid;
+  if (uid == ::geteuid() && gid == ::getegid()) return kSuccess;
+  int count = 0;
+  ::getgrouplist(user.c_str(), gid, nullptr, &count);
+  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 1));
+  if (::getgrouplist(user.c_str(), gid, groups.data(), &count) < 0) count = 0;
+  groups.resize(static_cast<std::size_t>(count));
+  // The groups first: once the user id is no longer root, they cannot be changed.
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setegid(gid) != 0 ||
+      ::seteuid(uid) != 0) {
+    return kAccessDenied;
+  }
+  return kSuccess;
+}
+
+bool acting_as_administrator() { return ::geteuid() == 0; }
+
+std::string acting_user_name() {
+  const struct passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr ? std::string(entry->pw_name) : std::to_string(::geteuid());
+}
+
+std::uint32_t code_offset(const void* address) {
+  Dl_info info{};
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr) return 0;
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                    reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+}
+
+std::string command_tail_bytes(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+void ignore_break_keys() {
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGQUIT, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit then refuses the write (EFBIG, "Disk full") instead of killing the door.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// --- system log ----------------------------------------------------------------------
+
+void write_system_log(SystemLogPriority priority, std::string_view message) {
+  // Opened and closed around the one message: the door logs at most a few lines a run.
+  ::openlog("twincatch", LOG_PID, LOG_USER);
+  ::syslog(priority == SystemLogPriority::error ? LOG_ERR : LOG_WARNING, "%.*s",
+           static_cast<int>(message.size()), message.data());
+  ::closelog();
+}
+
+// --- clock -----------------------------------------------------------------------------
+
+LocalTime local_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  LocalTime time{};
+  time.year = local.tm_year + 1900;
+  time.month = local.tm_mon + 1;
+  time.day = local.tm_mday;
+  time.hours = local.tm_hour;
+  time.minutes = local.tm_min;
+  time.seconds = local.tm_sec;
+  time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return time;
+}
+
+std::uint64_t steady_milliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec / 1'000'000);
+}
+
+void sleep_milliseconds(int milliseconds) { posix::pause_milliseconds(milliseconds); }
+
+}  // namespace textio::host

@@ -1,0 +1,113 @@
+// The process on Windows: the code offset, the command line, the break keys, the event log and
+// the clock.
+
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "textio/host/host.h"
+#include "textio/host/host_windows_internal.h"
+
+namespace textio::host {
+namespace {
+
+using windows::bytes_from_wide;
+using windows::wide_from_bytes;
+
+BOOL WINAPI ignore_break(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+}  // namespace
+
+// --- process ---------------------------------------------------------------------------
+
+std::uint32_t code_offset(const void* address) {
+  HMODULE module = nullptr;
+  if (address == nullptr || !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                      GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                  static_cast<LPCWSTR>(address), &module)) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                    reinterpret_cast<std::uintptr_t>(module));
+}
+
+// A check judges access as the user it runs as: Windows has no seteuid.
+Error act_as_user(std::string_view) { return kInvalidFunction; }
+
+bool acting_as_administrator() { return false; }
+
+std::string acting_user_name() {
+  char name[257];
+  DWORD size = sizeof name;
+  return GetUserNameA(name, &size) ? std::string(name) : std::string("this user");
+}
+
+std::string command_tail_bytes(int argc, char** argv) {
+  // A list other than the program's own (the tests') is taken as it is.
+  if (argv != __argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) tail += ' ';
+      tail += argv[i];
+    }
+    return tail;
+  }
+  // The program's own: from the wide command line, so that no character is lost to the ANSI
+  // code page, split as the C runtime splits it, so that a quoted path reads as on Linux.
+  int count = 0;
+  LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (arguments == nullptr) return {};
+  std::wstring tail;
+  for (int i = 1; i < count; ++i) {
+    if (i > 1) tail += L' ';
+    tail += arguments[i];
+  }
+  ::LocalFree(arguments);
+  return bytes_from_wide(tail);
+}
+
+void ignore_break_keys() { ::SetConsoleCtrlHandler(ignore_break, TRUE); }
+
+// --- system log ----------------------------------------------------------------------
+
+void write_system_log(SystemLogPriority priority, std::string_view message) {
+  // The Application event log, where a Windows sysop looks, under the source "twincatch". The
+  // source is not registered, so the viewer shows the message as the event's inserted text.
+  const HANDLE log = ::RegisterEventSourceW(nullptr, L"twincatch");
+  if (log == nullptr) return;
+  const std::wstring text = wide_from_bytes(message);
+  LPCWSTR strings[] = {text.c_str()};
+  const WORD type =
+      priority == SystemLogPriority::error ? EVENTLOG_ERROR_TYPE : EVENTLOG_WARNING_TYPE;
+  ::ReportEventW(log, type, 0, 1, nullptr, 1, 0, strings, nullptr);
+  ::DeregisterEventSource(log);
+}
+
+// --- clock -----------------------------------------------------------------------------
+
+LocalTime local_time() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  LocalTime time{};
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hours = now.wHour;
+  time.minutes = now.wMinute;
+  time.seconds = now.wSecond;
+  time.hundredths = now.wMilliseconds / 10;
+  return time;
+}
+
+std::uint64_t steady_milliseconds() { return ::GetTickCount64(); }
+
+void sleep_milliseconds(int milliseconds) {
+  ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+}
+
+}  // namespace textio::host
