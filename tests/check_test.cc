@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/node.h"
+#include "tests/support/rows.h"
 
 namespace twincatch_test {
 namespace {
@@ -217,15 +217,7 @@ TEST_P(CheckBoard, WritesNothing) {
   expect_files(node, before);
 }
 
-std::string case_name(const testing::TestParamInfo<CheckCase>& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Boards, CheckBoard, testing::ValuesIn(check_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Boards, CheckBoard, testing::ValuesIn(check_cases()), RowName());
 
 // --- every advice applied ------------------------------------------------------------
 
@@ -372,15 +364,10 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
   }
 }
 
-std::string advice_name(const testing::TestParamInfo<AdviceCase>& info) {
-  std::string name = info.param.board;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()), advice_name);
+INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()),
+                         [](const testing::TestParamInfo<AdviceCase>& info) {
+                           return test_name_of(info.param.board);
+                         });
 
 // --- the user the door runs as ---------------------------------------------------------
 
