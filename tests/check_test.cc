@@ -280,6 +280,10 @@ struct AdviceCase {
   std::string finding;  // what the finding with the advice says
   // After the advice: a caller's home phone, and what the door then does for them.
   std::vector<std::pair<std::string, std::string>> callers;
+  // For an advice that is an edit, not a command: the words of the action, and the edit as a
+  // sysop would make it, as a command.
+  std::string action = {};
+  std::string edit = {};
 };
 
 void PrintTo(const AdviceCase& c, std::ostream* os) { *os << c.board; }
@@ -318,6 +322,27 @@ std::vector<AdviceCase> advice_cases() {
        "the configuration: its lines end with LF alone",
        {{"214-555-0134", "is a new user"}}},
       {"config-mixed", "the configuration: it mixes line ends", {}},
+      // Edits: the entry written as the action says.
+      {.board = "lockout-flag-yes",
+       .finding = "leaves lockout mode off",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice CAUGHT.TXT, and adds both names to the lockout list "
+                    "LOCKOUT.LST"}},
+       .action = "write Y to turn lockout mode on",
+       .edit = "sed -i 's/^YES\r$/Y\r/' door.cfg"},
+      {.board = "notice-cut-to-8-3",
+       .finding = "its name cut to 8.3",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice NOTICE9.TXT,"}},
+       .action = "use a name of at most 8 characters and a 3-character extension",
+       .edit = "sed -i 's/^NOTICE9.TEXT\r$/NOTICE9.TXT\r/' door.cfg"},
+      {.board = "config-six-entries",
+       .finding = "holds 6 entries",
+       .callers = {{"214-555-0134", "is a new user"}},
+       .action = "write seven entries, one per line",
+       .edit = "printf '\r\n' >> door.cfg"},
       {"config-byte-order-mark",
        "saved as UTF-8 with a byte-order mark",
        {{"214-555-0134", "is a new user"}}},
@@ -340,7 +365,10 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
     if (line.find(advice.finding) != std::string::npos) finding = line;
   }
   ASSERT_NE(finding, "") << before.standard_output;
-  const std::string command = command_in(finding);
+  if (!advice.action.empty()) {
+    EXPECT_NE(finding.find(" -- " + advice.action), std::string::npos) << finding;
+  }
+  const std::string command = advice.edit.empty() ? command_in(finding) : advice.edit;
   ASSERT_NE(command, "") << finding;
 
   RunOptions shell;
