@@ -85,13 +85,7 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
   }
   const textio::NamePlace& found = place.place;
   if (!found.colliding.empty()) {
-    std::string entries;
-    for (std::size_t i = 0; i < found.colliding.size(); ++i) {
-      entries += (i == 0                            ? ""
-                  : i + 1 == found.colliding.size() ? " and "
-                                                    : ", ") +
-                 quoted(found.colliding[i]);
-    }
+    const std::string entries = quoted_list(found.colliding);
     report.add(where,
                std::string(role) + ": the 8.3 name " + quoted(found.short_name) + " in " +
                    place.folder() + " is shared by " + entries +
@@ -117,13 +111,7 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
   const std::vector<textio::NameClash> clashes = textio::name_clashes(found);
   for (std::size_t c = 0; c < clashes.size(); ++c) {
     const textio::NameClash& clash = clashes[c];
-    std::string entries;
-    for (std::size_t i = 0; i < clash.entries.size(); ++i) {
-      entries += (i == 0                          ? ""
-                  : i + 1 == clash.entries.size() ? " and "
-                                                  : ", ") +
-                 quoted(clash.entries[i]);
-    }
+    const std::string entries = quoted_list(clash.entries);
     std::string what;
     if (clash.reached.empty()) {
       what = ": a name of this form reaches none of them";

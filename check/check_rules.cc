@@ -95,6 +95,15 @@ std::string line_end_problem(long lines, long line_feeds) {
          " with LF alone, which the door joins to the line after it";
 }
 
+std::string quoted_list(const std::vector<std::string>& texts) {
+  std::string list;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) list += i + 1 == texts.size() ? " and " : ", ";
+    list += quoted(texts[i]);
+  }
+  return list;
+}
+
 std::vector<std::string_view> parts_at_line_feeds(std::string_view line) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;

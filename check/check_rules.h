@@ -34,6 +34,9 @@ std::string printable(std::string_view text);
 // e.g. "its lines end with LF alone, which the door reads as one line".
 std::string line_end_problem(long lines, long line_feeds);
 
+// Each of `texts` quoted, joined by ", " and, before the last, " and ".
+std::string quoted_list(const std::vector<std::string>& texts);
+
 // The parts of a line that a host splitting at LF reads as lines; a last LF ends the last.
 std::vector<std::string_view> parts_at_line_feeds(std::string_view line);
 
