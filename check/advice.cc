@@ -109,8 +109,11 @@ std::string phone_format_advice() {
 }
 
 std::string new_user_event_advice() {
-  return "Synchronet: event = EVENT_NEWUSER; WWIV: NEWUSER_CMD; Mystic: its new-user path; the "
-         "host recipes say how";
+  const std::string events =
+      "Synchronet: event = EVENT_NEWUSER; WWIV: NEWUSER_CMD; Mystic: its new-user path; the host "
+      "recipes say how";
+  if constexpr (kWindows) return events;
+  return events + "; a host without one: twincatch-logon --first-call-only";
 }
 
 }  // namespace door::check
