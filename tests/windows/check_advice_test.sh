@@ -83,6 +83,13 @@ run_check door.cfg
 no_posix_advice "byte-order mark"
 printf '%s\n' "$out" | grep -q "Encoding ANSI" || fail "byte-order mark: no ANSI: $out"
 
+# A door run at every logon: the hosts' new-user events, no twincatch-logon.
+board every-logon
+cp "$testdata/check/caught-own-record/caught.log" "$node/caught.log"
+run_check door.cfg
+no_posix_advice "door at every logon"
+printf '%s\n' "$out" | grep -q "EVENT_NEWUSER" || fail "door at every logon: no new-user event: $out"
+
 # --user is a POSIX option: a bad command line here.
 board user
 status=0
