@@ -739,6 +739,22 @@ TEST_F(KeptWritesTest, AnOpenIsRefusedAsItWouldBe) {
   EXPECT_EQ(entries(), std::vector<std::string>{"numbers.dat"});
 }
 
+// The check's run reads the register as any reader does: a node's scan may hold it meanwhile
+// no longer than a reader lets it, and is never kept out for the time the check reads.
+TEST_F(KeptWritesTest, TheRegisterIsReadWithoutTheHold) {
+  put("numbers.dat", "555\r\n");
+  open_channel_held("numbers.dat", 3);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
+  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_EX));  // a writer still waits, as for a reader
+  EXPECT_EQ(read_line(3), "555");
+  close_channel(3);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));  // nothing held after the scan
+  open_channel("numbers.dat", 7, Mode::appending);
+  write_text_and_end_line(7, "666");
+  close_channel(7);
+  EXPECT_EQ(contents("numbers.dat"), "555\r\n");
+}
+
 TEST_F(KeptWritesTest, WithoutItTheWritesReachTheDisk) {
   keep_writes_in_memory(false);
   open_channel("caught.log", 4, Mode::appending);

@@ -464,7 +464,10 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   FailureContext about = std::move(place.about);
   const HostLocation where = host_location_of(place);
   CollisionWait wait;
-  std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
+  // A run that keeps its writes in memory appends nothing, so it has no need of the hold, and
+  // a check on a live board must not keep a node's scan out for the time it reads the register.
+  std::optional<host::OpenFile> file =
+      held && !g_writes_in_memory ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
   // Nothing has been written to a held file since it was opened, so its size still holds.
   if (!file && mode == Mode::appending) file = take_held(where);
