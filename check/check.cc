@@ -1,201 +1,140 @@
 #include "check/check.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
-#include "check/check_index.h"
+#include "check/advice.h"
 #include "check/check_rules.h"
+#include "check/file_lines.h"
+#include "check/register_pass.h"
+#include "check/report.h"
 #include "door/configuration.h"
 #include "door/drop_file.h"
+#include "door/facts.h"
 #include "door/name_patterns.h"
+#include "door/run.h"
 #include "textio/channels.h"
 #include "textio/command_line.h"
-#include "textio/dos_view.h"
+#include "textio/console.h"
 #include "textio/failure.h"
-#include "textio/host/host.h"
-#include "textio/name_resolution.h"
+#include "textio/failure_context.h"
+#include "textio/memory_source.h"
+#include "textio/name_place.h"
 
 namespace door::check {
 
 namespace {
 
-constexpr int kCheckChannel = 8;  // beside the door's own 1 to 7
-constexpr std::string_view kRegisterName = "numbers.dat";
-constexpr std::string_view kCaughtLogName = "caught.log";
-constexpr std::size_t kKeyLength = 12;
-constexpr int kConfigurationEntries = 7;
-constexpr long kDropFileLines = 52;
-constexpr int kHomePhoneLine = 12;
-constexpr std::string_view kUnix2dos = "convert it to CR LF line ends (unix2dos ";
-
-class Report {
- public:
-  explicit Report(const FindingSink& sink) : sink_(sink) {}
-
-  // A finding about a file or a setting; a configuration named twice says the same of the
-  // files the two share only once.
-  void add(std::string where, std::string problem, std::string action, bool hint = false) {
-    if (!said_.insert(where + '\n' + problem).second) return;
-    add_line(std::move(where), std::move(problem), std::move(action), hint);
-  }
-  // A finding about one line of a file that is read once: never the same twice.
-  void add_line(std::string where, std::string problem, std::string action, bool hint = false) {
-    const Finding finding{std::move(where), std::move(problem), std::move(action), hint};
-    ++(hint ? tally_.hints : tally_.problems);
-    sink_(finding);
-  }
-  const Tally& tally() const { return tally_; }
-
- private:
-  const FindingSink& sink_;
-  std::set<std::string> said_;
-  Tally tally_;
-};
-
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-// What to do when the door's own code stops with `number` on a file.
-std::string_view action_for_failure(int number) {
-  switch (number) {
-    case textio::kBadFileNameOrNumber:
-      return "write a path in this entry";
-    case textio::kFileNotFound:
-      return "correct the name, or create the file";
-    case textio::kPathNotFound:
-      return "create the folder, or correct the path";
-    case textio::kBadFileName:
-      return "use a DOS name: parts of at most 8 characters and a 3-character extension, none "
-             "of * ? \" + , ; < = > [ ] |, at most 129 characters in all";
-    case textio::kDeviceUnavailable:
-      return "use a path on the host's file system, not a device name";
-    case textio::kPermissionDenied:
-      return "another program holds the file or the file system is read-only: check again "
-             "when it is free";
-    case textio::kPathFileAccessError:
-      return "give the user the door runs as the right to read and write it";
-    case textio::kIllegalFunctionCall:
-    case textio::kOutOfStringSpace:
-      return "a line of 32,767 characters or more: end its lines with CR LF (unix2dos)";
-    default:
-      return "see the failure table in twincatch(1)";
-  }
-}
-
-std::string stops_with(const textio::Failure& failure) {
-  return "the door stops with " + in_quotes(textio::failure_message(failure.number));
-}
-
-// Closes the checker's channel however the reading ends.
-struct ChannelGuard {
-  ChannelGuard() = default;
-  ChannelGuard(const ChannelGuard&) = delete;
-  ChannelGuard& operator=(const ChannelGuard&) = delete;
-  ~ChannelGuard() {
-    try {
-      textio::close_channel(kCheckChannel);
-    } catch (const textio::Failure&) {
-    }
-  }
-};
-
-// Every line of `name` as the door's reader gives it, with the editor's number of its first
-// line in `at` (an LF inside a line the door reads begins the editor's next line). The open is
-// the shared one, so no node's door is ever shut out while a large file is read.
-template <typename OnLine>
-void each_line(std::string_view name, std::uint64_t& at, OnLine on_line) {
-  at = 1;
-  textio::open_channel(name, kCheckChannel, textio::Mode::reading, {}, /*shared=*/true);
-  ChannelGuard guard;
-  std::string scratch;
-  while (!textio::at_end_of_data(kCheckChannel)) {
-    const std::string_view line = textio::read_line_view(kCheckChannel, scratch);
-    const auto feeds = static_cast<long>(std::count(line.begin(), line.end(), '\n'));
-    on_line(line, feeds);
-    at += 1 + static_cast<std::uint64_t>(feeds);
-  }
-}
-
-// How many lines the door reads in a file and how many LFs they hold (line ends of LF alone),
-// counted into `counted` as far as the file can be read.
-struct LineEnds {
-  long lines = 0;
-  long feeds = 0;
-};
-void count_line_ends(std::string_view name, LineEnds& counted) {
-  std::uint64_t at = 1;
-  each_line(name, at, [&counted](std::string_view, long feeds) {
-    ++counted.lines;
-    counted.feeds += feeds;
-  });
-}
-
-// The parts of a line that a host splitting at LF reads as lines; a last LF ends the last.
-std::vector<std::string_view> parts_at_line_feeds(std::string_view line) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    const std::size_t end = line.find('\n', start);
-    if (end == std::string_view::npos) {
-      parts.push_back(line.substr(start));
-      return parts;
-    }
-    parts.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-  if (parts.empty()) parts.push_back(line);
-  return parts;
-}
-
-// How many of those parts there are, without making them: the register pass's count.
-std::size_t count_of_parts(std::string_view line, long feeds) {
-  const bool last_ended = !line.empty() && line.back() == '\n';
-  return std::max<std::size_t>(1, static_cast<std::size_t>(feeds) + (last_ended ? 0 : 1));
-}
+// DOS extended errors of a lookup (textio/name_place.h).
+constexpr int kMissingFile = 2;
+constexpr int kMissingFolder = 3;
+constexpr int kFolderRefused = 5;
+constexpr int kReadOnlyFileSystem = 19;
 
 // --- where a name leads ----------------------------------------------------------------
 
+// Where a name the door opens leads, and how it is shown in findings.
 struct Place {
-  textio::ResolvedName name;
-  textio::HostLocation host;
-  bool exists() const { return host.dos_error == 0; }
-  // The host's path where the name was found or would be created.
-  std::string shown() const { return printable(host.host_path); }
+  textio::NamePlace place;
+  bool exists() const { return place.dos_error == 0; }
+  std::string shown() const { return printable(place.host_path); }
+  std::string folder() const { return printable(textio::folder_of(place)); }
 };
 
-// Resolves and looks `name` up as an open does; a name that leads nowhere is a finding.
+std::string too_long(std::string_view name) {
+  const std::optional<std::size_t> length = textio::resolved_length(name);
+  if (!length || *length <= textio::kMaxResolvedPath) return "";
+  return "its full DOS path has " + std::to_string(*length) + " characters, more than the " +
+         std::to_string(textio::kMaxResolvedPath) + " the door takes";
+}
+
+// Two spellings of the register in one folder, as an old board's NUMBERS.DAT beside a new
+// numbers.dat: the door reads one of them, so the records of both go into the other.
+std::string keep_one_register(const textio::NameClash& clash, const textio::NamePlace& place) {
+  const std::string read = place.host_path.substr(place.host_path.size() - kRegisterName.size());
+  if (!clash.case_only || clash.entries.size() != 2) {
+    return "keep one register: join the others' lines to it and remove them";
+  }
+  const std::string& other = clash.entries[0] == read ? clash.entries[1] : clash.entries[0];
+  return "keep one register, with no node running the door: put the lines of the one the door "
+         "reads now at the end of the other and remove it (" +
+         append_and_remove(read, other) + ")";
+}
+
+// Finds where `name` leads as an open does; a name that leads nowhere is a finding.
 std::optional<Place> place_of(std::string_view name, const std::string& where,
                               std::string_view role, Report& report) {
-  // The drives as an open sees them.
-  textio::DriveState drives;
-  drives.current_drive = textio::host::current_drive();
-  drives.folder_drive = textio::drive_named(name, drives.current_drive);
-  drives.current_folder = textio::host::current_folder(drives.folder_drive);
   Place place;
-  try {
-    place.name = textio::resolve_name(name, drives);
-    place.host = textio::locate_on_host(place.name);
-  } catch (const textio::Failure& failure) {
-    report.add(where, std::string(role) + " is not a usable name: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
+  const std::optional<FailureSeen> failure =
+      failure_of([&] { place.place = textio::locate_name(name); });
+  if (failure) {
+    if (const std::string length = too_long(name);
+        failure->number == textio::kBadFileName && !length.empty()) {
+      report.add(
+          where,
+          std::string(role) + " is too long a path: " + length + ": " + stops_with(failure->number),
+          "keep the door's files in a folder with a shorter path");
+    } else {
+      report.add(where, std::string(role) + " is not a usable name: " + stops_with(failure->number),
+                 action_for_failure(failure->number));
+    }
     return std::nullopt;
   }
-  if (place.host.dos_error == textio::host::kPathNotFound) {
+  const textio::NamePlace& found = place.place;
+  if (!found.colliding.empty()) {
+    const std::string entries = quoted_list(found.colliding);
+    report.add(where,
+               std::string(role) + ": the 8.3 name " + quoted(found.short_name) + " in " +
+                   place.folder() + " is shared by " + entries +
+                   ", none of them by its full name, so it reaches none: the door stops with " +
+                   (found.dos_error == kMissingFile ? "\"File not found\"" : "\"Path not found\""),
+               "write the full name of the one meant");
+    return std::nullopt;
+  }
+  if (found.dos_error == kMissingFolder) {
     report.add(where,
                std::string(role) + " lies in a folder that does not exist (" +
-                   printable(place.name.dos_path) + "): the door stops with \"Path not found\"",
-               std::string(action_for_failure(textio::kPathNotFound)));
+                   printable(found.name.dos_path) + ", looked up in " + place.folder() +
+                   "): the door stops with \"Path not found\"",
+               action_for_failure(textio::kPathNotFound));
     return std::nullopt;
   }
-  if (place.host.dos_error == textio::host::kAccessDenied) {
+  if (found.dos_error == kFolderRefused) {
     report.add(where,
-               std::string(role) + " lies in a folder that cannot be read (" +
-                   printable(place.name.dos_path) + ")",
+               std::string(role) + " lies in a folder that cannot be read (" + place.folder() + ")",
                "give the user the door runs as the right to read the folders on its path");
     return std::nullopt;
+  }
+  const std::vector<textio::NameClash> clashes = textio::name_clashes(found);
+  for (std::size_t c = 0; c < clashes.size(); ++c) {
+    const textio::NameClash& clash = clashes[c];
+    const std::string entries = quoted_list(clash.entries);
+    std::string what;
+    if (clash.reached.empty()) {
+      what = ": a name of this form reaches none of them";
+    } else if (clash.case_only) {
+      what = ": the door reads " + quoted(clash.reached) + ", spelt as named, and never the " +
+             (clash.entries.size() == 2 ? "other" : "others");
+    } else {
+      what = ": the door reaches " + quoted(clash.reached) +
+             " by its full name, but a name written in its 8.3 form, or mistyped after its "
+             "eighth character, reaches none of them";
+    }
+    report.add(where,
+               "on the path of " + std::string(role) + ", the folder " + printable(clash.folder) +
+                   " holds " + entries +
+                   (clash.case_only ? ", which differ only in letter case"
+                                    : ", which share one 8.3 form") +
+                   what,
+               c + 1 == clashes.size() && name == kRegisterName
+                   ? keep_one_register(clash, found)
+                   : "rename them so that each differs from the others within its first 8 "
+                     "characters and 3 of its extension, whatever the case",
+               // Reached by its full name, the entry meant is the one opened.
+               !clash.case_only && !clash.reached.empty() ? Kind::hint : Kind::problem);
   }
   return place;
 }
@@ -203,171 +142,235 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
 // A file the door writes: it must take writing where it is, or be creatable where it is not.
 void check_writable(const Place& place, const std::string& where, std::string_view role,
                     Report& report) {
-  const std::string& path = place.host.host_path;
-  const textio::host::Error refusal = textio::host::write_access(path);
-  if (refusal == textio::host::kSuccess) return;
-  // A write-protected medium is a failure of its own.
-  const bool protected_medium = refusal == textio::host::kWriteProtected;
+  const int refusal = textio::write_refusal(place.place);
+  if (refusal == 0) return;
+  const bool read_only_system = refusal == kReadOnlyFileSystem;
   const std::string stops =
-      protected_medium ? "\"Permission denied\"" : "\"Path/File access error\"";
+      read_only_system ? "\"Permission denied\"" : "\"Path/File access error\"";
   if (place.exists()) {
+    const std::optional<std::string> owner = textio::other_owner(place.place);
+    std::string action;
+    if (read_only_system) {
+      action = "mount the file system for writing, or keep the door's files on one that is";
+    } else if (owner) {
+      action = "let the user the door runs as own it (" +
+               give_to_user(place.place.host_path, textio::acting_user_name()) + ")";
+    } else {
+      action = "make it writable for the user the door runs as (" +
+               make_writable(place.place.host_path) + ")";
+    }
     report.add(where,
                std::string(role) + " is " +
-                   (protected_medium ? "on a read-only file system" : "read-only") + " (" +
-                   printable(path) + "): the door stops with " + stops + " when it writes it",
-               "make it writable for the user the door runs as (chmod u+w)");
+                   (read_only_system ? "on a read-only file system"
+                    : owner          ? "owned by " + printable(*owner) + " and not writable"
+                                     : std::string("read-only")) +
+                   " (" + place.shown() + "): the door stops with " + stops + " when it writes it",
+               action);
     return;
   }
   report.add(where,
              std::string(role) + " does not exist and its folder is " +
-                 (protected_medium ? "on a read-only file system" : "not writable") +
-                 ", so the door cannot create " + printable(path) + ": it stops with " + stops,
+                 (read_only_system ? "on a read-only file system" : "not writable") +
+                 ", so the door cannot create " + place.shown() + ": it stops with " + stops,
              "make the folder writable for the user the door runs as, or create the file");
+}
+
+// A file the door creates under the name it resolves to: a last part longer than 8.3 is cut.
+void check_created_name(const Place& place, const std::string& where, std::string_view role,
+                        Report& report) {
+  if (place.exists() || place.place.name.components.empty()) return;
+  const textio::PathComponent& last = place.place.name.components.back();
+  if (last.raw == last.written) return;
+  report.add(where,
+             std::string(role) + " does not exist yet, and the door will create it as " +
+                 quoted(last.written) + " (its name cut to 8.3), not as " + quoted(last.raw) +
+                 ", which a host set up with this name reads",
+             "use a name of at most 8 characters and a 3-character extension here and in the "
+             "host's setting");
 }
 
 // --- the folder's own files ------------------------------------------------------------
 
-void check_register_lines(Report& report) {
-  FirstLineIndex<RegisterKey> keys;
-  FirstLineIndex<DigitsKey> phones;
-  std::uint64_t at = 1;
-  // Counted first, so that the indexes are made once at their size: half the memory that
-  // doubling needs at its last step. A line the reader refuses ends the count there.
-  std::size_t lines = 0;
-  try {
-    each_line(kRegisterName, at, [&lines](std::string_view, long) { ++lines; });
-  } catch (const textio::Failure&) {
+// A catch record as the door writes it: "<name> a.k.a., <alias> using <phone> got caught on
+// mm-dd at hh:mm".
+struct CatchRecord {
+  std::string user_name;
+  std::string home_phone;
+};
+
+std::optional<CatchRecord> catch_record(std::string_view line) {
+  const std::size_t alias = line.find(kCatchBeforeAlias);
+  const std::size_t date = line.rfind(kCatchBeforeDate);
+  if (alias == std::string_view::npos || date == std::string_view::npos || date < alias) {
+    return std::nullopt;
   }
-  keys.reserve(lines);
-  phones.reserve(lines);
-  const std::string name(kRegisterName);
-  auto where = [&name](std::uint64_t line) { return name + ":" + std::to_string(line); };
-  try {
-    each_line(kRegisterName, at, [&](std::string_view line, long feeds) {
-      const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
-      const std::size_t parts = count_of_parts(line, feeds);
-      if (parts > 1) {
-        const std::uint64_t last = at + parts - 1;
-        const std::string never = last == at + 1 ? "line " + std::to_string(last) + " never catches"
-                                                 : "lines " + std::to_string(at + 1) + " to " +
-                                                       std::to_string(last) + " never catch";
-        report.add_line(where(at),
-                        "lines " + std::to_string(at) + " to " + std::to_string(last) +
-                            " are joined by line ends of LF alone: the door reads them as one line "
-                            "and compares only its first 12 characters, so " +
-                            never,
-                        std::string(kUnix2dos) + name + ")");
-      }
-      const std::string_view key = line.substr(0, kKeyLength);
-      if (line.size() < kKeyLength && parts == 1) {
-        report.add_line(
-            where(at),
-            line.empty() ? std::string("the line is empty: it catches only a caller whose "
-                                       "home phone is empty")
-                         : "the line is shorter than the 12-character key: it catches "
-                           "only a home phone of exactly " +
-                               quoted(line),
-            "write the phone as the host records it (nnn-nnn-nnnn), or remove the line");
-      }
-      RegisterKey register_key{};
-      std::memcpy(register_key.data(), key.data(), key.size());
-      if (const std::uint32_t first = keys.first_line(register_key, number)) {
-        report.add_line(where(at),
-                        "the same first 12 characters " + quoted(key) + " as line " +
-                            std::to_string(first) + ": only line " + std::to_string(first) +
-                            " ever catches",
-                        "remove this line if it was added by hand");
-        return;
-      }
-      const std::optional<std::uint64_t> digits = phone_digits(line);
-      if (!digits) return;
-      const std::string_view phone = leading_phone(line);
-      if (const std::optional<std::string_view> reason = placeholder_reason(phone)) {
-        report.add_line(where(at),
-                        "the phone " + quoted(phone) + " looks like a placeholder (it " +
-                            std::string(*reason) +
-                            "): every caller whose host gives this phone is caught",
-                        "have the host record each caller's own phone, then remove the line");
-      }
-      const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
-                                    static_cast<std::uint32_t>(*digits >> 32)};
-      if (const std::uint32_t first = phones.first_line(digits_key, number)) {
-        report.add_line(where(at),
-                        "the phone " + quoted(phone) + " has the digits of line " +
-                            std::to_string(first) +
-                            " written another way: the door compares text, so a caller whose host "
-                            "writes one form is not caught by the other",
-                        "if they are one phone, keep it in the form the host records", true);
-      }
-    });
-  } catch (const textio::Failure& failure) {
-    report.add_line(where(at),
-                    "reading the register here, " + stops_with(failure) + " on every run",
-                    std::string(action_for_failure(failure.number)));
-  }
+  const std::size_t phone = line.rfind(kCatchBeforePhone, date);
+  if (phone == std::string_view::npos || phone < alias) return std::nullopt;
+  const std::size_t phone_start = phone + kCatchBeforePhone.size();
+  return CatchRecord{std::string(line.substr(0, alias)),
+                     std::string(line.substr(phone_start, date - phone_start))};
 }
 
-void check_folder_files(Report& report) {
-  const std::string register_where(kRegisterName);
-  if (const std::optional<Place> place =
-          place_of(kRegisterName, register_where, "the register", report)) {
-    if (place->host.dos_error == textio::host::kFileNotFound) {
-      report.add(register_where,
-                 "the register does not exist in this folder: every run stops with \"File not "
-                 "found\"",
-                 "create an empty one here before the first call (touch numbers.dat)");
-    } else {
-      check_writable(*place, register_where, "the register", report);
-      check_register_lines(report);
+struct CatchLog {
+  std::vector<CatchRecord> records;
+};
+
+void read_catch_log(CatchLog& log, Report& report) {
+  const std::string where(kCaughtLogName);
+  std::uint64_t at = 1;
+  without_failure(report, where, "reading the catch log", textio::kInputPastEndOfFile, [&] {
+    each_line(kCaughtLogName, "caught.log", at, [&log](std::string_view line, long) {
+      if (std::optional<CatchRecord> record = catch_record(line)) {
+        log.records.push_back(std::move(*record));
+      }
+    });
+  });
+}
+
+// The new-user record of `caller`'s own first call: "<phone> <name> of ...".
+bool is_own_record(const RegisterLine& line, const CatchRecord& record) {
+  const std::string own = record.home_phone + std::string(kRecordAfterPhone) + record.user_name +
+                          std::string(kRecordBeforeCity);
+  return line.number != 0 && line.text.compare(0, own.size(), own) == 0;
+}
+
+// A caller caught by the record of their own first call: the door runs on every logon, not
+// once per new account.
+void check_own_catches(const CatchLog& log, const FirstLines& first, Report& report) {
+  std::size_t own = 0;
+  const CatchRecord* example = nullptr;
+  const RegisterLine* example_line = nullptr;
+  for (const CatchRecord& record : log.records) {
+    const auto found = first.find(record.home_phone);
+    if (found == first.end() || !is_own_record(found->second, record)) continue;
+    if (++own == 1) {
+      example = &record;
+      example_line = &found->second;
     }
   }
+  if (own == 0) return;
+  report.add(std::string(kCaughtLogName),
+             std::to_string(own) + " of " + std::to_string(log.records.size()) +
+                 " catch records are of a caller caught by the new-user record of their own "
+                 "first call (as " +
+                 quoted(example->user_name) + " by " + std::string(kRegisterName) + ":" +
+                 std::to_string(example_line->number) +
+                 "): the door looks like it runs at every logon, so every returning caller is "
+                 "caught, and in lockout mode locked out",
+             "run the door once per new account, from the host's new-user event, never at "
+             "every logon (" +
+                 new_user_event_advice() + "); then take those records out of " +
+                 std::string(kCaughtLogName) + " and their names off the lockout list");
+}
+
+void check_folder_files(const std::vector<std::string>& phones, FirstLines& first_lines,
+                        Report& report) {
+  const std::string register_where(kRegisterName);
+  CatchLog log;
   const std::string log_where(kCaughtLogName);
   if (const std::optional<Place> place =
           place_of(kCaughtLogName, log_where, "the catch log", report)) {
     check_writable(*place, log_where, "the catch log", report);
+    if (place->exists()) read_catch_log(log, report);
   }
+  for (const CatchRecord& record : log.records) first_lines[record.home_phone];
+  for (const std::string& phone : phones) first_lines[phone];
+  if (const std::optional<Place> place =
+          place_of(kRegisterName, register_where, "the register", report)) {
+    if (place->place.dos_error == kMissingFile) {
+      report.add(register_where,
+                 "the register does not exist in this folder (" + place->folder() +
+                     "): every run stops with \"File not found\"",
+                 "create an empty one here before the first call (" +
+                     create_empty_file(kRegisterName) + ")");
+    } else {
+      check_writable(*place, register_where, "the register", report);
+      check_register_lines(report, first_lines);
+    }
+  }
+  check_own_catches(log, first_lines, report);
 }
 
 // --- one node's configuration ----------------------------------------------------------
 
 struct Node {
   std::string label;
+  std::string argument;  // as given, for the commands of the advice
+  std::string name;      // as the door takes its command tail
   std::optional<Place> drop_file;
   std::optional<Place> notice_file;
+  RunOutcome outcome;
+  std::optional<FailureSeen> failure;  // where the door's run stopped
 };
 
-// Line ends and the number of entries; false when the file cannot be read at all.
-bool check_configuration_file(const std::string& label, std::string_view name, Report& report) {
+// How many lines the door reads in a file and how many LFs they hold (line ends of LF alone).
+struct LineEnds {
+  long lines = 0;
+  long feeds = 0;
+  std::string first_line;
+  bool keep_lines = false;
+  std::string lines_read;  // with keep_lines: each line as read, then CR LF
+};
+
+bool count_line_ends(std::string_view name, std::string_view role, const std::string& where,
+                     std::string_view what, LineEnds& counted, Report& report) {
+  std::uint64_t at = 1;
+  return without_failure(report, where, what, textio::kInputPastEndOfFile, [&] {
+    each_line(name, role, at, [&counted](std::string_view line, long feeds) {
+      if (counted.lines == 0) counted.first_line = line;
+      if (counted.keep_lines) {
+        counted.lines_read += line;
+        counted.lines_read += "\r\n";
+      }
+      ++counted.lines;
+      counted.feeds += feeds;
+    });
+  });
+}
+
+// A byte-order mark or UTF-16 that an editor put at the start of the configuration.
+std::string_view encoding_of(std::string_view first_line) {
+  if (first_line.starts_with("\xEF\xBB\xBF")) return "UTF-8 with a byte-order mark";
+  if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF")) return "UTF-16";
+  return "";
+}
+
+// Line ends, encoding and the number of entries; false when the file cannot be read at all.
+bool check_configuration_file(const Node& node, Report& report) {
+  const std::string& label = node.label;
   LineEnds counted;
-  try {
-    count_line_ends(name, counted);
-  } catch (const textio::Failure& failure) {
-    if (failure.number != textio::kInputPastEndOfFile) {
-      report.add(label, "the configuration cannot be read: " + stops_with(failure),
-                 std::string(action_for_failure(failure.number)));
-      return false;
-    }
+  counted.keep_lines = true;
+  if (!count_line_ends(node.name, "the configuration file", label,
+                       "the configuration cannot be read", counted, report)) {
+    return false;
+  }
+  if (const std::string_view encoding = encoding_of(counted.first_line); !encoding.empty()) {
+    report.add(label,
+               "the configuration is saved as " + std::string(encoding) +
+                   ": the door reads those bytes as part of its first entry, the drop-file path",
+               save_as_plain_text(node.argument, encoding.starts_with("UTF-16")));
+    return false;
   }
   if (const std::string problem = line_end_problem(counted.lines, counted.feeds);
       !problem.empty()) {
-    report.add(label, "the configuration: " + problem, std::string(kUnix2dos) + label + ")");
+    report.add(label, "the configuration: " + problem, convert_line_ends(node.argument));
   }
-
+  // The fields of the lines read, each ended by CR LF: a CR, or CR LF, ends a field as it ends
+  // a line, and what a line holds (LFs, commas, quotes) is as the file holds it, so the count is
+  // the file's without reading it again.
   int entries = 0;
-  try {
-    textio::open_channel(name, kCheckChannel, textio::Mode::reading, {}, /*shared=*/true);
-    ChannelGuard guard;
-    while (!textio::at_end_of_data(kCheckChannel)) {
-      textio::read_field(kCheckChannel);
-      ++entries;
-    }
-  } catch (const textio::Failure& failure) {
-    if (failure.number != textio::kInputPastEndOfFile) {
-      report.add(label, "the configuration cannot be read: " + stops_with(failure),
-                 std::string(action_for_failure(failure.number)));
-      return false;
-    }
-  }
+  const bool read = without_failure(report, label, "the configuration cannot be read",
+                                    textio::kInputPastEndOfFile, [&] {
+                                      textio::MemorySource source(counted.lines_read);
+                                      char block[4096];
+                                      textio::Reader reader(source, block, sizeof block, true);
+                                      std::string field;
+                                      while (!reader.at_end()) {
+                                        reader.read_field(field);
+                                        ++entries;
+                                      }
+                                    });
+  if (!read) return false;
   if (entries < kConfigurationEntries) {
     report.add(label,
                "the configuration holds " + std::to_string(entries) +
@@ -386,26 +389,43 @@ bool check_configuration_file(const std::string& label, std::string_view name, R
   return true;
 }
 
-void check_drop_file(const std::string& label, const Configuration& configuration, Node& node,
-                     Report& report) {
-  const std::string& path = configuration.drop_file_path;
-  const std::string where = label + ": " + printable(path);
-  node.drop_file =
-      place_of(path, path.empty() ? label + ": entry 1" : where, "the drop file (entry 1)", report);
-  if (!node.drop_file || !node.drop_file->exists()) return;  // the host writes it for a call
-  LineEnds counted;
-  try {
-    count_line_ends(path, counted);
-  } catch (const textio::Failure& failure) {
-    report.add(where, "the drop file cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
+// The home phone the door keys the register with: the first 12 characters of a line.
+void check_home_phone(const std::string& where, const Caller& caller, Report& report) {
+  const std::string& phone = caller.home_phone;
+  if (static_cast<long>(phone.size()) != kKeyLength) {
+    report.add(where + ":" + std::to_string(kHomePhoneLine),
+               "the home phone " + quoted(phone) + " has " + std::to_string(phone.size()) +
+                   (phone.size() == 1 ? " character" : " characters") +
+                   ", not 12: the door compares the first 12 characters of each register line, "
+                   "so no record it writes ever catches this caller, and it adds a new-user "
+                   "record on every call",
+               "have the host write home phones as nnn-nnn-nnnn (" + phone_format_advice() + ")");
     return;
   }
+  if (const std::optional<std::string_view> reason = placeholder_reason(phone)) {
+    report.add(where + ":" + std::to_string(kHomePhoneLine),
+               "the home phone " + quoted(phone) + " looks like a placeholder (it " +
+                   std::string(*reason) +
+                   "): after the first caller with it, every caller is caught",
+               "have the host record each caller's own phone; while it writes the same one "
+               "for everybody, the door cannot tell callers apart");
+  }
+}
+
+void check_drop_file(const std::string& label, const std::string& path,
+                     const std::optional<Caller>& caller, Node& node, Report& report) {
+  const std::string where = label + ": " + printable(path);
+  node.drop_file =
+      place_of(path, path.empty() ? label + ": entry 1" : where, "the drop file", report);
+  if (!node.drop_file) return;
+  // A missing drop file is the door's run's own failure, reported with the verdict.
+  if (node.drop_file->place.dos_error == kMissingFile) return;
+  LineEnds counted;
+  if (!count_line_ends(path, kDropFileRole, where, "the drop file cannot be read", counted, report))
+    return;
   const long lines = counted.lines;
   if (const std::string problem = line_end_problem(lines, counted.feeds); !problem.empty()) {
-    report.add(where, "the drop file: " + problem,
-               "have the host write DOOR.SYS with CR LF line ends, or start the door through "
-               "twincatch-logon, which converts it");
+    report.add(where, "the drop file: " + problem, drop_file_line_ends_advice());
   }
   if (lines < kDropFileLines) {
     report.add(where,
@@ -420,118 +440,156 @@ void check_drop_file(const std::string& label, const Configuration& configuratio
                    " lines, not 52: the door reads the first 52 only",
                "check that the host writes the standard 52-line DOOR.SYS for this door");
   }
-  try {
-    const Caller caller = read_drop_file(path);
-    if (const std::optional<std::string_view> reason = placeholder_reason(caller.home_phone)) {
-      report.add(where + ":" + std::to_string(kHomePhoneLine),
-                 "the home phone " + quoted(caller.home_phone) + " looks like a placeholder (it " +
-                     std::string(*reason) +
-                     "): after the first caller with it, every caller is caught",
-                 "have the host record each caller's own phone; while it writes the same one "
-                 "for everybody, the door cannot tell callers apart");
-    }
-  } catch (const textio::Failure& failure) {
-    report.add(where, "the drop file cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
-  }
+  if (caller) check_home_phone(where, *caller, report);
 }
 
 void check_lockout_entries(const std::string& label, std::string_view path, Report& report) {
   const std::string file = label + ": " + printable(path) + ":";
   std::uint64_t at = 1;
-  try {
-    each_line(path, at, [&](std::string_view line, long) {
-      const std::vector<std::string_view> parts = parts_at_line_feeds(line);
-      for (std::size_t i = 0; i < parts.size(); ++i) {
-        const NamePatterns patterns = name_patterns(parts[i]);
-        if (!patterns.any()) continue;
-        report.add_line(file + std::to_string(at + i),
-                        "the entry " + quoted(parts[i]) + " " + describe(patterns) +
-                            ": a host's name filter reads it as a pattern, not as one name",
-                        "review it before the host reads the file; copy only plain names into the "
-                        "host's filter");
-      }
-    });
-  } catch (const textio::Failure& failure) {
-    if (failure.number == textio::kInputPastEndOfFile) return;
-    report.add(file + std::to_string(at), "the lockout list cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
-  }
+  without_failure(report, file + "1", "the lockout list cannot be read",
+                  textio::kInputPastEndOfFile, [&] {
+                    each_line(path, "the lockout list", at, [&](std::string_view line, long) {
+                      const std::vector<std::string_view> parts = parts_at_line_feeds(line);
+                      for (std::size_t i = 0; i < parts.size(); ++i) {
+                        const NamePatterns patterns = name_patterns(parts[i]);
+                        if (!patterns.any()) continue;
+                        report.add_line(file + std::to_string(at + i),
+                                        "the entry " + quoted(parts[i]) + " " + describe(patterns) +
+                                            ": a host's name filter reads it as a pattern, not as "
+                                            "one name",
+                                        "review it before the host reads the file; copy only plain "
+                                        "names into the host's filter");
+                      }
+                    });
+                  });
 }
 
-void check_node(const std::string& argument, std::vector<Node>& nodes,
-                std::set<std::string>& lockout_lists, Report& report) {
-  const std::string label = printable(argument);
-  Node node{label, std::nullopt, std::nullopt};
-  // The name as the door takes its command tail.
-  const std::string name = textio::command_tail_from(argument);
-  if (!check_configuration_file(label, name, report)) {
-    nodes.push_back(std::move(node));
-    return;
-  }
-  Configuration configuration;
-  try {
-    configuration = read_configuration(name);
-  } catch (const textio::Failure& failure) {
-    report.add(label, "the configuration cannot be read: " + stops_with(failure),
-               std::string(action_for_failure(failure.number)));
-    nodes.push_back(std::move(node));
-    return;
-  }
+// The door itself, run now over the node's files with its writes kept in memory.
+void run_door(Node& node, const std::optional<std::string>& drop_file) {
+  node.failure = failure_of([&] { run_on(node.name, drop_file, node.outcome); });
+  textio::close_all_channels();
+  textio::take_kept_writes();
+  textio::take_console_text();
+  textio::take_log_lines();
+}
 
+std::string caller_shown(const Caller& caller) {
+  return quoted(caller.user_name) + " with home phone " + quoted(caller.home_phone);
+}
+
+// " by numbers.dat:N" for the register line that catches `caller`, where the read found it.
+std::string caught_at(const Caller& caller, const FirstLines& first_lines) {
+  const auto found = first_lines.find(caller.home_phone);
+  if (found == first_lines.end() || found->second.number == 0) return "";
+  return " by " + std::string(kRegisterName) + ":" + std::to_string(found->second.number);
+}
+
+void report_verdict(const Node& node, const FirstLines& first_lines, Report& report) {
+  const RunOutcome& outcome = node.outcome;
+  if (node.failure) {
+    std::string problem = stops_with(node.failure->number);
+    if (!node.failure->context.empty()) problem += " " + printable(node.failure->context);
+    if (outcome.caller) problem += ", for the caller " + caller_shown(*outcome.caller);
+    if (outcome.caught) {
+      problem += *outcome.caught ? ", who is caught" + caught_at(*outcome.caller, first_lines)
+                                 : ", a new user";
+    }
+    report.count_failed_run();
+    std::string action = action_for_failure(node.failure->number);
+    if (node.failure->number == textio::kFileNotFound &&
+        node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
+      action =
+          "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a call, "
+          "check again with --drop and a DOOR.SYS the host wrote";
+    }
+    report.add_line(node.label, problem, action, Kind::verdict);
+    return;
+  }
+  const Caller& caller = *outcome.caller;
+  if (!*outcome.caught) {
+    report.add_line(node.label,
+                    caller_shown(caller) + " is a new user: the door adds a new-user record to " +
+                        std::string(kRegisterName),
+                    "", Kind::verdict);
+    return;
+  }
+  const std::string line = caught_at(caller, first_lines);
+  std::string what = "the door adds a catch record to " + std::string(kCaughtLogName) +
+                     " and rewrites the notice " +
+                     printable(outcome.configuration->notice_file_path);
+  if (lockout_mode_on(*outcome.configuration)) {
+    what += ", and adds both names to the lockout list " +
+            printable(outcome.configuration->lockout_list_path);
+  }
+  report.add_line(node.label, caller_shown(caller) + " is caught" + line + ": " + what, "",
+                  Kind::verdict);
+}
+
+void check_lockout_flag(const Node& node, const Configuration& configuration, Report& report) {
   const std::string& flag = configuration.lockout_flag;
-  if (!lockout_mode_on(configuration) && !flag.empty() && flag != "N" && flag != "n") {
-    report.add(label,
+  if (!lockout_flag_on(flag) && !flag.empty() && flag != "N" && flag != "n") {
+    report.add(node.label,
                "the lockout flag (entry 5) " + quoted(flag) +
                    " leaves lockout mode off: only Y or y turns it on",
                "write Y to turn lockout mode on, or N to leave it off");
   }
+}
 
-  check_drop_file(label, configuration, node, report);
-
-  const std::string& notice = configuration.notice_file_path;
-  node.notice_file =
-      place_of(notice, notice.empty() ? label + ": entry 2" : label + ": " + printable(notice),
-               "the notice file (entry 2)", report);
-  if (node.notice_file) {
-    check_writable(*node.notice_file, label + ": " + printable(notice), "the notice file (entry 2)",
-                   report);
+// A file of entry 2 or 3, which the door writes on a catch.
+std::optional<Place> check_written_file(const Node& node, std::string_view path,
+                                        std::string_view entry, std::string_view role,
+                                        Report& report) {
+  const std::string where =
+      path.empty() ? node.label + ": " + std::string(entry) : node.label + ": " + printable(path);
+  std::optional<Place> place = place_of(path, where, role, report);
+  if (place) {
+    check_writable(*place, where, role, report);
+    check_created_name(*place, where, role, report);
   }
+  return place;
+}
 
+void check_node(Node& node, const std::optional<std::string>& drop_file,
+                const FirstLines& first_lines, std::set<std::string>& lockout_lists,
+                Report& report) {
+  if (!check_configuration_file(node, report) || !node.outcome.configuration) {
+    report_verdict(node, first_lines, report);
+    return;
+  }
+  const Configuration& configuration = *node.outcome.configuration;
+  check_lockout_flag(node, configuration, report);
+  check_drop_file(node.label, drop_file.value_or(configuration.drop_file_path), node.outcome.caller,
+                  node, report);
+  node.notice_file = check_written_file(node, configuration.notice_file_path, "entry 2",
+                                        "the notice file (entry 2)", report);
   const std::string& lockout = configuration.lockout_list_path;
   std::optional<Place> lockout_place;
   if (lockout_mode_on(configuration)) {
     lockout_place =
-        place_of(lockout, lockout.empty() ? label + ": entry 3" : label + ": " + printable(lockout),
-                 "the lockout list (entry 3)", report);
-    if (lockout_place) {
-      check_writable(*lockout_place, label + ": " + printable(lockout),
-                     "the lockout list (entry 3)", report);
-    }
+        check_written_file(node, lockout, "entry 3", "the lockout list (entry 3)", report);
   } else if (!lockout.empty()) {
     // Not written with lockout mode off, but a host may still read an old one.
-    const FindingSink ignore = [](const Finding&) {};
-    Report unused(ignore);
-    lockout_place = place_of(lockout, label, "", unused);
+    failure_of([&] { lockout_place = Place{textio::locate_name(lockout)}; });
   }
   if (lockout_place && lockout_place->exists() &&
-      lockout_lists.insert(lockout_place->name.dos_path).second) {
-    check_lockout_entries(label, lockout, report);
+      lockout_lists.insert(lockout_place->place.name.dos_path).second) {
+    check_lockout_entries(node.label, lockout, report);
   }
-  nodes.push_back(std::move(node));
+  report_verdict(node, first_lines, report);
 }
 
 bool same_file(const Place& a, const Place& b) {
-  return a.name.dos_path == b.name.dos_path ||
-         (a.exists() && b.exists() && a.host.host_path == b.host.host_path);
+  return a.place.name.dos_path == b.place.name.dos_path ||
+         (a.exists() && b.exists() && a.place.host_path == b.place.host_path);
 }
 
-void check_sharing(const std::vector<Node>& nodes, Report& report) {
+// `drop_file_given`: one drop file (--drop) stands for every node's, so sharing it is no fault.
+void check_sharing(const std::vector<Node>& nodes, bool drop_file_given, Report& report) {
   for (std::size_t later = 1; later < nodes.size(); ++later) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
       const Node& a = nodes[earlier];
       const Node& b = nodes[later];
-      if (a.drop_file && b.drop_file && same_file(*a.drop_file, *b.drop_file)) {
+      if (!drop_file_given && a.drop_file && b.drop_file && same_file(*a.drop_file, *b.drop_file)) {
         report.add(b.label,
                    "its drop file " + b.drop_file->shown() + " is also the drop file of " +
                        a.label + ": each node checks the other's callers",
@@ -549,25 +607,42 @@ void check_sharing(const std::vector<Node>& nodes, Report& report) {
 
 }  // namespace
 
-Tally check_board(const std::vector<std::string>& configuration_names, const FindingSink& sink) {
+Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   Report report(sink);
-  check_folder_files(report);
+  // The door's own run for each node first: nothing it does reaches the disk, the console or
+  // the log, and the callers it reads are looked up in the register's one read below.
+  textio::keep_writes_in_memory(true);
+  textio::keep_console_in_memory();
+  textio::keep_log_lines_in_memory();
   std::vector<Node> nodes;
-  std::set<std::string> lockout_lists;
-  for (const std::string& label : configuration_names) {
-    check_node(label, nodes, lockout_lists, report);
+  std::vector<std::string> phones;
+  for (const std::string& argument : options.configurations) {
+    Node node{printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}};
+    run_door(node, options.drop_file);
+    if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
+    nodes.push_back(std::move(node));
   }
-  check_sharing(nodes, report);
+  FirstLines first_lines;
+  check_folder_files(phones, first_lines, report);
+  std::set<std::string> lockout_lists;
+  for (Node& node : nodes) {
+    check_node(node, options.drop_file, first_lines, lockout_lists, report);
+  }
+  check_sharing(nodes, options.drop_file.has_value(), report);
   return report.tally();
 }
 
 std::string finding_line(const Finding& finding) {
-  return finding.where + ": " + (finding.hint ? "hint: " : "") + finding.problem + " -- " +
-         finding.action;
+  std::string line = finding.where + ": ";
+  if (finding.kind == Kind::hint) line += "hint: ";
+  if (finding.kind == Kind::verdict) line += "the door now: ";
+  line += finding.problem;
+  if (!finding.action.empty()) line += " -- " + finding.action;
+  return line;
 }
 
-std::string summary_line(std::size_t configurations, const Tally& tally) {
-  const std::size_t problems = tally.problems;
+std::string summary_line(std::size_t configurations, const Tally& tally, bool as_root) {
+  const std::size_t problems = tally.problems + tally.runs_failed;
   const std::size_t hints = tally.hints;
   auto counted = [](std::size_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -577,7 +652,40 @@ std::string summary_line(std::size_t configurations, const Tally& tally) {
       " checked: ";
   line += problems == 0 ? "no problem" : counted(problems, "problem", "problems");
   if (hints > 0) line += ", " + counted(hints, "hint", "hints");
+  if (as_root) line += " (access judged as root: give --user and the BBS user the door runs as)";
   return line;
+}
+
+std::string stops_with(int failure_number) {
+  return "the door stops with \"" + std::string(textio::failure_message(failure_number)) + "\"";
+}
+
+std::string action_for_failure(int failure_number) {
+  switch (failure_number) {
+    case textio::kBadFileNameOrNumber:
+      return "write a path in this entry";
+    case textio::kFileNotFound:
+      return "correct the name, or create the file";
+    case textio::kPathNotFound:
+      return "create the folder, or correct the path";
+    case textio::kBadFileName:
+      return "use a DOS name: parts of at most 8 characters and a 3-character extension, none "
+             "of * ? \" + , ; < = > [ ] |";
+    case textio::kDeviceUnavailable:
+      return "use a path on the host's file system, not a device name";
+    case textio::kPermissionDenied:
+      return "another program holds the file or the file system is read-only: check again "
+             "when it is free";
+    case textio::kPathFileAccessError:
+      return "give the user the door runs as the right to read and write it";
+    case textio::kIllegalFunctionCall:
+    case textio::kOutOfStringSpace:
+      return "a line of 32,767 characters or more: end its lines with CR LF";
+    case textio::kInputPastEndOfFile:
+      return "see the findings about this file above";
+    default:
+      return "see the failure table in twincatch(1)";
+  }
 }
 
 }  // namespace door::check

@@ -1,8 +1,7 @@
 #pragma once
-// The first line of each key of a large file, for twincatch-check's register pass: an open
-// hash table of fixed slots (a key and a line number, line 0 marking a free slot), made for the
-// number of lines counted beforehand and grown by doubling should more come, so that 10^7 lines
-// cost one slot array at three quarters full and no allocation per line.
+// The first line of each key of a large file, for twincatch-check's register pass: open hash
+// tables of fixed slots (line 0 marking a free slot), made for the lines the file's size
+// suggests and grown by doubling should more come, with no allocation per line.
 
 #include <array>
 #include <cstddef>
@@ -29,7 +28,15 @@ class FirstLineIndex {
 
   // Room for `keys` keys without growing.
   void reserve(std::size_t keys) {
-    if (keys * 4 > slots_.size() * 3) resize(keys * 4 / 3 + 1);
+    std::size_t size = slots_.empty() ? kFirstSize : slots_.size();
+    while (keys * 4 > size * 3) size *= 2;
+    if (size != slots_.size()) resize(size);
+  }
+
+  // The first line of `key`, or 0; adds nothing.
+  std::uint32_t find(const Key& key) const {
+    if (slots_.empty()) return 0;
+    return slot_for(const_cast<std::vector<Slot>&>(slots_), key).line;
   }
 
   std::size_t size() const { return used_; }
@@ -59,10 +66,10 @@ class FirstLineIndex {
     return h ^ (h >> 33);
   }
 
-  // The slot that holds `key`, or the free slot where it belongs. The hash's high bits pick
-  // the first slot in a table of any size.
+  // The slot that holds `key`, or the free slot where it belongs, in a table whose size is a
+  // power of two: the finaliser has mixed every bit of the key into the low ones.
   static std::size_t first_slot(const Key& key, std::size_t size) {
-    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash(key)) * size) >> 64);
+    return static_cast<std::size_t>(hash(key)) & (size - 1);
   }
 
   static Slot& slot_for(std::vector<Slot>& slots, const Key& key) {
@@ -85,6 +92,76 @@ class FirstLineIndex {
 
   static constexpr std::size_t kFirstSize = 1024;
   std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+// The first line of each phone written nnn-nnn-nnnn, as nearly every register line begins: the
+// ten digits (below 2^34) and the line number (below 2^30) in one 8-byte slot, so that a
+// register of 10^7 such lines takes one table of 2^24 slots, 128 MiB, and one look-up a line.
+class PhoneLineIndex {
+  static constexpr int kLineBits = 30;
+
+ public:
+  static constexpr std::uint64_t kMostLines = (std::uint64_t{1} << kLineBits) - 1;
+
+  // As FirstLineIndex::first_line, for `line` at most kMostLines.
+  std::uint32_t first_line(std::uint64_t digits, std::uint32_t line) {
+    if ((used_ + 1) * 4 > slots_.size() * 3)
+      resize(slots_.empty() ? kFirstSize : slots_.size() * 2);
+    std::uint64_t& slot = slot_for(slots_, digits);
+    if (slot != 0) return static_cast<std::uint32_t>(slot & kMostLines);
+    slot = digits << kLineBits | line;
+    ++used_;
+    return 0;
+  }
+  // Asks for the slot where `digits` begins its search to be fetched from memory, so that the
+  // look-up made a few lines later need not wait for it. Only a hint: without it, as on a
+  // compiler that has no such call, every answer is the same.
+  void prefetch(std::uint64_t digits) const {
+    if (slots_.empty()) return;
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[first_index(slots_.size(), digits)]);
+#else
+    (void)digits;
+#endif
+  }
+
+  // The first line of `digits`, or 0; adds nothing.
+  std::uint32_t find(std::uint64_t digits) const {
+    if (slots_.empty()) return 0;
+    return static_cast<std::uint32_t>(slots_[slot_index(slots_, digits)] & kMostLines);
+  }
+  void reserve(std::size_t keys) {
+    std::size_t size = slots_.empty() ? kFirstSize : slots_.size();
+    while (keys * 4 > size * 3) size *= 2;
+    if (size != slots_.size()) resize(size);
+  }
+
+ private:
+  static constexpr std::size_t kFirstSize = 1024;
+
+  static std::size_t first_index(std::size_t size, std::uint64_t digits) {
+    const std::uint64_t h = digits * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 29)) & (size - 1);
+  }
+  static std::size_t slot_index(const std::vector<std::uint64_t>& slots, std::uint64_t digits) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = first_index(slots.size(), digits);
+    while (slots[i] != 0 && slots[i] >> kLineBits != digits) i = (i + 1) & mask;
+    return i;
+  }
+  static std::uint64_t& slot_for(std::vector<std::uint64_t>& slots, std::uint64_t digits) {
+    return slots[slot_index(slots, digits)];
+  }
+  void resize(std::size_t size) {
+    std::vector<std::uint64_t> bigger(size);
+    for (const std::uint64_t slot : slots_) {
+      if (slot != 0) slot_for(bigger, slot >> kLineBits) = slot;
+    }
+    slots_.swap(bigger);
+  }
+
+  std::vector<std::uint64_t> slots_;
   std::size_t used_ = 0;
 };
 

@@ -95,4 +95,29 @@ std::string line_end_problem(long lines, long line_feeds) {
          " with LF alone, which the door joins to the line after it";
 }
 
+std::string quoted_list(const std::vector<std::string>& texts) {
+  std::string list;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) list += i + 1 == texts.size() ? " and " : ", ";
+    list += quoted(texts[i]);
+  }
+  return list;
+}
+
+std::vector<std::string_view> parts_at_line_feeds(std::string_view line) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    const std::size_t end = line.find('\n', start);
+    if (end == npos) {
+      parts.push_back(line.substr(start));
+      return parts;
+    }
+    parts.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  if (parts.empty()) parts.push_back(line);
+  return parts;
+}
+
 }  // namespace door::check

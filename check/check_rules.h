@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace door::check {
 
@@ -32,5 +33,11 @@ std::string printable(std::string_view text);
 // `line_feeds` LFs between them. Empty when every line ends with CR LF (or CR); otherwise
 // e.g. "its lines end with LF alone, which the door reads as one line".
 std::string line_end_problem(long lines, long line_feeds);
+
+// Each of `texts` quoted, joined by ", " and, before the last, " and ".
+std::string quoted_list(const std::vector<std::string>& texts);
+
+// The parts of a line that a host splitting at LF reads as lines; a last LF ends the last.
+std::vector<std::string_view> parts_at_line_feeds(std::string_view line);
 
 }  // namespace door::check

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/channel_numbers.h"
+#include "door/facts.h"
 #include "door/name_patterns.h"
 #include "textio/channels.h"
 #include "textio/console.h"
@@ -14,9 +15,6 @@
 namespace door {
 
 namespace {
-
-// The door's own log, in the current directory.
-constexpr std::string_view kCaughtLogName = "caught.log";
 
 constexpr std::string_view kCaughtMessage =
     " already has an account!!!!!  Adding record to CAUGHT.LOG.";
@@ -57,13 +55,13 @@ void append_catch_record(const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kCaughtLogChannel;
   textio::open_channel(kCaughtLogName, channel, textio::Mode::appending, "caught.log");
   textio::write_text(channel, caller.user_name);
-  textio::write_text(channel, " a.k.a., ");
+  textio::write_text(channel, kCatchBeforeAlias);
   textio::write_text(channel, caller.alias);
-  textio::write_text(channel, " using ");
+  textio::write_text(channel, kCatchBeforePhone);
   textio::write_text(channel, caller.home_phone);
-  textio::write_text(channel, " got caught on ");
+  textio::write_text(channel, kCatchBeforeDate);
   textio::write_text(channel, stamps.date);
-  textio::write_text(channel, " at ");
+  textio::write_text(channel, kCatchBeforeTime);
   textio::write_text_and_end_line(channel, stamps.time);
   textio::close_channel(channel);
 }

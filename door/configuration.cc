@@ -1,6 +1,7 @@
 #include "door/configuration.h"
 
 #include "door/channel_numbers.h"
+#include "door/facts.h"
 #include "textio/channels.h"
 #include "textio/text_ops.h"
 
@@ -23,9 +24,12 @@ Configuration read_configuration(std::string_view path) {
   return configuration;
 }
 
+bool lockout_flag_on(std::string_view flag) {
+  return textio::text_equal(flag, "Y") || textio::text_equal(flag, "y");
+}
+
 bool lockout_mode_on(const Configuration& configuration) {
-  return textio::text_equal(configuration.lockout_flag, "Y") ||
-         textio::text_equal(configuration.lockout_flag, "y");
+  return lockout_flag_on(configuration.lockout_flag);
 }
 
 }  // namespace door

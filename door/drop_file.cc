@@ -1,25 +1,17 @@
 #include "door/drop_file.h"
 
 #include "door/channel_numbers.h"
+#include "door/facts.h"
 #include "textio/channels.h"
 
 namespace door {
 
-namespace {
-// Line numbers in the DOOR.SYS layout that hosts write.
-constexpr int kLineCount = 52;
-constexpr int kUserNameLine = 10;
-constexpr int kCityLine = 11;
-constexpr int kHomePhoneLine = 12;
-constexpr int kAliasLine = 36;
-}  // namespace
-
 Caller read_drop_file(std::string_view path) {
   constexpr int channel = kDropFileChannel;
-  textio::open_channel(path, channel, textio::Mode::reading, "the drop file");
+  textio::open_channel(path, channel, textio::Mode::reading, kDropFileRole);
   Caller caller;
   // All 52 lines are read, with no early stop: a shorter file is an incomplete drop file.
-  for (int number = 1; number <= kLineCount; ++number) {
+  for (int number = 1; number <= kDropFileLines; ++number) {
     std::string line = textio::read_line(channel);
     if (number == kUserNameLine) caller.user_name = std::move(line);
     if (number == kCityLine) caller.city = std::move(line);

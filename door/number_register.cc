@@ -1,6 +1,7 @@
 #include "door/number_register.h"
 
 #include "door/channel_numbers.h"
+#include "door/facts.h"
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/text_ops.h"
@@ -8,10 +9,6 @@
 namespace door {
 
 namespace {
-// The door's own file, in the current directory.
-constexpr std::string_view kRegisterName = "numbers.dat";
-// Only the start of a line is the key; the rest is free text for the sysop.
-constexpr long kKeyLength = 12;
 constexpr std::string_view kNewUserMessage =
     " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.";
 }  // namespace
@@ -46,13 +43,13 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
   // Takes over the scan's hold on the register, and lets it go at its close.
   textio::open_channel(kRegisterName, channel, textio::Mode::appending, "the register");
   textio::write_text(channel, caller.home_phone);
-  textio::write_text(channel, " ");
+  textio::write_text(channel, kRecordAfterPhone);
   textio::write_text(channel, caller.user_name);
-  textio::write_text(channel, " of ");
+  textio::write_text(channel, kRecordBeforeCity);
   textio::write_text(channel, caller.city);
-  textio::write_text(channel, " at ");
+  textio::write_text(channel, kRecordBeforeTime);
   textio::write_text(channel, stamps.time);
-  textio::write_text(channel, " on ");
+  textio::write_text(channel, kRecordBeforeDate);
   textio::write_text_and_end_line(channel, stamps.date);
   textio::close_channel(channel);
 }

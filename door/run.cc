@@ -20,9 +20,17 @@ constexpr const char* kBanner = "";
 }  // namespace
 
 void run() {
+  RunOutcome outcome;
+  run_on(textio::command_tail(), std::nullopt, outcome);
+}
+
+void run_on(std::string_view configuration_path, const std::optional<std::string>& drop_file_path,
+            RunOutcome& outcome) {
   textio::clear_screen();
-  const Configuration configuration = read_configuration(textio::command_tail());
-  const Caller caller = read_drop_file(configuration.drop_file_path);
+  const Configuration configuration = read_configuration(configuration_path);
+  outcome.configuration = configuration;
+  const Caller caller = read_drop_file(drop_file_path.value_or(configuration.drop_file_path));
+  outcome.caller = caller;
 
   textio::set_colour(kBannerColour);
   textio::write_item_and_end_line(kBanner);
@@ -30,7 +38,8 @@ void run() {
 
   // Taken once, just before the register is opened: every record of the run carries them.
   const Stamps stamps = take_stamps();
-  if (register_holds(caller.home_phone)) {
+  outcome.caught = register_holds(caller.home_phone);
+  if (*outcome.caught) {
     handle_catch(configuration, caller, stamps);
   } else {
     record_new_user(caller, stamps);

@@ -688,3 +688,81 @@ TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
 
 }  // namespace
 }  // namespace textio
+
+namespace textio {
+namespace {
+
+// twincatch-check's run of the door: opens as ever, bytes kept in memory, the disk untouched.
+class KeptWritesTest : public ChannelsTest {
+ protected:
+  void SetUp() override {
+    ChannelsTest::SetUp();
+    keep_writes_in_memory(true);
+  }
+  void TearDown() override {
+    keep_writes_in_memory(false);
+    take_kept_writes();
+    ChannelsTest::TearDown();
+  }
+};
+
+TEST_F(KeptWritesTest, AnAppendIsKeptAndTheFileStaysAsItWas) {
+  put("caught.log", "old\r\n");
+  open_channel("caught.log", 4, Mode::appending);
+  write_text_and_end_line(4, "new");
+  close_channel(4);
+  EXPECT_EQ(contents("caught.log"), "old\r\n");
+  const std::vector<KeptWrite> kept = take_kept_writes();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].mode, Mode::appending);
+  EXPECT_EQ(kept[0].bytes, "new\r\n");
+  EXPECT_EQ(fs::path(kept[0].host_path).filename(), "caught.log");
+}
+
+TEST_F(KeptWritesTest, AMissingFileIsNotCreated) {
+  open_channel("notice.txt", 5, Mode::writing);
+  write_text_and_end_line(5, "@CLS@");
+  close_channel(5);
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+  const std::vector<KeptWrite> kept = take_kept_writes();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].bytes, "@CLS@\r\n");
+}
+
+TEST_F(KeptWritesTest, AnOpenIsRefusedAsItWouldBe) {
+  EXPECT_EQ(failure_of([] { open_channel("NOFOLDER\\caught.log", 4, Mode::appending); }),
+            kPathNotFound);
+  put("numbers.dat", "");
+  fs::permissions("numbers.dat", fs::perms::owner_read);
+  EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 7, Mode::appending); }),
+            kPathFileAccessError);
+  EXPECT_EQ(entries(), std::vector<std::string>{"numbers.dat"});
+}
+
+// The check's run reads the register as any reader does: a node's scan may hold it meanwhile
+// no longer than a reader lets it, and is never kept out for the time the check reads.
+TEST_F(KeptWritesTest, TheRegisterIsReadWithoutTheHold) {
+  put("numbers.dat", "555\r\n");
+  open_channel_held("numbers.dat", 3);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
+  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_EX));  // a writer still waits, as for a reader
+  EXPECT_EQ(read_line(3), "555");
+  close_channel(3);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));  // nothing held after the scan
+  open_channel("numbers.dat", 7, Mode::appending);
+  write_text_and_end_line(7, "666");
+  close_channel(7);
+  EXPECT_EQ(contents("numbers.dat"), "555\r\n");
+}
+
+TEST_F(KeptWritesTest, WithoutItTheWritesReachTheDisk) {
+  keep_writes_in_memory(false);
+  open_channel("caught.log", 4, Mode::appending);
+  write_text_and_end_line(4, "new");
+  close_channel(4);
+  EXPECT_EQ(contents("caught.log"), "new\r\n");
+  EXPECT_TRUE(take_kept_writes().empty());
+}
+
+}  // namespace
+}  // namespace textio

@@ -125,5 +125,12 @@ TEST(FirstLineIndex, ShorterKeysAreKeysOfTheirOwn) {
   EXPECT_EQ(digits.first_line({1, 2}, 9), 7u);
 }
 
+TEST(QuotedList, JoinsWithCommasAndAnd) {
+  EXPECT_EQ(quoted_list({}), "");
+  EXPECT_EQ(quoted_list({"A"}), "\"A\"");
+  EXPECT_EQ(quoted_list({"A", "B"}), "\"A\" and \"B\"");
+  EXPECT_EQ(quoted_list({"A", "B", "C\x1B"}), "\"A\", \"B\" and \"C\\x1B\"");
+}
+
 }  // namespace
 }  // namespace door::check

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,15 +32,15 @@ struct CheckCase {
   std::vector<std::string> read_only = {};
   bool folder_read_only = false;  // the node folder, with its files writable by anyone
   int exit_status = 1;
-  std::string output = "";  // "{node}" stands for the node's path
 };
 
 void lay_over(const Node& node, const std::string& folder) {
   const fs::path from = fs::path(TWINCATCH_TESTDATA) / "check" / folder;
   if (!fs::exists(from)) return;
-  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-    node.write_file(entry.path().filename().string(),
-                    testdata("check/" + folder + "/" + entry.path().filename().string()));
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), from).generic_string();
+    node.write_file(relative, testdata("check/" + folder + "/" + relative));
   }
 }
 
@@ -56,250 +56,120 @@ std::string with_node(const std::string& text, const std::string& root) {
   return replaced(replaced(text, "{node}", root), "{dos-node}", "C:" + replaced(root, "/", "\\"));
 }
 
-constexpr const char* kOneProblem = "twincatch-check: 1 configuration checked: 1 problem\n";
-constexpr const char* kTwoProblems = "twincatch-check: 1 configuration checked: 2 problems\n";
-constexpr const char* kUnix2dosConfiguration =
-    " -- convert it to CR LF line ends (unix2dos door.cfg)\n";
-constexpr const char* kSevenEntries =
-    " -- write seven entries, one per line (entries 4, 6 and 7 may be empty)\n";
-constexpr const char* kKeyAction =
-    " -- write the phone as the host records it (nnn-nnn-nnnn), or remove the line\n";
-constexpr const char* kPattern =
-    ": a host's name filter reads it as a pattern, not as one name -- review it before the "
-    "host reads the file; copy only plain names into the host's filter\n";
-constexpr const char* kDropLineEnds =
-    "door.cfg: DOOR.SYS: the drop file: its lines end with LF alone, which the door reads as "
-    "one single line -- have the host write DOOR.SYS with CR LF line ends, or start the door "
-    "through twincatch-logon, which converts it\n"
-    "door.cfg: DOOR.SYS: the door reads 1 line from the drop file, not 52, and stops with "
-    "\"Input past end of file\" -- have the host write the standard 52-line DOOR.SYS for this "
-    "door\n";
-constexpr const char* kCannotCreate =
-    "it stops with \"Path/File access error\" -- make the folder writable for the user the door "
-    "runs as, or create the file\n";
-
+constexpr const char* kAsRoot =
+    " (access judged as root: give --user and the BBS user the door runs as)";
 std::vector<CheckCase> check_cases() {
-  const std::string one_clean = "twincatch-check: 1 configuration checked: no problem\n";
   const std::string long_line = std::string(40000, '9') + "\r\n";
   return {
-      {.name = "clean", .exit_status = 0, .output = one_clean},
-      // The clean node without the files a host or a catch brings, which the door creates.
+      {.name = "clean", .exit_status = 0},
+      // DOOR.SYS as the host writes it for a call, given with --drop, on a board before its
+      // first catch.
       {.name = "clean-first-call",
+       .arguments = {"--drop", "CALLER.SYS", "door.cfg"},
+       .from_testdata = {{"CALLER.SYS", "check/clean/DOOR.SYS"}},
        .removed = {"DOOR.SYS", "caught.log", "LOCKOUT.LST"},
-       .exit_status = 0,
-       .output = one_clean},
+       .exit_status = 0},
+      {.name = "caught", .exit_status = 0},
 
       // The configuration.
-      {.name = "config-lf",
-       .output = std::string("door.cfg: the configuration: its lines end with LF alone, which "
-                             "the door reads as one single line") +
-                 kUnix2dosConfiguration +
-                 "door.cfg: the configuration holds 1 entry, not seven: the door stops with "
-                 "\"Input past end of file\"" +
-                 kSevenEntries + kTwoProblems},
-      {.name = "config-mixed",
-       .output = std::string("door.cfg: the configuration: it mixes line ends: 1 line ends "
-                             "with LF alone, which the door joins to the line after it") +
-                 kUnix2dosConfiguration +
-                 "door.cfg: the configuration holds 6 entries, not seven: the door stops with "
-                 "\"Input past end of file\"" +
-                 kSevenEntries + kTwoProblems},
-      {.name = "config-six-entries",
-       .output = std::string("door.cfg: the configuration holds 6 entries, not seven: the door "
-                             "stops with \"Input past end of file\"") +
-                 kSevenEntries + kOneProblem},
-      {.name = "config-eight-entries",
-       .output = std::string("door.cfg: the configuration holds 8 entries, not seven: the door "
-                             "reads only the first seven, so a comma in a path or an extra line "
-                             "may have moved an entry -- write seven entries, one per line; "
-                             "quote a path that holds a comma\n") +
-                 kOneProblem},
-      {.name = "config-missing",
-       .arguments = {"NODE9.CFG"},
-       .output = std::string("NODE9.CFG: the configuration cannot be read: the door stops with "
-                             "\"File not found\" -- correct the name, or create the file\n") +
-                 kOneProblem},
-      {.name = "lockout-flag-yes",
-       .output = std::string("door.cfg: the lockout flag (entry 5) \"YES\" leaves lockout mode "
-                             "off: only Y or y turns it on -- write Y to turn lockout mode on, "
-                             "or N to leave it off\n") +
-                 kOneProblem},
+      {.name = "config-lf"},
+      {.name = "config-mixed"},
+      {.name = "config-six-entries"},
+      {.name = "config-eight-entries"},
+      {.name = "config-missing", .arguments = {"NODE9.CFG"}},
+      {.name = "config-byte-order-mark"},
+      {.name = "config-utf16"},
+      {.name = "lockout-flag-yes"},
+      {.name = "lockout-flag-lowercase-n", .exit_status = 0},
+      {.name = "lockout-flag-lowercase-y", .exit_status = 0},
 
       // Where the files are, and whether the door may write them.
-      {.name = "register-missing",
-       .removed = {"numbers.dat"},
-       .output = std::string("numbers.dat: the register does not exist in this folder: every "
-                             "run stops with \"File not found\" -- create an empty one here "
-                             "before the first call (touch numbers.dat)\n") +
-                 kOneProblem},
-      {.name = "register-read-only",
-       .read_only = {"numbers.dat"},
-       .output = std::string("numbers.dat: the register is read-only ({node}/numbers.dat): the "
-                             "door stops with \"Path/File access error\" when it writes it -- "
-                             "make it writable for the user the door runs as (chmod u+w)\n") +
-                 kOneProblem},
+      {.name = "register-missing", .removed = {"numbers.dat"}},
+      {.name = "register-read-only", .read_only = {"numbers.dat"}},
       {.name = "notice-read-only",
        .written = {{"CAUGHT.TXT", "@CLS@\r\n"}},
-       .read_only = {"CAUGHT.TXT"},
-       .output = std::string("door.cfg: CAUGHT.TXT: the notice file (entry 2) is read-only "
-                             "({node}/CAUGHT.TXT): the door stops with \"Path/File access "
-                             "error\" when it writes it -- make it writable for the user the "
-                             "door runs as (chmod u+w)\n") +
-                 kOneProblem},
-      {.name = "folder-not-writable",
-       .removed = {"caught.log"},
-       .folder_read_only = true,
-       .output = std::string("caught.log: the catch log does not exist and its folder is not "
-                             "writable, so the door cannot create {node}/caught.log: ") +
-                 kCannotCreate +
-                 "door.cfg: CAUGHT.TXT: the notice file (entry 2) does not exist and its folder "
-                 "is not writable, so the door cannot create {node}/CAUGHT.TXT: " +
-                 kCannotCreate + kTwoProblems},
-      {.name = "notice-bad-name",
-       .output = std::string("door.cfg: CAUGHT+.TXT: the notice file (entry 2) is not a usable "
-                             "name: the door stops with \"Bad file name\" -- use a DOS name: "
-                             "parts of at most 8 characters and a 3-character extension, none "
-                             "of * ? \" + , ; < = > [ ] |, at most 129 characters in all\n") +
-                 kOneProblem},
-      {.name = "notice-no-folder",
-       .output = std::string("door.cfg: NOTICES\\CAUGHT.TXT: the notice file (entry 2) lies in "
-                             "a folder that does not exist ({dos-node}\\NOTICES\\CAUGHT.TXT): "
-                             "the door stops with \"Path not found\" -- create the folder, or "
-                             "correct the path\n") +
-                 kOneProblem},
-      {.name = "lockout-no-folder",
-       .output = std::string("door.cfg: LISTS/LOCKOUT.LST: the lockout list (entry 3) lies in a "
-                             "folder that does not exist ({dos-node}\\LISTS\\LOCKOUT.LST): the "
-                             "door stops with \"Path not found\" -- create the folder, or "
-                             "correct the path\n") +
-                 kOneProblem},
-      {.name = "shared-drop-file",
-       .arguments = {"door.cfg", "node2.cfg"},
-       .exit_status = 1,
-       .output = "node2.cfg: its drop file {node}/DOOR.SYS is also the drop file of door.cfg: "
-                 "each node checks the other's callers -- give each node its own drop-file path "
-                 "(one configuration per node)\n"
-                 "twincatch-check: 2 configurations checked: 1 problem\n"},
-      {.name = "shared-notice-file",
-       .arguments = {"door.cfg", "node2.cfg"},
-       .output = "node2.cfg: its notice file {node}/caught.txt is also the notice file of "
-                 "door.cfg: a catch on one node rewrites the notice the other shows -- give each "
-                 "node its own notice-file path\n"
-                 "twincatch-check: 2 configurations checked: 1 problem\n"},
+       .read_only = {"CAUGHT.TXT"}},
+      {.name = "folder-not-writable", .removed = {"caught.log"}, .folder_read_only = true},
+      {.name = "notice-bad-name"},
+      {.name = "notice-no-folder"},
+      {.name = "notice-path-too-long"},
+      {.name = "notice-cut-to-8-3"},
+      {.name = "lockout-no-folder"},
+      {.name = "register-two-spellings"},
+      {.name = "folder-8-3-clash", .exit_status = 0},
+      {.name = "folder-8-3-typo"},
+      {.name = "shared-drop-file", .arguments = {"door.cfg", "node2.cfg"}},
+      {.name = "shared-notice-file", .arguments = {"door.cfg", "node2.cfg"}},
+      // One DOOR.SYS given for both nodes is no drop file they share.
+      {.name = "shared-drop-file-given",
+       .arguments = {"--drop", "CALLER.SYS", "door.cfg", "node2.cfg"},
+       .from_testdata = {{"CALLER.SYS", "check/clean/DOOR.SYS"}},
+       .written = {{"node2.cfg", "DOOR2.SYS\r\nCAUGHT2.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n"}},
+       .exit_status = 0},
 
       // The drop file the host wrote for the last call.
-      {.name = "drop-file-lf",
-       .from_testdata = {{"DOOR.SYS", "hosts/synchronet/DOOR.SYS"}},
-       .output = std::string(kDropLineEnds) + kTwoProblems},
-      {.name = "drop-file-51-lines",
-       .output = std::string("door.cfg: DOOR.SYS: the door reads 51 lines from the drop file, "
-                             "not 52, and stops with \"Input past end of file\" -- have the host "
-                             "write the standard 52-line DOOR.SYS for this door\n") +
-                 kOneProblem},
-      {.name = "drop-file-53-lines",
-       .output = std::string("door.cfg: DOOR.SYS: the drop file holds 53 lines, not 52: the "
-                             "door reads the first 52 only -- check that the host writes the "
-                             "standard 52-line DOOR.SYS for this door\n") +
-                 kOneProblem},
+      {.name = "drop-file-lf", .from_testdata = {{"DOOR.SYS", "hosts/synchronet/DOOR.SYS"}}},
+      {.name = "drop-file-51-lines"},
+      {.name = "drop-file-53-lines"},
+      {.name = "drop-file-typo"},
       {.name = "drop-file-placeholder-phone",
-       .from_testdata = {{"DOOR.SYS", "hosts/enigma/DOOR.SYS"}},
-       .output = std::string("door.cfg: DOOR.SYS:12: the home phone \"123-456-7890\" looks like "
-                             "a placeholder (it is a run of consecutive digits): after the first "
-                             "caller with it, every caller is caught -- have the host record "
-                             "each caller's own phone; while it writes the same one for "
-                             "everybody, the door cannot tell callers apart\n") +
-                 kOneProblem},
+       .from_testdata = {{"DOOR.SYS", "hosts/enigma/DOOR.SYS"}}},
+      {.name = "drop-phone-parentheses"},
+      {.name = "drop-phone-ten-digits"},
+      {.name = "drop-phone-blanks"},
+      {.name = "drop-phone-none"},
+      {.name = "drop-phone-empty"},
 
       // Register lines.
-      {.name = "register-lf",
-       .output = std::string("numbers.dat:1: lines 1 to 3 are joined by line ends of LF alone: "
-                             "the door reads them as one line and compares only its first 12 "
-                             "characters, so lines 2 to 3 never catch -- convert it to CR LF "
-                             "line ends (unix2dos numbers.dat)\n") +
-                 kOneProblem},
-      {.name = "register-short",
-       .output = std::string("numbers.dat:3: the line is shorter than the 12-character key: it "
-                             "catches only a home phone of exactly \"555-0101\"") +
-                 kKeyAction +
-                 "numbers.dat:4: the line is empty: it catches only a caller whose home phone "
-                 "is empty" +
-                 kKeyAction + kTwoProblems},
-      {.name = "register-duplicate",
-       .output = std::string("numbers.dat:3: the same first 12 characters \"972-555-0101\" as "
-                             "line 1: only line 1 ever catches -- remove this line if it was "
-                             "added by hand\n") +
-                 kOneProblem},
-      {.name = "register-placeholder",
-       .output = std::string("numbers.dat:3: the phone \"000-000-0000\" looks like a placeholder "
-                             "(it is all one digit): every caller whose host gives this phone is "
-                             "caught -- have the host record each caller's own phone, then "
-                             "remove the line\n") +
-                 kOneProblem},
-      {.name = "register-same-digits",
-       .exit_status = 0,
-       .output = "numbers.dat:3: hint: the phone \"(972)555-0101\" has the digits of line 1 "
-                 "written another way: the door compares text, so a caller whose host writes one "
-                 "form is not caught by the other -- if they are one phone, keep it in the form "
-                 "the host records\n"
-                 "twincatch-check: 1 configuration checked: no problem, 1 hint\n"},
+      {.name = "register-lf"},
+      {.name = "register-mended", .exit_status = 0},
+      {.name = "register-mended-unix2dos"},
+      {.name = "register-short"},
+      {.name = "register-duplicate"},
+      {.name = "register-race"},
+      {.name = "register-placeholder"},
+      {.name = "register-same-digits", .exit_status = 0},
+      {.name = "register-dead-records", .exit_status = 0},
+      {.name = "register-end-mark"},
       // The door's own failure while reading is a finding, and the check goes on.
       {.name = "register-line-too-long",
-       .written = {{"numbers.dat", "972-555-0101 ANN LEE\r\n\r\n" + long_line}},
-       .output = std::string("numbers.dat:2: the line is empty: it catches only a caller whose "
-                             "home phone is empty") +
-                 kKeyAction +
-                 "numbers.dat:3: reading the register here, the door stops with \"Illegal "
-                 "function call\" on every run -- a line of 32,767 characters or more: end its "
-                 "lines with CR LF (unix2dos)\n" +
-                 kTwoProblems},
+       .written = {{"numbers.dat", "972-555-0101 ANN LEE\r\n\r\n" + long_line}}},
 
-      // The lockout list.
-      {.name = "lockout-patterns",
-       .output = std::string("door.cfg: LOCKOUT.LST:2: the entry \"E~\" ends with '~' or '^' "
-                             "(read as \"contains\" or \"begins with\")") +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:4: the entry \"!ANN\" begins with '!' (read by "
-                 "Synchronet as an exception that lets every name matching the rest through)" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:5: the entry \"A*B\" holds '*' or '?' (read as a "
-                 "wildcard)" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:6: the entry \";NOTE\" begins with ';' (read as a "
-                 "comment)" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:7: the entry \"B^\" ends with '~' or '^' (read as "
-                 "\"contains\" or \"begins with\")" +
-                 kPattern +
-                 "door.cfg: LOCKOUT.LST:8: the entry \"Q?\" holds '*' or '?' (read as a "
-                 "wildcard)" +
-                 kPattern +
-                 // After an LF alone, as a host that splits lines at LF numbers them.
-                 "door.cfg: LOCKOUT.LST:10: the entry \"C~\" ends with '~' or '^' (read as "
-                 "\"contains\" or \"begins with\")" +
-                 kPattern + "twincatch-check: 1 configuration checked: 7 problems\n"},
+      // The catch log and the lockout list.
+      {.name = "caught-own-record"},
+      {.name = "lockout-patterns"},
+      {.name = "shared-lockout-pattern", .arguments = {"door.cfg", "node2.cfg"}},
   };
 }
 
-void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+// The output a case expects, from testdata/check/expected.
+std::string expected_output(const CheckCase& c) {
+  return testdata("check/expected/" + c.name + ".txt");
+}
 
-// One test per board: Check/FindingsOfEachBoard.AsExpected/<the board's name>.
-class FindingsOfEachBoard : public ::testing::TestWithParam<CheckCase> {};
-TEST_P(FindingsOfEachBoard, AsExpected) {
-  const CheckCase& c = GetParam();
-  Node node;
+// A summary line of a check run as root says so; the expected outputs are written for a user.
+std::string as_run_here(std::string output) {
+  if (::geteuid() != 0 || output.empty()) return output;
+  const std::size_t last = output.rfind('\n', output.size() - 2);
+  const std::size_t start = last == std::string::npos ? 0 : last + 1;
+  if (output.compare(start, 17, "twincatch-check: ") != 0) return output;
+  output.insert(output.size() - 1, kAsRoot);
+  return output;
+}
+
+// Lays the case's board out in `node` and runs twincatch-check on it.
+RunResult check_on_board(const CheckCase& c, Node& node) {
   lay_over(node, "clean");
   lay_over(node, c.name);
   for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
-  node.write_files(c.written);
+  for (const auto& [name, bytes] : c.written) node.write_file(name, bytes);
   for (const std::string& name : c.removed) fs::remove(node.path(name));
   for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
-  const std::map<std::string, std::string> before = node.files();
-
   RunOptions options;
   options.binary = TWINCATCH_CHECK_BINARY;
   std::vector<std::string> arguments = c.arguments;
   if (c.folder_read_only) {
-    for (const auto& [name, bytes] : before) ::chmod(node.path(name).c_str(), 0666);
+    for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
     ::chmod(node.root().c_str(), 0555);
     if (::geteuid() == 0) {
       // Root may write any folder: the check runs as nobody, who can reach the node.
@@ -310,17 +180,308 @@ TEST_P(FindingsOfEachBoard, AsExpected) {
                         "--clear-groups", TWINCATCH_CHECK_BINARY});
     }
   }
-  const RunResult result = node.run(arguments, options);
+  RunResult result = node.run(arguments, options);
   ::chmod(node.root().c_str(), 0755);
+  return result;
+}
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckBoard : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckBoard, GivesItsFindingsAndTheDoorsVerdict) {
+  const CheckCase& c = GetParam();
+  Node node;
+  const RunResult result = check_on_board(c, node);
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
   EXPECT_EQ(result.exit_status, c.exit_status);
-  EXPECT_EQ(result.standard_output, with_node(c.output, node.root()));
+  const bool as_nobody = c.folder_read_only && ::geteuid() == 0;
+  const std::string expected = with_node(expected_output(c), node.root());
+  EXPECT_EQ(result.standard_output, as_nobody ? expected : as_run_here(expected));
   EXPECT_EQ(result.standard_error, "");
-  // The checker reads only: every file as it was, and none added.
+}
+
+TEST_P(CheckBoard, WritesNothing) {
+  const CheckCase& c = GetParam();
+  Node node;
+  lay_over(node, "clean");
+  lay_over(node, c.name);
+  for (const auto& [name, source] : c.from_testdata) node.write_file(name, testdata(source));
+  for (const auto& [name, bytes] : c.written) node.write_file(name, bytes);
+  for (const std::string& name : c.removed) fs::remove(node.path(name));
+  const std::map<std::string, std::string> before = node.files();
+  RunOptions options;
+  options.binary = TWINCATCH_CHECK_BINARY;
+  node.run(c.arguments, options);
+  // The checker, and the door it runs, read only: every file as it was, and none added.
   expect_files(node, before);
 }
-INSTANTIATE_TEST_SUITE_P(Check, FindingsOfEachBoard, ::testing::ValuesIn(check_cases()), RowName());
+
+INSTANTIATE_TEST_SUITE_P(Boards, CheckBoard, testing::ValuesIn(check_cases()), RowName());
+
+// --- every advice applied ------------------------------------------------------------
+
+const CheckCase& board_named(const std::string& name) {
+  static const std::vector<CheckCase> cases = check_cases();
+  for (const CheckCase& c : cases) {
+    if (c.name == name) return c;
+  }
+  ADD_FAILURE() << "no board " << name;
+  return cases.front();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The findings of an output: every line but the verdicts and the summary.
+std::vector<std::string> findings_of(const std::string& output) {
+  std::vector<std::string> findings;
+  for (const std::string& line : lines_of(output)) {
+    if (line.find(": the door now: ") != std::string::npos) continue;
+    if (line.rfind("twincatch-check: ", 0) == 0) continue;
+    findings.push_back(line);
+  }
+  return findings;
+}
+
+// The command an advice gives: the last parenthesis of the finding's action, without the
+// note on who runs it.
+std::string command_in(const std::string& finding) {
+  const std::size_t action = finding.find(" -- ");
+  const std::size_t open = finding.rfind(" (");
+  const std::size_t close = finding.rfind(')');
+  if (action == std::string::npos || open == std::string::npos || open < action ||
+      close == std::string::npos || close < open) {
+    return "";
+  }
+  std::string command = finding.substr(open + 2, close - open - 2);
+  const std::string as_root = ", as root";
+  if (command.ends_with(as_root)) command.resize(command.size() - as_root.size());
+  return command;
+}
+
+// A DOOR.SYS of the clean board's caller with another home phone.
+std::string drop_file_with_phone(const std::string& phone) {
+  std::string bytes = testdata("check/clean/DOOR.SYS");
+  std::size_t start = 0;
+  for (int line = 1; line < 12; ++line) start = bytes.find("\r\n", start) + 2;
+  const std::size_t end = bytes.find("\r\n", start);
+  return bytes.replace(start, end - start, phone);
+}
+
+struct AdviceCase {
+  std::string board;    // a board of check_cases()
+  std::string finding;  // what the finding with the advice says
+  // After the advice: a caller's home phone, and what the door then does for them.
+  std::vector<std::pair<std::string, std::string>> callers;
+  // For an advice that is an edit, not a command: the words of the action, and the edit as a
+  // sysop would make it, as a command.
+  std::string action = {};
+  std::string edit = {};
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* os) { *os << c.board; }
+
+std::vector<AdviceCase> advice_cases() {
+  return {
+      {"register-missing", "the register does not exist", {{"214-555-0134", "is a new user"}}},
+      {"register-read-only", "the register is read-only", {{"214-555-0134", "is a new user"}}},
+      {"notice-read-only",
+       "the notice file (entry 2) is read-only",
+       {{"972-555-0101", "is caught by numbers.dat:1"}}},
+      {"register-lf",
+       "are joined by line ends of LF alone",
+       {{"817-555-0199", "is caught by numbers.dat:2"},
+        {"214-555-0111", "is caught by numbers.dat:3"},
+        {"214-555-0134", "is a new user"}}},
+      {"register-end-mark",
+       "a byte 26 (Ctrl-Z) here ends the register",
+       {{"817-555-0199", "is caught by numbers.dat:2"},
+        {"214-555-0134", "is caught by numbers.dat:3"}}},
+      // The register unix2dos made of the door's mend of an LF line: the two empty lines go,
+      // and a caller without a phone is no longer caught.
+      {"register-mended-unix2dos",
+       "the line is empty",
+       {{"972-555-0101", "is caught by numbers.dat:1"},
+        {"817-555-0199", "is caught by numbers.dat:2"},
+        {"", "is a new user"}}},
+      {"register-duplicate",
+       "the same first 12 characters",
+       {{"972-555-0101", "is caught by numbers.dat:1"}}},
+      {"register-race", "in the same minute", {{"817-555-0199", "is caught by numbers.dat:2"}}},
+      {"register-two-spellings",
+       "which differ only in letter case",
+       {{"972-555-0101", "is caught by numbers.dat:1"}, {"214-555-0134", "is a new user"}}},
+      {"config-lf",
+       "the configuration: its lines end with LF alone",
+       {{"214-555-0134", "is a new user"}}},
+      {"config-mixed", "the configuration: it mixes line ends", {}},
+      // Edits: the entry written as the action says.
+      {.board = "lockout-flag-yes",
+       .finding = "leaves lockout mode off",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice CAUGHT.TXT, and adds both names to the lockout list "
+                    "LOCKOUT.LST"}},
+       .action = "write Y to turn lockout mode on",
+       .edit = "sed -i 's/^YES\r$/Y\r/' door.cfg"},
+      {.board = "notice-cut-to-8-3",
+       .finding = "its name cut to 8.3",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice NOTICE9.TXT,"}},
+       .action = "use a name of at most 8 characters and a 3-character extension",
+       .edit = "sed -i 's/^NOTICE9.TEXT\r$/NOTICE9.TXT\r/' door.cfg"},
+      {.board = "config-six-entries",
+       .finding = "holds 6 entries",
+       .callers = {{"214-555-0134", "is a new user"}},
+       .action = "write seven entries, one per line",
+       .edit = "printf '\r\n' >> door.cfg"},
+      {"config-byte-order-mark",
+       "saved as UTF-8 with a byte-order mark",
+       {{"214-555-0134", "is a new user"}}},
+      {"config-utf16", "saved as UTF-16", {{"214-555-0134", "is a new user"}}},
+  };
+}
+
+class AppliedAdvice : public testing::TestWithParam<AdviceCase> {};
+
+// The advice, run as it is written in the node: the finding is gone, no other appears, and the
+// door then does what the sysop wanted for each caller.
+TEST_P(AppliedAdvice, MendsTheBoard) {
+  const AdviceCase& advice = GetParam();
+  const CheckCase& board = board_named(advice.board);
+  Node node;
+  const RunResult before = check_on_board(board, node);
+  const std::vector<std::string> found = findings_of(before.standard_output);
+  std::string finding;
+  for (const std::string& line : found) {
+    if (line.find(advice.finding) != std::string::npos) finding = line;
+  }
+  ASSERT_NE(finding, "") << before.standard_output;
+  if (!advice.action.empty()) {
+    EXPECT_NE(finding.find(" -- " + advice.action), std::string::npos) << finding;
+  }
+  const std::string command = advice.edit.empty() ? command_in(finding) : advice.edit;
+  ASSERT_NE(command, "") << finding;
+
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  const RunResult applied = node.run({"-c", command}, shell);
+  ASSERT_EQ(applied.exit_status, 0) << command << "\n" << applied.standard_error;
+
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult after = node.run(board.arguments, check);
+  for (const std::string& line : findings_of(after.standard_output)) {
+    EXPECT_EQ(line.find(advice.finding), std::string::npos) << "still there: " << line;
+    EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << "new: " << line;
+  }
+  for (const auto& [phone, verdict] : advice.callers) {
+    node.write_file("CALLER.SYS", drop_file_with_phone(phone));
+    const RunResult run = node.run({"--drop", "CALLER.SYS", "door.cfg"}, check);
+    EXPECT_NE(run.standard_output.find("home phone \"" + phone + "\" " + verdict),
+              std::string::npos)
+        << run.standard_output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()),
+                         [](const testing::TestParamInfo<AdviceCase>& info) {
+                           return test_name_of(info.param.board);
+                         });
+
+// --- the user the door runs as ---------------------------------------------------------
+
+// Run as root, the check judges access as the BBS user given with --user: a catch log that
+// root owns and only root may write is the door's failure on every catch, and the advice is
+// chown, after which the door catches.
+TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Node node;
+  lay_over(node, "clean");
+  node.write_file("DOOR.SYS", drop_file_with_phone("972-555-0101"));
+  for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
+  ::chmod(node.path("caught.log").c_str(), 0644);
+  ::chmod(node.root().c_str(), 0777);
+  ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const std::vector<std::string> arguments = {"--user", "nobody", "door.cfg"};
+
+  const RunResult before = node.run(arguments, check);
+  EXPECT_EQ(before.exit_status, 1);
+  const std::string chown = "chown nobody " + node.path("caught.log") + ", as root";
+  EXPECT_NE(before.standard_output.find("caught.log: the catch log is owned by root and not "
+                                        "writable (" +
+                                        node.path("caught.log") +
+                                        "): the door stops with \"Path/File access error\" when "
+                                        "it writes it -- let the user the door runs as own it (" +
+                                        chown + ")\n"),
+            std::string::npos)
+      << before.standard_output;
+  EXPECT_NE(before.standard_output.find("door.cfg: the door now: the door stops with "
+                                        "\"Path/File access error\" appending to caught.log"),
+            std::string::npos)
+      << before.standard_output;
+  // Judged as nobody, so the summary says nothing of root.
+  EXPECT_TRUE(before.standard_output.ends_with("1 configuration checked: 2 problems\n"))
+      << before.standard_output;
+
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  ASSERT_EQ(node.run({"-c", command_in("x -- y (" + chown + ")")}, shell).exit_status, 0);
+  const RunResult after = node.run(arguments, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_NE(after.standard_output.find("\"JANE ROE\" with home phone \"972-555-0101\" is caught "
+                                       "by numbers.dat:1"),
+            std::string::npos)
+      << after.standard_output;
+}
+
+// A folder on the notice's path that the BBS user may not read: the door could neither find
+// nor create the notice there.
+TEST(CheckAsUser, AFolderTheUserMayNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Node node;
+  lay_over(node, "clean");
+  node.write_file("door.cfg", "DOOR.SYS\r\nPRIVATE/CAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n");
+  node.make_directory("PRIVATE");
+  for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
+  ::chmod(node.path("PRIVATE").c_str(), 0700);
+  ::chmod(node.root().c_str(), 0777);
+  ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult result = node.run({"--user", "nobody", "door.cfg"}, check);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_output,
+            "door.cfg: PRIVATE/CAUGHT.TXT: the notice file (entry 2) lies in a folder that "
+            "cannot be read (" +
+                node.path("PRIVATE") +
+                ") -- give the user the door runs as the right to read the folders on its path\n"
+                "door.cfg: the door now: \"JANE ROE\" with home phone \"214-555-0134\" is a new "
+                "user: the door adds a new-user record to numbers.dat\n"
+                "twincatch-check: 1 configuration checked: 1 problem\n");
+}
+
+TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
+  Node node;
+  lay_over(node, "clean");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult result = node.run({"--user", "no-such-user-here", "door.cfg"}, check);
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.standard_error.rfind("twincatch-check: no user no-such-user-here\n", 0), 0u)
+      << result.standard_error;
+}
 
 TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   Node node;
@@ -329,7 +490,9 @@ TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   const RunResult result = node.run({}, options);
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error.rfind("usage: twincatch-check CONFIG...\n", 0), 0u)
+  EXPECT_EQ(result.standard_error.rfind(
+                "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", 0),
+            0u)
       << result.standard_error;
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "textio/append_point.h"
 #include "textio/control_codes.h"
@@ -13,6 +15,7 @@
 #include "textio/failure.h"
 #include "textio/failure_context.h"
 #include "textio/host/host.h"
+#include "textio/name_place.h"
 #include "textio/name_resolution.h"
 #include "textio/reader.h"
 
@@ -34,6 +37,13 @@ constexpr int kCollisionWaitMilliseconds = 1000;
 constexpr int kCollisionRetryMilliseconds = 10;
 
 constexpr char kShownInstead = '?';  // a control byte bound for a terminal
+
+// While writes are kept in memory: a file the door would have created, which only the channel
+// holds.
+constexpr host::Handle kNoFileYet = static_cast<host::Handle>(-2);
+
+bool g_writes_in_memory = false;
+std::vector<KeptWrite> g_kept_writes;
 
 class FileSource final : public ByteSource {
  public:
@@ -62,6 +72,8 @@ struct HeldFile {
 struct Channel {
   FailureContext about;  // named in every failure raised on the channel
   Mode mode = Mode::reading;
+  std::string host_path;
+  std::uint64_t size_at_open = 0;
   host::Handle handle = host::Handle::none;
   bool device = false;    // a character device: no end-of-data mark, bytes at once
   bool terminal = false;  // a device that would act on control bytes
@@ -79,6 +91,8 @@ struct Channel {
   std::uint64_t size_before = 0;
   std::uint64_t append_point = 0;
   std::string overwritten;  // the old bytes from the append point to the old end
+
+  std::string kept;  // what was written, while writes are kept in memory
 
   // Reading.
   std::optional<HeldFile> hold;  // kept, not let go, when the channel closes
@@ -143,10 +157,22 @@ DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared, 
 }
 
 DosOpen dos_create(const std::string& path, const FailureContext& about) {
-  const host::Error error = host::create_file(path);
+  // Kept in memory, the file is not made: the answer is whether it could be.
+  const host::Error error = g_writes_in_memory ? host::write_access(path) : host::create_file(path);
   if (error == host::kSuccess) return {};
   if (is_no_room_to_create(error)) return refused(host::kAccessDenied, host::kCannotMake);
   return refused_by_host(error, about);
+}
+
+// Where a name leads, as locate_name found it, in the host's terms.
+HostLocation host_location_of(const NamePlace& place) {
+  HostLocation where;
+  where.host_path = place.host_path;
+  where.dos_error = place.dos_error;
+  where.folder = place.folder;
+  where.colliding = place.colliding;
+  where.short_name = place.short_name;
+  return where;
 }
 
 FileUse use_of(Mode mode) {
@@ -190,6 +216,7 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, 
       if (created.code == host::kAccessDenied) {
         fail(created.extended == host::kCannotMake ? kTooManyFiles : kPathFileAccessError, &about);
       }
+      if (created.code == 0 && g_writes_in_memory) return {kNoFileYet};
       opened = created.code == 0 ? dos_open(where.host_path, access, shared, wait, about) : created;
     }
     if (opened.is_open()) {
@@ -255,7 +282,7 @@ std::unique_ptr<char[]> buffer_of(std::size_t size) {
 
 // Fails after closing a file that no channel holds yet.
 [[noreturn]] void fail_closing(host::Handle handle, int failure, const FailureContext& about) {
-  host::close_file(handle);
+  if (handle != kNoFileYet) host::close_file(handle);
   fail(failure, &about);
 }
 
@@ -309,6 +336,29 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
 }
 
 // --- writing ---------------------------------------------------------------------------
+// Every change to a file goes through these, so that keeping writes in memory leaves the disk
+// as it was.
+
+host::Error write_file(Channel& channel, const char* bytes, std::size_t count, std::size_t* taken) {
+  if (!g_writes_in_memory) return host::write_file(channel.handle, bytes, count, taken);
+  channel.kept.append(bytes, count);
+  *taken = count;
+  return host::kSuccess;
+}
+
+host::Error truncate_file(Channel& channel, std::uint64_t length) {
+  if (!g_writes_in_memory) return host::truncate_file(channel.handle, length);
+  if (length < channel.kept.size()) channel.kept.resize(static_cast<std::size_t>(length));
+  return host::kSuccess;
+}
+
+host::Error close_file(Channel& channel) {
+  if (g_writes_in_memory && channel.mode != Mode::reading) {
+    g_kept_writes.push_back({channel.host_path, channel.mode, std::move(channel.kept)});
+  }
+  if (channel.handle == kNoFileYet) return host::kSuccess;
+  return host::close_file(channel.handle);
+}
 
 bool acts_on_terminal(unsigned char byte) {
   if (byte == kBell || byte == kTab || byte == kLineFeed || byte == kCarriageReturn) return false;
@@ -318,7 +368,7 @@ bool acts_on_terminal(unsigned char byte) {
 // An append that the file took only in part is taken back whole, so that no torn line stays for
 // the next run to read or to join; the channel's lock kept other writers out meanwhile.
 void undo_append(const Channel& channel) {
-  if (!channel.undoable) return;
+  if (!channel.undoable || g_writes_in_memory) return;
   host::truncate_file(channel.handle, channel.size_before);
   if (host::seek_file(channel.handle, channel.append_point) != host::kSuccess) return;
   std::size_t taken = 0;
@@ -330,7 +380,7 @@ void undo_append(const Channel& channel) {
 [[noreturn]] void fail_and_drop(int number, int failure) {
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
   undo_append(*channel);
-  host::close_file(channel->handle);
+  close_file(*channel);
   fail(failure, &channel->about);
 }
 
@@ -342,15 +392,14 @@ bool rewrites_disk_file(const Channel& channel) {
 // hand-over, so that it keeps its old content until then. Returns the failure of a refusal, or 0.
 int write_buffered(Channel& channel) {
   if (rewrites_disk_file(channel) && !channel.handed_over) {
-    if (const host::Error error = host::truncate_file(channel.handle, 0)) {
+    if (const host::Error error = truncate_file(channel, 0)) {
       return failure_for_transfer_refusal(error, false);
     }
   }
   channel.handed_over = true;
   if (channel.out_used == 0) return 0;
   std::size_t taken = 0;
-  const host::Error error =
-      host::write_file(channel.handle, channel.out.get(), channel.out_used, &taken);
+  const host::Error error = write_file(channel, channel.out.get(), channel.out_used, &taken);
   channel.handed += taken;
   if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
   channel.out_used = 0;
@@ -365,7 +414,7 @@ int write_buffered_at_close(Channel& channel) {
   if (!rewrites_disk_file(channel) || channel.handed_over) return write_buffered(channel);
   channel.handed_over = true;
   const int failure = write_buffered(channel);
-  const host::Error error = host::truncate_file(channel.handle, channel.handed);
+  const host::Error error = truncate_file(channel, channel.handed);
   if (failure == 0 && error != host::kSuccess) return failure_for_transfer_refusal(error, false);
   return failure;
 }
@@ -409,26 +458,27 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   if (!valid_number(number)) fail(kBadFileNameOrNumber);
   if (g_channels[number]) fail(kFileAlreadyOpen);
 
-  DriveState drives;
-  drives.current_drive = host::current_drive();
-  drives.folder_drive = drive_named(name, drives.current_drive);
-  drives.current_folder = host::current_folder(drives.folder_drive);
-  FailureContext about = opening_context(step_text(use_of(mode), role), name, drives.folder_drive,
-                                         drives.current_folder);
   // Made before the file is open: once it is, nothing but a failure may stop the open.
   std::string reading_step = mode == Mode::reading ? step_text(FileUse::reading, role) : "";
-  const ResolvedName resolved = resolve_name(name, drives, &about);
-  const HostLocation where = locate_on_host(resolved, &about);
-  note_location(about, where);
+  NamePlace place = locate_name(name, step_text(use_of(mode), role));
+  FailureContext about = std::move(place.about);
+  const HostLocation where = host_location_of(place);
   CollisionWait wait;
-  std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
+  // A run that keeps its writes in memory appends nothing, so it has no need of the hold, and
+  // a check on a live board must not keep a node's scan out for the time it reads the register.
+  std::optional<host::OpenFile> file =
+      held && !g_writes_in_memory ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
   // Nothing has been written to a held file since it was opened, so its size still holds.
   if (!file && mode == Mode::appending) file = take_held(where);
   if (!file) file = open_file_for(where, mode, shared, wait, about);
   std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
   if (holds) channel->hold = HeldFile{*file, where.host_path};
-  if (mode == Mode::appending && !channel->device) seek_append_point(*channel, file->size);
+  channel->host_path = where.host_path;
+  channel->size_at_open = file->size;
+  if (mode == Mode::appending && !channel->device && file->handle != kNoFileYet) {
+    seek_append_point(*channel, file->size);
+  }
   if (mode == Mode::reading) channel->about.step = std::move(reading_step);
   g_channels[number] = std::move(channel);
 }
@@ -469,7 +519,7 @@ FailureContext channel_context(int number) {
   }
   int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
   if (failure != 0) undo_append(*channel);
-  const host::Error error = host::close_file(channel->handle);
+  const host::Error error = close_file(*channel);
   if (failure == 0 && error != host::kSuccess) {
     failure = failure_for_transfer_refusal(error, channel->device);
   }
@@ -539,5 +589,31 @@ void close_all_channels() {
   open_channel_numbered(number, false).reader->read_field(field);
   return field;
 }
+
+std::uint64_t size_at_open(int number) { return open_channel_numbered(number, false).size_at_open; }
+
+AfterEndOfData after_end_of_data(int number) {
+  Channel& channel = open_channel_numbered(number, false);
+  AfterEndOfData after;
+  auto count = [&after](std::string_view bytes) {
+    after.bytes += bytes.size();
+    for (const char byte : bytes) {
+      if (byte == kLineFeed) ++after.line_feeds;
+      if (byte == kCarriageReturn) ++after.carriage_returns;
+    }
+  };
+  const std::string_view rest = channel.reader->block_after_end_mark();
+  if (rest.empty()) return after;
+  count(rest);
+  for (;;) {
+    const std::size_t got = channel.source->read_block(channel.in.get(), kReadBlockSize);
+    if (got == 0) return after;
+    count(std::string_view(channel.in.get(), got));
+  }
+}
+
+void keep_writes_in_memory(bool on) { g_writes_in_memory = on; }
+
+std::vector<KeptWrite> take_kept_writes() { return std::exchange(g_kept_writes, {}); }
 
 }  // namespace textio

@@ -3,8 +3,10 @@
 // Every operation that cannot do its job raises its failure (textio/failure.h) and does not
 // return. Texts are bytes; nothing is translated.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/failure.h"
 
@@ -58,5 +60,30 @@ std::string read_field(int channel);
 // buffer shows them whole (Reader::skip_lines_without); true when it moved. The scan asks the
 // end-of-file test again after it, as before any line.
 bool skip_lines_without(int channel, std::string_view key);
+
+// For twincatch-check: the size of a reading channel's disk file when it was opened.
+std::uint64_t size_at_open(int channel);
+
+// For twincatch-check: what a reading channel's file holds after the byte 26 that ended its
+// data (nothing when its data ended at the file's end), read from there to the file's end.
+struct AfterEndOfData {
+  std::uint64_t bytes = 0;       // the byte 26 included
+  std::uint64_t line_feeds = 0;  // LFs among them
+  std::uint64_t carriage_returns = 0;
+};
+AfterEndOfData after_end_of_data(int channel);
+
+// For twincatch-check's run of the door over a node's real files: while on, every open runs
+// as it would, refusals and all, but a missing file is not created (the open asks whether it
+// could be) and the bytes a channel would hand to a file are kept here instead; the disk is left
+// as it was.
+void keep_writes_in_memory(bool on);
+struct KeptWrite {
+  std::string host_path;
+  Mode mode;
+  std::string bytes;
+};
+// What each channel closed since the last call would have written, in order.
+std::vector<KeptWrite> take_kept_writes();
 
 }  // namespace textio

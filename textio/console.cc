@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "textio/failure.h"
 #include "textio/host/host.h"
@@ -28,6 +29,10 @@ struct Console {
 
   // Redirected route.
   RedirectedText redirected;
+
+  // Kept instead of written, for twincatch-check's run of the door.
+  bool kept_in_memory = false;
+  std::string kept;
 };
 
 Console& console() {
@@ -44,6 +49,8 @@ void flush() {
     const std::string bytes = render(c.drawn ? &*c.drawn : nullptr, c.screen, c.view);
     c.drawn = c.screen;
     host::write_bytes(host::standard_output(), bytes);
+  } else if (c.kept_in_memory) {
+    c.kept += c.redirected.take_bytes();
   } else {
     host::write_bytes(host::standard_output(), c.redirected.take_bytes());
   }
@@ -121,6 +128,16 @@ void restore_console() {
     host::write_bytes(host::standard_output(), render_end(console().screen, console().view));
     host::end_terminal(host::standard_output());
   }
+}
+
+void keep_console_in_memory() {
+  console().output_redirected = true;
+  console().kept_in_memory = true;
+}
+
+std::string take_console_text() {
+  flush();
+  return std::exchange(console().kept, {});
 }
 
 }  // namespace textio

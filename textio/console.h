@@ -2,6 +2,7 @@
 // Console output: the sysop's screen (a terminal mirroring the PC text-screen model in
 // textio/screen.h), or the redirected route when standard output is not a terminal.
 
+#include <string>
 #include <string_view>
 
 namespace textio {
@@ -26,5 +27,10 @@ void write_report_text(std::string_view text);
 // End of run: what is still buffered is written; on a terminal the scroll region and the
 // attributes are reset, nothing is erased, and the cursor is shown at the screen's cursor.
 void restore_console();
+
+// For twincatch-check's run of the door: the console's text, redirected, is kept in memory
+// instead of written to standard output, and taken from there.
+void keep_console_in_memory();
+std::string take_console_text();
 
 }  // namespace textio

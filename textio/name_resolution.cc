@@ -103,6 +103,13 @@ char drive_named(std::string_view name, char current_drive) {
 
 ResolvedName resolve_name(std::string_view name, const DriveState& drives,
                           const FailureContext* about) {
+  ResolvedName resolved = resolve_name_of_any_length(name, drives, about);
+  if (resolved.dos_path.size() > kMaxResolvedPath) fail(kBadFileName, about);
+  return resolved;
+}
+
+ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState& drives,
+                                        const FailureContext* about) {
   if (name.empty()) fail(kBadFileNameOrNumber, about);
   if (asks_for_built_in_device(name)) fail(kDeviceUnavailable, about);
 
@@ -141,7 +148,6 @@ ResolvedName resolve_name(std::string_view name, const DriveState& drives,
     if (i > 0) resolved.dos_path += '\\';
     resolved.dos_path += resolved.components[i].dos;
   }
-  if (resolved.dos_path.size() > kMaxResolvedPath) fail(kBadFileName, about);
   return resolved;
 }
 

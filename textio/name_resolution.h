@@ -45,6 +45,10 @@ inline constexpr std::size_t kMaxResolvedPath = 129;
 ResolvedName resolve_name(std::string_view name, const DriveState& drives,
                           const FailureContext* about = nullptr);
 
+// As resolve_name, without the limit on the resolved path's length.
+ResolvedName resolve_name_of_any_length(std::string_view name, const DriveState& drives,
+                                        const FailureContext* about = nullptr);
+
 // The 8.3 form of one component as written (no separators, not "." or ".."), or nullopt when
 // it cannot be a DOS name (forbidden character, bad dots, second dot).
 std::optional<PathComponent> shorten_component(std::string_view component);

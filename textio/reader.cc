@@ -64,6 +64,8 @@ void Reader::meet_end_of_data() {
 bool Reader::at_end_slow() {
   if (pos_ == end_ && !fill()) return true;
   if (static_cast<unsigned char>(*pos_) != end_mark_) return false;
+  mark_ = pos_;
+  mark_end_ = end_;
   meet_end_of_data();  // the byte 26 and all after it are never delivered, nor read
   return true;
 }

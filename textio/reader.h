@@ -55,6 +55,10 @@ class Reader {
   // when it moved.
   bool skip_lines_without(std::string_view key);
 
+  // After the data ended at a byte 26: the bytes of the block from that byte on, which no read
+  // delivers; empty when the data ended otherwise.
+  std::string_view block_after_end_mark() const { return {mark_, mark_end_}; }
+
  private:
   static constexpr int kEnd = -1;
   static constexpr int kNoEndMark = -1;  // on devices a byte 26 is data
@@ -81,6 +85,8 @@ class Reader {
   const char* pos_;
   const char* end_;
   bool end_of_data_ = false;
+  const char* mark_ = nullptr;  // the byte 26 that ended the data, and the block's end
+  const char* mark_end_ = nullptr;
 };
 
 }  // namespace textio

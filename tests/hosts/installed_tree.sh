@@ -74,8 +74,11 @@ check_installed_checker() {
   cp "$TWINCATCH_SOURCE_DIR"/testdata/check/clean/* "$node/"
   (cd "$node" && "$1" door.cfg) >"$SCRATCH/check.out" 2>&1 ||
     fail "$1 door.cfg on a clean node: $(cat "$SCRATCH/check.out")"
-  [ "$(cat "$SCRATCH/check.out")" = "twincatch-check: 1 configuration checked: no problem" ] ||
-    fail "$1 door.cfg on a clean node said: $(cat "$SCRATCH/check.out")"
+  # The door's verdict for the clean node's caller, then the summary (which, run as root, says
+  # that access was judged as root).
+  expected=$(cat "$TWINCATCH_SOURCE_DIR/testdata/check/expected/clean.txt")
+  said=$(sed 's/ (access judged as root: .*)$//' "$SCRATCH/check.out")
+  [ "$said" = "$expected" ] || fail "$1 door.cfg on a clean node said: $(cat "$SCRATCH/check.out")"
   sed -n 1p "$node/numbers.dat" >>"$node/numbers.dat"
   if (cd "$node" && "$1" door.cfg) >"$SCRATCH/check.out" 2>&1; then
     fail "$1 door.cfg exits 0 on a register with a line twice"

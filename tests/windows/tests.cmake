@@ -70,6 +70,12 @@ set_tests_properties(windows.register_race PROPERTIES FIXTURES_REQUIRED wine TIM
 
 # A failure's trace: the address mapped by the mingw addr2line, the event log entry.
 find_program(TWINCATCH_MINGW_OBJDUMP NAMES ${TWINCATCH_MINGW_TARGET}-objdump REQUIRED)
+# twincatch-check's advice for Windows, each command run with cmd.exe on its board.
+add_test(NAME windows.check_advice
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_advice_test.sh $<TARGET_FILE:twincatch-check>
+    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.check_advice PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+
 add_test(NAME windows.failure_report
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/failure_report_test.sh $<TARGET_FILE:twincatch>
     ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${TWINCATCH_ADDR2LINE} ${TWINCATCH_MINGW_OBJDUMP}

@@ -111,6 +111,23 @@ Error seek_file(Handle handle, std::uint64_t offset);      // from the start
 Error truncate_file(Handle handle, std::uint64_t length);  // the position stays
 Error close_file(Handle handle);  // the handle is gone afterwards even when this refuses
 
+// Who owns the existing file `path`, when it is not this process's effective user: the owner's
+// name (or number); nullopt when it is ours, or there is no owner to tell (Windows, no file).
+std::optional<std::string> other_owner(const std::string& path);
+
+// --- the user a check acts as ----------------------------------------------------------
+
+// Takes the user `name`'s user id, group id and groups as this process's effective ones, so
+// that every later open and access test is judged as that user. kFileNotFound: no such user;
+// kAccessDenied: this process may not; kInvalidFunction: the host has no such thing.
+Error act_as_user(std::string_view name);
+
+// Whether the effective user passes every access test (root).
+bool acting_as_administrator();
+
+// The effective user's name, or its number when it has none.
+std::string acting_user_name();
+
 // --- folders, drives and devices -------------------------------------------------------
 // A drive is a letter A to Z. The POSIX host has one drive, C:, whose root is "/" and whose
 // current folder is the working directory; the Windows host has the system's drive letters,

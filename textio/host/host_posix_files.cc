@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -151,6 +152,13 @@ Error write_access(const std::string& path) {
   // Creating an entry takes writing the folder and passing through it.
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return kSuccess;
   return last_error();
+}
+
+std::optional<std::string> other_owner(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return std::nullopt;
+  const struct passwd* entry = ::getpwuid(st.st_uid);
+  return entry != nullptr ? std::string(entry->pw_name) : std::to_string(st.st_uid);
 }
 
 Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {

@@ -2,11 +2,16 @@
 // log and the clock.
 
 #include <dlfcn.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <syslog.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "textio/host/host.h"
 #include "textio/host/host_posix_internal.h"
@@ -14,6 +19,33 @@
 namespace textio::host {
 
 // --- process ---------------------------------------------------------------------------
+
+Error act_as_user(std::string_view name) {
+  const std::string user(name);
+  const struct passwd* entry = ::getpwnam(user.c_str());
+  if (entry == nullptr) return kFileNotFound;
+  const uid_t uid = entry->pw_uid;
+  const gid_t gid = entry->pw_gid;
+  if (uid == ::geteuid() && gid == ::getegid()) return kSuccess;
+  int count = 0;
+  ::getgrouplist(user.c_str(), gid, nullptr, &count);
+  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 1));
+  if (::getgrouplist(user.c_str(), gid, groups.data(), &count) < 0) count = 0;
+  groups.resize(static_cast<std::size_t>(count));
+  // The groups first: once the user id is no longer root, they cannot be changed.
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setegid(gid) != 0 ||
+      ::seteuid(uid) != 0) {
+    return kAccessDenied;
+  }
+  return kSuccess;
+}
+
+bool acting_as_administrator() { return ::geteuid() == 0; }
+
+std::string acting_user_name() {
+  const struct passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr ? std::string(entry->pw_name) : std::to_string(::geteuid());
+}
 
 std::uint32_t code_offset(const void* address) {
   Dl_info info{};

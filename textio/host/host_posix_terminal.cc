@@ -1,6 +1,7 @@
 // The standard streams and the terminal on POSIX hosts.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>

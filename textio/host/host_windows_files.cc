@@ -123,6 +123,8 @@ Error create_file(const std::string& path) {
   return ::CloseHandle(handle) ? kSuccess : last_error();
 }
 
+std::optional<std::string> other_owner(const std::string&) { return std::nullopt; }
+
 Error write_access(const std::string& path) {
   const std::wstring name = wide_from_bytes(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());

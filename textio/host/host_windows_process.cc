@@ -36,6 +36,17 @@ std::uint32_t code_offset(const void* address) {
                                     reinterpret_cast<std::uintptr_t>(module));
 }
 
+// A check judges access as the user it runs as: Windows has no seteuid.
+Error act_as_user(std::string_view) { return kInvalidFunction; }
+
+bool acting_as_administrator() { return false; }
+
+std::string acting_user_name() {
+  char name[257];
+  DWORD size = sizeof name;
+  return GetUserNameA(name, &size) ? std::string(name) : std::string("this user");
+}
+
 std::string command_tail_bytes(int argc, char** argv) {
   // A list other than the program's own (the tests') is taken as it is.
   if (argv != __argv) {

@@ -1,0 +1,119 @@
+#include "check/advice.h"
+
+namespace door::check {
+
+namespace {
+constexpr bool kWindows = kSystem == System::windows;
+
+bool plain_word(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '\\' || c == '.' || c == '_' || c == '-' || c == ':';
+    if (!plain) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string shell_word(std::string_view path) {
+  if (plain_word(path)) return std::string(path);
+  if constexpr (kWindows) return "\"" + std::string(path) + "\"";
+  std::string word = "'";
+  for (const char c : path) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
+std::string create_empty_file(std::string_view name) {
+  if constexpr (kWindows) return "type nul >> " + shell_word(name);
+  return "touch " + shell_word(name);
+}
+
+std::string make_writable(std::string_view path) {
+  if constexpr (kWindows) return "attrib -r " + shell_word(path);
+  return "chmod u+w " + shell_word(path);
+}
+
+std::string give_to_user(std::string_view path, std::string_view user) {
+  if constexpr (kWindows) {
+    return "icacls " + shell_word(path) + " /grant " + shell_word(user) + ":M";
+  }
+  return "chown " + shell_word(user) + " " + shell_word(path) + ", as root";
+}
+
+std::string append_and_remove(std::string_view from, std::string_view to) {
+  if constexpr (kWindows) {
+    return "type " + shell_word(from) + " >> " + shell_word(to) + " && del " + shell_word(from);
+  }
+  return "cat " + shell_word(from) + " >> " + shell_word(to) + " && rm " + shell_word(from);
+}
+
+std::string mend_register_line_ends(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad, end each line where an editor shows it, delete empty lines, and "
+           "save it with the ANSI encoding";
+  }
+  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' " + shell_word(path);
+}
+
+std::string remove_end_marks(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad, delete the character shown at that line, and save it with the "
+           "ANSI encoding";
+  }
+  return "sed -i 's/\\x1A//g' " + shell_word(path);
+}
+
+std::string delete_line(std::uint64_t line, std::string_view path) {
+  if constexpr (kWindows) return "open it in Notepad and delete line " + std::to_string(line);
+  return "sed -i " + std::to_string(line) + "d " + shell_word(path);
+}
+
+std::string convert_line_ends(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding";
+  }
+  return "convert it to CR LF line ends (unix2dos " + shell_word(path) + ")";
+}
+
+std::string save_as_plain_text(std::string_view path, bool utf16) {
+  if constexpr (kWindows) {
+    return "open it in Notepad and save it again with Save As, Encoding ANSI";
+  }
+  const std::string file = shell_word(path);
+  if (utf16) {
+    return "convert it to plain text (iconv -f UTF-16 -t CP437 " + file + " > " + file +
+           ".new && mv " + file + ".new " + file + ")";
+  }
+  return "take the byte-order mark off (sed -i '1s/^\\xEF\\xBB\\xBF//' " + file + ")";
+}
+
+std::string drop_file_line_ends_advice() {
+  if constexpr (kWindows) {
+    return "have the host write DOOR.SYS with CR LF line ends (the host recipes in README.txt say "
+           "how)";
+  }
+  return "have the host write DOOR.SYS with CR LF line ends, or start the door through "
+         "twincatch-logon, which converts it";
+}
+
+std::string phone_format_advice() {
+  return "Synchronet: the phone question on in SCFG, System, New User Prompts, with a fixed "
+         "phone format; WWIV writes it so for callers in the US";
+}
+
+std::string new_user_event_advice() {
+  const std::string events =
+      "Synchronet: event = EVENT_NEWUSER; WWIV: NEWUSER_CMD; Mystic: its new-user path; the host "
+      "recipes say how";
+  if constexpr (kWindows) return events;
+  return events + "; a host without one: twincatch-logon --first-call-only";
+}
+
+}  // namespace door::check

@@ -1,0 +1,58 @@
+#pragma once
+// The commands a finding tells the sysop to run, for the system the checker was built for:
+// Windows gets its own (cmd.exe, attrib, Notepad), never a POSIX tool.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace door::check {
+
+enum class System { posix, windows };
+#ifdef _WIN32
+inline constexpr System kSystem = System::windows;
+#else
+inline constexpr System kSystem = System::posix;
+#endif
+
+// `path` as one word of the system's shell.
+std::string shell_word(std::string_view path);
+
+// "touch numbers.dat" / "type nul >> numbers.dat": makes an empty file, never empties one.
+std::string create_empty_file(std::string_view name);
+
+// "chmod u+w FILE" / "attrib -r FILE".
+std::string make_writable(std::string_view path);
+
+// For a file owned by another user: "chown USER FILE, as root".
+std::string give_to_user(std::string_view path, std::string_view user);
+
+// Puts the lines of `from` at the end of `to` and removes `from`.
+std::string append_and_remove(std::string_view from, std::string_view to);
+
+// Every line of a register ended by one CR LF, lines left empty dropped; never unix2dos, which
+// turns the CR CR LF the door writes after an LF into empty lines.
+std::string mend_register_line_ends(std::string_view path);
+
+// Every byte 26 of a file taken out.
+std::string remove_end_marks(std::string_view path);
+
+// Line `line` of a file taken out, as an editor numbers it.
+std::string delete_line(std::uint64_t line, std::string_view path);
+
+// A configuration with LF line ends, to CR LF.
+std::string convert_line_ends(std::string_view path);
+
+// A configuration saved with a byte-order mark or as UTF-16, to plain bytes.
+std::string save_as_plain_text(std::string_view path, bool utf16);
+
+// A host that writes DOOR.SYS with LF line ends.
+std::string drop_file_line_ends_advice();
+
+// Where a host is told to write home phones as nnn-nnn-nnnn.
+std::string phone_format_advice();
+
+// Where each host runs the door once per new account.
+std::string new_user_event_advice();
+
+}  // namespace door::check

@@ -1,0 +1,396 @@
+#include "check/register_pass.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "check/advice.h"
+#include "check/check_index.h"
+#include "check/check_rules.h"
+#include "check/file_lines.h"
+#include "door/facts.h"
+#include "textio/channels.h"
+
+namespace door::check {
+
+namespace {
+
+const std::string kName(kRegisterName);
+constexpr std::uint64_t kTypicalLine = 50;
+constexpr auto kKey = static_cast<std::size_t>(kKeyLength);
+
+std::string where(std::uint64_t line) { return kName + ":" + std::to_string(line); }
+
+std::string lines_text(std::uint64_t first, std::uint64_t last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The one safe mend of hand-made line ends in a register the door has appended to: each line
+// ends with exactly one CR and LF, and a line left empty goes; unix2dos would turn the CR CR LF
+// the door writes after an LF into empty lines, which catch every caller without a phone.
+std::string mend_line_ends_advice() {
+  return "with no node running the door, end every line with CR LF and drop empty ones (" +
+         mend_register_line_ends(kName) + ")";
+}
+
+// Takes line `at` out, as an editor numbers it.
+std::string remove_line_advice(std::uint64_t at) {
+  return "with no node running the door (" + delete_line(at, kName) + ")";
+}
+
+// What the whole pass has seen, for the findings made at its end.
+struct PassState {
+  // Keys written nnn-nnn-nnnn by their digits, every other key whole; the digits of phones in
+  // any other form.
+  PhoneLineIndex phone_keys;
+  FirstLineIndex<RegisterKey> other_keys;
+  FirstLineIndex<DigitsKey> other_phones;
+  // The stamps of the last lines, by line number: the two records of a same-minute race were
+  // appended in that one minute, so the first lies among the lines just before the second.
+  static constexpr std::size_t kRecentLines = 4096;
+  std::array<std::uint32_t, kRecentLines> recent_stamps{};
+  std::array<std::uint32_t, kRecentLines> recent_lines{};
+  std::array<std::size_t, kRecentLines> recent_texts{};  // hashes: a copied line is no race
+  // Lines written nnn-nnn-nnnn whose look-up in phone_keys waits until its slot has been
+  // fetched; every other line first lets them through, so findings keep the lines' order.
+  struct Waiting {
+    std::array<char, kKeyLength> key;
+    std::uint64_t digits;
+    std::uint64_t at;
+    std::uint32_t number;
+    std::uint32_t stamp;
+    std::size_t text;
+  };
+  static constexpr std::size_t kWaiting = 16;
+  std::array<Waiting, kWaiting> waiting{};
+  std::size_t first_waiting = 0;
+  std::size_t waiting_count = 0;
+  FirstLines* first_lines = nullptr;
+  std::uint64_t dead_records = 0;
+  std::uint64_t first_dead = 0;
+};
+
+// --- what a line is ------------------------------------------------------------------------
+
+// The parts of a line that an editor shows as lines of their own, after each LF of the line
+// the door reads; a part that holds nothing but CRs is the mend of the door's append after an
+// LF, which shows as an empty line, not a record.
+std::size_t hidden_records(std::string_view line) {
+  std::size_t hidden = 0;
+  std::size_t start = line.find('\n');
+  while (start != std::string_view::npos) {
+    const std::size_t end = line.find('\n', start + 1);
+    const std::string_view part = line.substr(
+        start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
+    if (part.find_first_not_of('\r') != std::string_view::npos) ++hidden;
+    start = end;
+  }
+  return hidden;
+}
+
+// "hh:mm on mm-dd" of a record of the door's form "<phone> <name> of <city> at hh:mm on
+// mm-dd", as one number above 0; 0 for a line of another form.
+std::uint32_t door_record_stamp(std::string_view line) {
+  // " at 00:00 on 00-00": the separators of door/facts.h around two stamps of five.
+  constexpr std::size_t kStamp = 5;
+  constexpr std::size_t kTail =
+      kRecordBeforeTime.size() + kStamp + kRecordBeforeDate.size() + kStamp;
+  if (line.size() < kTail + kKey) return 0;
+  const std::string_view end = line.substr(line.size() - kTail);
+  if (!end.starts_with(kRecordBeforeTime) ||
+      end.substr(kRecordBeforeTime.size() + kStamp, kRecordBeforeDate.size()) !=
+          kRecordBeforeDate) {
+    return 0;
+  }
+  std::uint32_t stamp = 0;
+  for (const std::size_t start : {kRecordBeforeTime.size(), kTail - kStamp}) {
+    for (std::size_t i = start; i < start + kStamp; ++i) {
+      if (i == start + 2) continue;  // the ':' or '-' between
+      if (end[i] < '0' || end[i] > '9') return 0;
+      stamp = stamp * 10 + static_cast<std::uint32_t>(end[i] - '0');
+    }
+  }
+  if (line.find(kRecordBeforeCity) == std::string_view::npos) return 0;
+  return stamp + 1;
+}
+
+// A record the door wrote for a home phone of other than 12 characters: its first 12
+// characters are not a phone followed by the record's blank, so no caller's phone equals them.
+bool is_dead_record(std::string_view line, std::uint32_t stamp) {
+  if (stamp == 0) return false;
+  const std::string_view key = line.substr(0, kKey);
+  return line[kKey] != kRecordAfterPhone[0] || leading_phone(key).size() != kKey;
+}
+
+// The ten digits of a key written nnn-nnn-nnnn that is the line's whole phone, as the hosts
+// that set a phone format write it; nullopt for any other key.
+std::optional<std::uint64_t> dashed_phone(std::string_view line) {
+  if (line.size() < kKey) return std::nullopt;
+  std::uint64_t digits = 0;
+  for (std::size_t i = 0; i < kKey; ++i) {
+    const char c = line[i];
+    if (i == 3 || i == 7) {
+      if (c != '-') return std::nullopt;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (leading_phone(line).size() != kKey) return std::nullopt;
+  return digits;
+}
+
+// --- the rules, one line each --------------------------------------------------------------
+
+// An LF alone inside a line the door reads: what follows it up to the next CR is part of this
+// line, and only this line's first 12 characters are compared.
+bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Report& report) {
+  const std::size_t hidden = hidden_records(line);
+  if (hidden == 0) return false;
+  const std::uint64_t last = at + feeds;
+  report.add_line(where(at),
+                  lines_text(at, last) +
+                      " are joined by line ends of LF alone: the door reads them as one line and "
+                      "compares only its first 12 characters, so " +
+                      std::to_string(hidden) + (hidden == 1 ? " record" : " records") +
+                      " after line " + std::to_string(at) + " never catch",
+                  mend_line_ends_advice());
+  return true;
+}
+
+void short_line(std::string_view line, std::uint64_t at, Report& report) {
+  if (line.empty()) {
+    report.add_line(where(at),
+                    "the line is empty: it catches only a caller whose home phone is empty",
+                    mend_line_ends_advice());
+    return;
+  }
+  report.add_line(where(at),
+                  "the line is shorter than the 12-character key: it catches only a home phone "
+                  "of exactly " +
+                      quoted(line),
+                  "write the phone as the host records it, nnn-nnn-nnnn, or remove the line " +
+                      remove_line_advice(at));
+}
+
+void dead_record(std::uint64_t at, PassState& state) {
+  if (state.dead_records++ == 0) state.first_dead = at;
+}
+
+// Two lines with one key: only the first is ever reached. Two of the door's own records of one
+// minute are the two nodes' race of one phone, not a hand edit.
+bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number,
+                   std::uint32_t stamp, std::size_t text,
+                   const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
+  const std::string_view key = line.substr(0, kKey);
+  std::uint32_t first = 0;
+  if (dashed) {
+    first = state.phone_keys.first_line(*dashed, number);
+  } else {
+    RegisterKey register_key{};
+    std::memcpy(register_key.data(), key.data(), key.size());
+    first = state.other_keys.first_line(register_key, number);
+  }
+  if (first == 0) return false;
+  const std::size_t recent = first % PassState::kRecentLines;
+  if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp &&
+      state.recent_texts[recent] != text) {
+    report.add_line(
+        where(at),
+        "the door wrote this record and line " + std::to_string(first) + " for the phone " +
+            quoted(key) +
+            " in the same minute: two nodes let two callers with one phone in as new users at "
+            "the same moment, which the door no longer lets happen; this line never catches",
+        "check whether this line's caller is a second account, then remove the line " +
+            remove_line_advice(at));
+    return true;
+  }
+  report.add_line(where(at),
+                  "the same first 12 characters " + quoted(key) + " as line " +
+                      std::to_string(first) + ": only line " + std::to_string(first) +
+                      " ever catches",
+                  "remove this line if it was added by hand " + remove_line_advice(at));
+  return true;
+}
+
+void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) {
+  const std::string_view phone = leading_phone(line);
+  if (phone.size() != kKey) return;  // no caller's phone equals a key of another form
+  const std::optional<std::string_view> reason = placeholder_reason(phone);
+  if (!reason) return;
+  report.add_line(where(at),
+                  "the phone " + quoted(phone) + " looks like a placeholder (it " +
+                      std::string(*reason) +
+                      "): every caller whose host gives this phone is caught",
+                  "have the host record each caller's own phone, then remove the line");
+}
+
+// The digits of a phone in another form than an earlier line's. Lines written nnn-nnn-nnnn
+// are looked up by their digits at once; the digits of other forms are kept apart, and a
+// ten-digit one is also looked up among the dashed keys.
+void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
+                 const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
+  std::uint32_t first = 0;
+  const std::optional<std::uint64_t> digits = phone_digits(line);
+  if (!digits) return;
+  const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
+                                static_cast<std::uint32_t>(*digits >> 32)};
+  constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
+  if (dashed) {
+    if (state.other_phones.size() == 0) return;
+    first = state.other_phones.find(digits_key);
+  } else {
+    first = state.other_phones.first_line(digits_key, number);
+    if (*digits / kTenDigits == 1) {
+      const std::uint32_t dashed_first = state.phone_keys.find(*digits % kTenDigits);
+      if (dashed_first != 0 && (first == 0 || dashed_first < first)) first = dashed_first;
+    }
+  }
+  if (first == 0) return;
+  report.add_line(where(at),
+                  "the phone " + quoted(leading_phone(line)) + " has the digits of line " +
+                      std::to_string(first) +
+                      " written another way: the door compares text, so a caller whose host "
+                      "writes one form is not caught by the other",
+                  "if they are one phone, keep it in the form the host records", Kind::hint);
+}
+
+void note_first_line(std::string_view line, std::uint64_t at, PassState& state) {
+  if (state.first_lines->empty()) return;
+  const auto found = state.first_lines->find(line.substr(0, kKey));
+  if (found == state.first_lines->end() || found->second.number != 0) return;
+  found->second = {at, std::string(line)};
+}
+
+// The rules that look a dashed key up, on its 12 characters.
+void dashed_line(const PassState::Waiting& line, PassState& state, Report& report) {
+  const std::string_view key(line.key.data(), line.key.size());
+  const std::optional<std::uint64_t> dashed = line.digits;
+  if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, state, report)) {
+    return;
+  }
+  placeholder_phone(key, line.at, report);
+  same_digits(key, line.number, line.at, dashed, state, report);
+}
+
+void let_waiting_through(PassState& state, Report& report) {
+  for (; state.waiting_count > 0; --state.waiting_count) {
+    dashed_line(state.waiting[state.first_waiting], state, report);
+    state.first_waiting = (state.first_waiting + 1) % PassState::kWaiting;
+  }
+}
+
+void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at,
+                   std::uint32_t number, std::uint32_t stamp, PassState& state, Report& report) {
+  if (state.waiting_count == PassState::kWaiting) {
+    dashed_line(state.waiting[state.first_waiting], state, report);
+    state.first_waiting = (state.first_waiting + 1) % PassState::kWaiting;
+    --state.waiting_count;
+  }
+  PassState::Waiting& waiting =
+      state.waiting[(state.first_waiting + state.waiting_count) % PassState::kWaiting];
+  std::memcpy(waiting.key.data(), line.data(), kKey);
+  waiting.digits = digits;
+  waiting.at = at;
+  waiting.number = number;
+  waiting.stamp = stamp;
+  waiting.text = state.recent_texts[number % PassState::kRecentLines];
+  ++state.waiting_count;
+  state.phone_keys.prefetch(digits);
+}
+
+void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
+              Report& report) {
+  const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
+  note_first_line(line, at, state);
+  const std::uint32_t stamp = door_record_stamp(line);
+  state.recent_lines[number % PassState::kRecentLines] = number;
+  state.recent_stamps[number % PassState::kRecentLines] = stamp;
+  const std::size_t text = stamp == 0 ? 0 : std::hash<std::string_view>{}(line);
+  state.recent_texts[number % PassState::kRecentLines] = text;
+  std::optional<std::uint64_t> dashed = dashed_phone(line);
+  if (dashed && number > PhoneLineIndex::kMostLines) dashed.reset();
+  if (dashed && feeds == 0) {
+    wait_for_slot(line, *dashed, at, number, stamp, state, report);
+    return;
+  }
+  let_waiting_through(state, report);
+  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
+  if (is_dead_record(line, stamp)) {
+    dead_record(at, state);
+    return;
+  }
+  if (line.size() < kKey) {
+    short_line(line, at, report);
+    return;
+  }
+  if (duplicate_key(line, at, number, stamp, text, dashed, state, report)) return;
+  placeholder_phone(line, at, report);
+  same_digits(line, number, at, dashed, state, report);
+}
+
+// --- the findings of the whole file ------------------------------------------------------
+
+void dead_records(const PassState& state, Report& report) {
+  if (state.dead_records == 0) return;
+  report.add_line(where(state.first_dead),
+                  std::to_string(state.dead_records) +
+                      (state.dead_records == 1 ? " record" : " records") +
+                      " the door wrote for a home phone that is not 12 characters, the first "
+                      "here: no caller's phone ever equals its first 12 characters, so none of "
+                      "them catches anyone",
+                  "have the host write home phones as nnn-nnn-nnnn; the records can then be "
+                  "removed",
+                  Kind::hint);
+}
+
+void end_mark_before_end(std::uint64_t at, Report& report) {
+  const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
+  if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
+  const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
+  report.add_line(
+      where(at),
+      "a byte 26 (Ctrl-Z) here ends the register for the door: the " +
+          std::to_string(after.bytes - 1) + " bytes after it (about " + std::to_string(lines) +
+          (lines == 1 ? " line" : " lines") +
+          ") are never compared, and the records the door appends go after them, "
+          "where it never reads them either",
+      "with no node running the door, take the byte out (" + remove_end_marks(kName) + ")");
+}
+
+}  // namespace
+
+void check_register_lines(Report& report, FirstLines& first_lines) {
+  PassState state;
+  state.first_lines = &first_lines;
+  std::uint64_t at = 1;
+  const std::optional<FailureSeen> failure = failure_of([&] {
+    each_line(
+        kRegisterName, "the register", at,
+        [&] {
+          // Made at the size the file suggests, so that no table is grown (and held twice) on
+          // the way: the door's records are some 58 bytes a line.
+          state.phone_keys.reserve(textio::size_at_open(kCheckChannel) / kTypicalLine);
+        },
+        [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
+        [&] {
+          let_waiting_through(state, report);
+          end_mark_before_end(at, report);
+        });
+  });
+  let_waiting_through(state, report);
+  if (failure) {
+    // The door's scan stops at this line on every run that reaches it.
+    report.add_line(where(at),
+                    "reading the register here, " + stops_with(failure->number) + " on every run",
+                    action_for_failure(failure->number));
+    return;
+  }
+  dead_records(state, report);
+}
+
+}  // namespace door::check

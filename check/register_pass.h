@@ -1,0 +1,26 @@
+#pragma once
+// The register's lines, in one read of numbers.dat with the door's reader: every finding about
+// a line, and the first line of the keys another pass asks about.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "check/report.h"
+
+namespace door::check {
+
+struct RegisterLine {
+  std::uint64_t number = 0;  // the editor's line number; 0 when no line holds the key
+  std::string text;          // the line as the door reads it
+};
+
+// Looked up by a line's first characters without a copy of them.
+using FirstLines = std::map<std::string, RegisterLine, std::less<>>;
+
+// `first_lines` comes with the keys (home phones) whose first line is wanted, and goes back with
+// the first line whose first 12 characters equal each, as the door's scan finds it.
+void check_register_lines(Report& report, FirstLines& first_lines);
+
+}  // namespace door::check

@@ -1,0 +1,136 @@
+#include "textio/name_place.h"
+
+#include <algorithm>
+
+#include "textio/dos_view.h"
+#include "textio/failure.h"
+#include "textio/failure_context.h"
+#include "textio/host/host.h"
+
+namespace textio {
+namespace {
+
+DriveState drives_for(std::string_view name) {
+  DriveState drives;
+  drives.current_drive = host::current_drive();
+  drives.folder_drive = drive_named(name, drives.current_drive);
+  drives.current_folder = host::current_folder(drives.folder_drive);
+  return drives;
+}
+
+std::string upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The entries of `entries` a DOS name cannot tell apart from `component`.
+NameClash clash_in(const std::string& folder, const PathComponent& component,
+                   const std::vector<std::string>& entries) {
+  NameClash clash{folder, {}, true, {}};
+  const std::string raw = upper(component.raw);
+  for (const std::string& entry : entries) {
+    if (entry == "." || entry == "..") continue;
+    const bool same_but_case = upper(entry) == raw;
+    const std::optional<PathComponent> form = shorten_component(entry);
+    if (!same_but_case && !(form && form->dos == component.dos)) continue;
+    if (!same_but_case) clash.case_only = false;
+    clash.entries.push_back(entry);
+  }
+  std::sort(clash.entries.begin(), clash.entries.end());
+  return clash;
+}
+
+}  // namespace
+
+NamePlace locate_name(std::string_view name, std::string step) {
+  const DriveState drives = drives_for(name);
+  NamePlace place;
+  place.about = opening_context(std::move(step), name, drives.folder_drive, drives.current_folder);
+  place.name = resolve_name(name, drives, &place.about);
+  HostLocation where = locate_on_host(place.name, &place.about);
+  note_location(place.about, where);
+  place.host_path = std::move(where.host_path);
+  place.dos_error = where.dos_error;
+  place.folder = std::move(where.folder);
+  place.colliding = std::move(where.colliding);
+  place.short_name = std::move(where.short_name);
+  return place;
+}
+
+std::string folder_of(const NamePlace& place) {
+  if (place.dos_error == host::kPathNotFound || place.dos_error == host::kAccessDenied) {
+    return place.folder;
+  }
+  std::string folder;
+  if (host::drive_root(place.name.drive, &folder) != host::kSuccess) return "";
+  for (std::size_t i = 0; i + 1 < place.name.components.size(); ++i) {
+    const PathComponent& component = place.name.components[i];
+    folder = host::path_in(folder, component.raw);
+  }
+  // The folders as the host spells them: the file's path without its last entry.
+  const std::string_view path = place.host_path;
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? folder : std::string(path.substr(0, cut == 0 ? 1 : cut));
+}
+
+std::optional<std::size_t> resolved_length(std::string_view name) {
+  DriveState drives = drives_for(name);
+  try {
+    return resolve_name_of_any_length(name, drives).dos_path.size();
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+int write_refusal(const NamePlace& place) {
+  const host::Error error = host::write_access(place.host_path);
+  if (error == host::kSuccess) return 0;
+  return error == host::kWriteProtected ? host::kWriteProtected : host::kAccessDenied;
+}
+
+std::optional<std::string> other_owner(const NamePlace& place) {
+  return host::other_owner(place.host_path);
+}
+
+std::vector<NameClash> name_clashes(const NamePlace& place) {
+  std::vector<NameClash> clashes;
+  std::string folder;
+  if (host::drive_root(place.name.drive, &folder) != host::kSuccess) return clashes;
+  std::vector<std::string> entries;
+  for (const PathComponent& component : place.name.components) {
+    if (component.from_current_directory) {
+      folder = host::path_in(folder, component.raw);
+      continue;
+    }
+    if (host::list_folder(folder, &entries) != host::kSuccess) break;
+    NameClash clash = clash_in(folder, component, entries);
+    const std::optional<std::size_t> match = match_entry(component, entries);
+    if (match) clash.reached = entries[*match];
+    if (clash.entries.size() > 1) clashes.push_back(clash);
+    if (!match) break;
+    folder = host::path_in(folder, entries[*match]);
+  }
+  return clashes;
+}
+
+ActAs act_as_user(std::string_view name) {
+  switch (host::act_as_user(name)) {
+    case host::kSuccess:
+      return ActAs::done;
+    case host::kFileNotFound:
+      return ActAs::no_such_user;
+    case host::kInvalidFunction:
+      return ActAs::not_on_this_system;
+    default:
+      return ActAs::not_permitted;
+  }
+}
+
+bool acting_as_administrator() { return host::acting_as_administrator(); }
+
+std::string acting_user_name() { return host::acting_user_name(); }
+
+}  // namespace textio
