@@ -162,6 +162,7 @@ std::string phone_text(int n) {
 struct Outcome {
   int status = -1;
   std::string output;
+  std::string error;  // standard error: a failure's step and file
   long long started_us = 0;
   long long ended_us = 0;
 };
@@ -292,6 +293,7 @@ class NetfsTest : public ::testing::Test {
       while (runs >> number >> o.status >> o.started_us >> o.ended_us) {
         const std::string key = std::string(1, m.prefix) + std::to_string(number);
         o.output = read_bytes(out + "/" + key + ".out");
+        o.error = read_bytes(out + "/" + key + ".err");
         outcomes[key] = o;
       }
     }
@@ -358,7 +360,7 @@ class NetfsTest : public ::testing::Test {
           failed.insert(c.key());
           ++f.failure_messages[ended->failure];
           if (ended->failure == "Permission denied") ++f.permission_denied;
-          ADD_FAILURE() << c.key() << " ended in a failure: " << ended->failure;
+          ADD_FAILURE() << c.key() << " ended in a failure: " << ended->failure << "\n" << o.error;
           break;
       }
     }
