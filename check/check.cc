@@ -91,7 +91,9 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                    place.folder() + " is shared by " + entries +
                    ", none of them by its full name, so it reaches none: the door stops with " +
                    (found.dos_error == kMissingFile ? "\"File not found\"" : "\"Path not found\""),
-               "write the full name of the one meant");
+               "rename them so that each differs from the others within its first 8 characters "
+               "and 3 of its extension, whatever the case, and write the new name of the one "
+               "meant here and wherever a configuration or the host names them");
     return std::nullopt;
   }
   if (found.dos_error == kMissingFolder) {
@@ -132,7 +134,8 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                c + 1 == clashes.size() && name == kRegisterName
                    ? keep_one_register(clash, found)
                    : "rename them so that each differs from the others within its first 8 "
-                     "characters and 3 of its extension, whatever the case",
+                     "characters and 3 of its extension, whatever the case, and write the new "
+                     "names wherever a configuration or the host names them",
                // Reached by its full name, the entry meant is the one opened.
                !clash.case_only && !clash.reached.empty() ? Kind::hint : Kind::problem);
   }
@@ -384,7 +387,8 @@ bool check_configuration_file(const Node& node, Report& report) {
                "the configuration holds " + std::to_string(entries) +
                    " entries, not seven: the door reads only the first seven, so a comma in a "
                    "path or an extra line may have moved an entry",
-               "write seven entries, one per line; quote a path that holds a comma");
+               "write seven entries, one per line, with no comma in a path: a DOS name cannot "
+               "hold one");
   }
   return true;
 }

@@ -226,7 +226,8 @@ void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) 
                   "the phone " + quoted(phone) + " looks like a placeholder (it " +
                       std::string(*reason) +
                       "): every caller whose host gives this phone is caught",
-                  "have the host record each caller's own phone, then remove the line");
+                  "have the host record each caller's own phone, then remove the line " +
+                      remove_line_advice(at));
 }
 
 // The digits of a phone in another form than an earlier line's. Lines written nnn-nnn-nnnn
@@ -240,23 +241,36 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
   const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
                                 static_cast<std::uint32_t>(*digits >> 32)};
   constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
+  // The line of the pair not written nnn-nnn-nnnn, when the other one is: no caller's
+  // 12-character phone ever equals it, so it is the one to remove.
+  std::uint64_t other_form = 0;
   if (dashed) {
     if (state.other_phones.size() == 0) return;
     first = state.other_phones.find(digits_key);
+    other_form = first;
   } else {
     first = state.other_phones.first_line(digits_key, number);
     if (*digits / kTenDigits == 1) {
       const std::uint32_t dashed_first = state.phone_keys.find(*digits % kTenDigits);
-      if (dashed_first != 0 && (first == 0 || dashed_first < first)) first = dashed_first;
+      if (dashed_first != 0 && (first == 0 || dashed_first < first)) {
+        first = dashed_first;
+        other_form = at;
+      }
     }
   }
   if (first == 0) return;
+  const std::string keep =
+      other_form == 0
+          ? "if they are one phone, keep it in the form the host records"
+          : "if they are one phone, keep the nnn-nnn-nnnn form, the one the door matches: "
+            "remove line " +
+                std::to_string(other_form) + " " + remove_line_advice(other_form);
   report.add_line(where(at),
                   "the phone " + quoted(leading_phone(line)) + " has the digits of line " +
                       std::to_string(first) +
                       " written another way: the door compares text, so a caller whose host "
                       "writes one form is not caught by the other",
-                  "if they are one phone, keep it in the form the host records", Kind::hint);
+                  keep, Kind::hint);
 }
 
 void note_first_line(std::string_view line, std::uint64_t at, PassState& state) {

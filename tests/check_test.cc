@@ -284,9 +284,48 @@ struct AdviceCase {
   // sysop would make it, as a command.
   std::string action = {};
   std::string edit = {};
+  std::string label = {};  // tells apart two advices of one board
+  // What the door then does for the caller of the board's own drop file.
+  std::string verdict = {};
+  // The door runs once on the mended board before the callers are looked at, as the host's
+  // next call would run it.
+  bool door_runs = false;
 };
 
-void PrintTo(const AdviceCase& c, std::ostream* os) { *os << c.board; }
+std::string row_name(const AdviceCase& c) {
+  return c.label.empty() ? c.board : c.board + "-" + c.label;
+}
+
+void PrintTo(const AdviceCase& c, std::ostream* os) { *os << row_name(c); }
+
+// A finding with its line number taken off: one that only moved because a line above it was
+// removed is the same finding.
+std::string without_line_number(const std::string& finding) {
+  const std::size_t colon = finding.find(':');
+  if (colon == std::string::npos) return finding;
+  std::size_t end = colon + 1;
+  while (end < finding.size() && finding[end] >= '0' && finding[end] <= '9') ++end;
+  if (end == colon + 1 || finding.compare(end, 2, ": ") != 0) return finding;
+  return finding.substr(0, colon) + finding.substr(end);
+}
+
+// The phone a host set to write nnn-nnn-nnnn gives the fixture's caller, written as line 12 of
+// the DOOR.SYS it then writes.
+constexpr const char* kHostWritesDashedPhone = "sed -i '12s/.*/512-555-0101\r/' DOOR.SYS";
+const std::pair<std::string, std::string> kCaughtOnTheNextCall = {"512-555-0101",
+                                                                  "is caught by numbers.dat:3"};
+const std::string kNewUserVerdict =
+    "door.cfg: the door now: \"JANE ROE\" with home phone \"214-555-0134\" is a new user";
+
+AdviceCase host_writes_dashed_phone(const std::string& board) {
+  return {.board = board,
+          .finding = "not 12: the door compares the first 12 characters",
+          .callers = {kCaughtOnTheNextCall},
+          .action = "have the host write home phones as nnn-nnn-nnnn",
+          .edit = kHostWritesDashedPhone,
+          .verdict = "home phone \"512-555-0101\" is a new user",
+          .door_runs = true};
+}
 
 std::vector<AdviceCase> advice_cases() {
   return {
@@ -343,6 +382,123 @@ std::vector<AdviceCase> advice_cases() {
        .callers = {{"214-555-0134", "is a new user"}},
        .action = "write seven entries, one per line",
        .edit = "printf '\r\n' >> door.cfg"},
+      {.board = "config-eight-entries",
+       .finding = "holds 8 entries",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "write seven entries, one per line, with no comma in a path",
+       .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "notice-bad-name",
+       .finding = "is not a usable name",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "use a DOS name",
+       .edit = "sed -i 's/^CAUGHT+.TXT\r$/CAUGHT.TXT\r/' door.cfg"},
+      {.board = "notice-no-folder",
+       .finding = "lies in a folder that does not exist",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "create the folder, or correct the path",
+       .edit = "mkdir NOTICES"},
+      {.board = "lockout-no-folder",
+       .finding = "lies in a folder that does not exist",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "create the folder, or correct the path",
+       .edit = "mkdir LISTS"},
+      {.board = "notice-path-too-long",
+       .finding = "is too long a path",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "keep the door's files in a folder with a shorter path",
+       .edit = "sed -i 's|^/FOLDER00/.*/CAUGHT.TXT\r$|CAUGHT.TXT\r|' door.cfg"},
+      {.board = "drop-file-typo",
+       .finding = "opening the drop file \"DOR.SYS\"",
+       .callers = {},
+       .action = "correct entry 1 if it is wrong",
+       .edit = "sed -i 's/^DOR.SYS\r$/DOOR.SYS\r/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "folder-8-3-typo",
+       .finding = "is shared by \"twincatch-node1\" and \"twincatch-node2\"",
+       .callers = {},
+       .action = "rename them so that each differs from the others within its first 8 "
+                 "characters and 3 of its extension, whatever the case, and write the new name "
+                 "of the one meant here",
+       .edit = "mv twincatch-node1 node1 && mv twincatch-node2 node2 && "
+               "sed -i 's/^twincatch-nodeX/node2/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "folder-8-3-clash",
+       .finding = "which share one 8.3 form",
+       .callers = {},
+       .action = "rename them so that each differs from the others within its first 8 "
+                 "characters and 3 of its extension, whatever the case, and write the new "
+                 "names wherever a configuration or the host names them",
+       .edit = "mv twincatch-node1 node1 && mv twincatch-node2 node2 && "
+               "sed -i 's/^twincatch-node2/node2/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "shared-drop-file",
+       .finding = "is also the drop file of door.cfg",
+       .callers = {},
+       .action = "give each node its own drop-file path",
+       // The host then writes node 2's DOOR.SYS there.
+       .edit = "sed -i 's/^door.sys\r$/DOOR2.SYS\r/' node2.cfg && cp DOOR.SYS DOOR2.SYS",
+       .verdict = kNewUserVerdict},
+      {.board = "shared-notice-file",
+       .finding = "is also the notice file of door.cfg",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice CAUGHT.TXT,"}},
+       .action = "give each node its own notice-file path",
+       .edit = "sed -i 's/^caught.txt\r$/CAUGHT2.TXT\r/' node2.cfg"},
+
+      // Register lines.
+      {.board = "register-short",
+       .finding = "shorter than the 12-character key",
+       .callers = {{"214-555-0101", "is caught by numbers.dat:3"}, {"555-0101", "is a new user"}},
+       .action = "write the phone as the host records it, nnn-nnn-nnnn",
+       .edit = "sed -i '3s/^555-0101\r$/214-555-0101\r/' numbers.dat",
+       .label = "written"},
+      // Its command: the empty line after it moves up to line 3, and is no new finding.
+      {.board = "register-short",
+       .finding = "shorter than the 12-character key",
+       .callers = {{"555-0101", "is a new user"}, {"817-555-0199", "is caught by numbers.dat:2"}},
+       .label = "removed"},
+      {.board = "register-placeholder",
+       .finding = "looks like a placeholder",
+       .callers = {{"000-000-0000", "is a new user"},
+                   {"817-555-0199", "is caught by numbers.dat:2"}}},
+      {.board = "register-same-digits",
+       .finding = "has the digits of line 1 written another way",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}}},
+
+      // Advice for the host. Its effect is applied: the DOOR.SYS the host writes once set as
+      // advised.
+      {.board = "drop-file-51-lines",
+       .finding = "the door reads 51 lines from the drop file",
+       .callers = {},
+       .action = "have the host write the standard 52-line DOOR.SYS for this door",
+       .edit = "printf '0\r\n' >> DOOR.SYS",
+       .verdict = kNewUserVerdict},
+      {.board = "drop-file-53-lines",
+       .finding = "the drop file holds 53 lines",
+       .callers = {},
+       .action = "check that the host writes the standard 52-line DOOR.SYS for this door",
+       .edit = "sed -i 53d DOOR.SYS",
+       .verdict = kNewUserVerdict},
+      {.board = "drop-file-lf",
+       .finding = "its lines end with LF alone",
+       .callers = {},
+       .action = "have the host write DOOR.SYS with CR LF line ends",
+       .edit = "sed -i 's/$/\r/' DOOR.SYS",
+       .verdict = "door.cfg: the door now: "},
+      {.board = "drop-file-placeholder-phone",
+       .finding = "looks like a placeholder",
+       .callers = {kCaughtOnTheNextCall},
+       .action = "have the host record each caller's own phone",
+       .edit = kHostWritesDashedPhone,
+       .verdict = "home phone \"512-555-0101\" is a new user",
+       .door_runs = true},
+      host_writes_dashed_phone("drop-phone-parentheses"),
+      host_writes_dashed_phone("drop-phone-ten-digits"),
+      host_writes_dashed_phone("drop-phone-blanks"),
+      host_writes_dashed_phone("drop-phone-none"),
+      host_writes_dashed_phone("drop-phone-empty"),
       {"config-byte-order-mark",
        "saved as UTF-8 with a byte-order mark",
        {{"214-555-0134", "is a new user"}}},
@@ -361,7 +517,8 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
   const RunResult before = check_on_board(board, node);
   const std::vector<std::string> found = findings_of(before.standard_output);
   std::string finding;
-  for (const std::string& line : found) {
+  // The finding may be the door's own verdict, as when it cannot open a file.
+  for (const std::string& line : lines_of(before.standard_output)) {
     if (line.find(advice.finding) != std::string::npos) finding = line;
   }
   ASSERT_NE(finding, "") << before.standard_output;
@@ -379,9 +536,24 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
   RunOptions check;
   check.binary = TWINCATCH_CHECK_BINARY;
   const RunResult after = node.run(board.arguments, check);
-  for (const std::string& line : findings_of(after.standard_output)) {
+  for (const std::string& line : lines_of(after.standard_output)) {
     EXPECT_EQ(line.find(advice.finding), std::string::npos) << "still there: " << line;
-    EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << "new: " << line;
+  }
+  for (const std::string& line : findings_of(after.standard_output)) {
+    const bool old = std::any_of(found.begin(), found.end(), [&](const std::string& earlier) {
+      return without_line_number(earlier) == without_line_number(line);
+    });
+    EXPECT_TRUE(old) << "new: " << line;
+  }
+  if (!advice.verdict.empty()) {
+    EXPECT_NE(after.standard_output.find(advice.verdict), std::string::npos)
+        << after.standard_output;
+    EXPECT_EQ(after.standard_output.find(": the door now: the door stops"), std::string::npos)
+        << after.standard_output;
+  }
+  if (advice.door_runs) {
+    const RunResult door = node.run(board.arguments, RunOptions{});
+    EXPECT_EQ(door.exit_status, 0) << door.standard_error;
   }
   for (const auto& [phone, verdict] : advice.callers) {
     node.write_file("CALLER.SYS", drop_file_with_phone(phone));
@@ -394,7 +566,7 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
 
 INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()),
                          [](const testing::TestParamInfo<AdviceCase>& info) {
-                           return test_name_of(info.param.board);
+                           return test_name_of(row_name(info.param));
                          });
 
 // --- the user the door runs as ---------------------------------------------------------
