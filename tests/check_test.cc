@@ -569,6 +569,112 @@ INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()
                            return test_name_of(row_name(info.param));
                          });
 
+// --- advice that starts the door through twincatch-logon, on POSIX ------------------------
+
+// DOOR.SYS of the clean board's caller with another text on one line.
+std::string drop_file_with_line(int number, const std::string& text) {
+  std::string bytes = testdata("check/clean/DOOR.SYS");
+  std::size_t start = 0;
+  for (int line = 1; line < number; ++line) start = bytes.find("\r\n", start) + 2;
+  const std::size_t end = bytes.find("\r\n", start);
+  return bytes.replace(start, end - start, text);
+}
+
+// The host's logon command as a recipe writes it: twincatch-logon from the sources, the door
+// built with these tests on PATH.
+RunResult logon(Node& node, const std::vector<std::string>& arguments) {
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  shell.environment = {"PATH=" + fs::path(TWINCATCH_BINARY).parent_path().string() +
+                       ":/usr/bin:/bin"};
+  std::vector<std::string> command = {TWINCATCH_SOURCE_DIR "/scripts/twincatch-logon"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return node.run(command, shell);
+}
+
+// A host that can run the door only at every logon, run through the first-call guard that the
+// advice names: a returning caller is no longer caught by their own first call's record, a
+// new caller is still recorded, and with the wrong records taken out the finding is gone.
+TEST(AppliedAdviceAtEveryLogon, TheFirstCallGuardLetsReturningCallersIn) {
+  Node node;
+  lay_over(node, "clean");
+  lay_over(node, "caught-own-record");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult before = node.run({"door.cfg"}, check);
+  const std::string finding = "caught by the new-user record of their own first call";
+  ASSERT_NE(before.standard_output.find(finding), std::string::npos) << before.standard_output;
+  ASSERT_NE(before.standard_output.find("a host without one: twincatch-logon --first-call-only"),
+            std::string::npos)
+      << before.standard_output;
+  const std::vector<std::string> guarded = {"--first-call-only", "HOST.SYS", "DOOR.SYS",
+                                            "door.cfg"};
+
+  // The caller of numbers.dat:1 on their seventh call (DOOR.SYS line 16, times on).
+  node.write_file("HOST.SYS", drop_file_with_phone("972-555-0101"));
+  const std::map<std::string, std::string> files = node.files();
+  const RunResult returning = logon(node, guarded);
+  EXPECT_EQ(returning.exit_status, 0) << returning.standard_error;
+  EXPECT_NE(returning.standard_error.find("line 16 (times on) is 7, not a first call"),
+            std::string::npos)
+      << returning.standard_error;
+  expect_files(node, files);  // not caught: no catch record, notice or lockout name
+
+  // A new caller's first call runs the door, which records them; their second call does not.
+  node.write_file("HOST.SYS", drop_file_with_line(16, "1"));
+  const RunResult first = logon(node, guarded);
+  EXPECT_EQ(first.exit_status, 0) << first.standard_error;
+  EXPECT_TRUE(node.read_file("numbers.dat").ends_with("\r\n"));
+  EXPECT_EQ(lines_of(node.read_file("numbers.dat")).size(), 3u) << node.read_file("numbers.dat");
+  EXPECT_EQ(node.read_file("numbers.dat").find("214-555-0134 JANE ROE of DALLAS, TX at "), 111u)
+      << node.read_file("numbers.dat");
+  node.write_file("HOST.SYS", drop_file_with_line(16, "2"));
+  const std::string caught_log = node.read_file("caught.log");
+  EXPECT_EQ(logon(node, guarded).exit_status, 0);
+  EXPECT_EQ(node.read_file("caught.log"), caught_log);
+  EXPECT_EQ(lines_of(node.read_file("numbers.dat")).size(), 3u);
+
+  // "then take those records out of caught.log and their names off the lockout list": the
+  // records of ANN LEE and BOB ROE, caught by their own lines; the lockout list holds neither.
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  ASSERT_EQ(node.run({"-c",
+                      "sed -i -e '/^ANN LEE a.k.a., /d' -e '/^BOB ROE a.k.a., /d' "
+                      "caught.log"},
+                     shell)
+                .exit_status,
+            0);
+  const RunResult after = node.run({"--drop", "HOST.SYS", "door.cfg"}, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+}
+
+// A host that writes DOOR.SYS with LF line ends, started through twincatch-logon as the advice
+// says: the door reads the converted copy and records the caller.
+TEST(AppliedAdviceAtEveryLogon, TwincatchLogonConvertsAnLfDropFile) {
+  const CheckCase& board = board_named("drop-file-lf");
+  Node node;
+  const RunResult before = check_on_board(board, node);
+  ASSERT_NE(before.standard_output.find("or start the door through twincatch-logon, which "
+                                        "converts it"),
+            std::string::npos)
+      << before.standard_output;
+  ASSERT_EQ(::rename(node.path("DOOR.SYS").c_str(), node.path("HOST.SYS").c_str()), 0);
+  const RunResult run = logon(node, {"HOST.SYS", "DOOR.SYS", "door.cfg"});
+  EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+  EXPECT_EQ(lines_of(node.read_file("numbers.dat")).size(), 3u) << node.read_file("numbers.dat");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  // The host's caller on their next call.
+  node.write_file("CALLER.SYS", drop_file_with_phone("214-555-0187"));
+  const RunResult after = node.run({"--drop", "CALLER.SYS", "door.cfg"}, check);
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+  EXPECT_NE(after.standard_output.find("is caught by numbers.dat:3"), std::string::npos)
+      << after.standard_output;
+}
+
 // --- the user the door runs as ---------------------------------------------------------
 
 // Run as root, the check judges access as the BBS user given with --user: a catch log that
