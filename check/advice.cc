@@ -1,9 +1,13 @@
 #include "check/advice.h"
 
+#include "textio/reader.h"
+
 namespace door::check {
 
 namespace {
 constexpr bool kWindows = kSystem == System::windows;
+constexpr std::string_view kMaxCollectedShown = "32,767";
+static_assert(textio::kMaxCollected == 32767, "kMaxCollectedShown is the reader's limit");
 
 bool plain_word(std::string_view text) {
   if (text.empty()) return false;
@@ -60,6 +64,18 @@ std::string mend_register_line_ends(std::string_view path) {
            "save it with the ANSI encoding";
   }
   return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' " + shell_word(path);
+}
+
+std::string mend_register_long_lines(std::string_view path) {
+  const std::string limit = std::to_string(textio::kMaxCollected);
+  if constexpr (kWindows) {
+    return "open it in Notepad, end each line where an editor shows it, delete empty lines and "
+           "any line of " +
+           std::string(kMaxCollectedShown) +
+           " characters or more, and save it with the ANSI encoding";
+  }
+  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' -e '/^[^\\r]\\{" + limit + "\\}/d' " +
+         shell_word(path);
 }
 
 std::string remove_end_marks(std::string_view path) {

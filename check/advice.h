@@ -34,6 +34,9 @@ std::string append_and_remove(std::string_view from, std::string_view to);
 // turns the CR CR LF the door writes after an LF into empty lines.
 std::string mend_register_line_ends(std::string_view path);
 
+// The same, and every line still too long for the door's reader removed: no record is that long.
+std::string mend_register_long_lines(std::string_view path);
+
 // Every byte 26 of a file taken out.
 std::string remove_end_marks(std::string_view path);
 

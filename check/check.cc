@@ -500,6 +500,13 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
     }
     report.count_failed_run();
     std::string action = action_for_failure(node.failure->number);
+    const bool too_long = node.failure->number == textio::kIllegalFunctionCall ||
+                          node.failure->number == textio::kOutOfStringSpace;
+    // The register's pass reports that line with the mend for it.
+    if (too_long &&
+        node.failure->step == textio::step_text(textio::FileUse::reading, "the register")) {
+      action = "see the findings about this file above";
+    }
     if (node.failure->number == textio::kFileNotFound &&
         node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
       action =

@@ -399,9 +399,17 @@ void check_register_lines(Report& report, FirstLines& first_lines) {
   let_waiting_through(state, report);
   if (failure) {
     // The door's scan stops at this line on every run that reaches it.
+    const bool too_long = failure->number == textio::kIllegalFunctionCall ||
+                          failure->number == textio::kOutOfStringSpace;
     report.add_line(where(at),
                     "reading the register here, " + stops_with(failure->number) + " on every run",
-                    action_for_failure(failure->number));
+                    // Lines ended by LF alone may have made it; what is still that long after
+                    // they are ended holds no record.
+                    too_long ? "a line of 32,767 characters or more: with no node running the "
+                               "door, end every line with CR LF, drop empty ones and remove any "
+                               "line still that long (" +
+                                   mend_register_long_lines(kName) + ")"
+                             : action_for_failure(failure->number));
     return;
   }
   dead_records(state, report);

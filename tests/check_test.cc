@@ -60,6 +60,11 @@ constexpr const char* kAsRoot =
     " (access judged as root: give --user and the BBS user the door runs as)";
 std::vector<CheckCase> check_cases() {
   const std::string long_line = std::string(40000, '9') + "\r\n";
+  // 700 records ended by LF alone after a first one: to the door, one line of some 40,000.
+  std::string lf_records = "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n";
+  for (int i = 1000; i < 1700; ++i) {
+    lf_records += "214-555-" + std::to_string(i) + " CALLER of DALLAS, TX at 10:00 on 01-02\n";
+  }
   return {
       {.name = "clean", .exit_status = 0},
       // DOOR.SYS as the host writes it for a call, given with --drop, on a board before its
@@ -134,6 +139,7 @@ std::vector<CheckCase> check_cases() {
       // The door's own failure while reading is a finding, and the check goes on.
       {.name = "register-line-too-long",
        .written = {{"numbers.dat", "972-555-0101 ANN LEE\r\n\r\n" + long_line}}},
+      {.name = "register-lf-too-long", .written = {{"numbers.dat", lf_records}}},
 
       // The catch log and the lockout list.
       {.name = "caught-own-record"},
@@ -459,6 +465,17 @@ std::vector<AdviceCase> advice_cases() {
        .finding = "shorter than the 12-character key",
        .callers = {{"555-0101", "is a new user"}, {"817-555-0199", "is caught by numbers.dat:2"}},
        .label = "removed"},
+      // Its mend takes the empty line 2 out too.
+      {.board = "register-line-too-long",
+       .finding = "reading the register here",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}, {"", "is a new user"}},
+       .verdict = kNewUserVerdict},
+      // Lines ended by LF alone are ended, and no record is lost.
+      {.board = "register-lf-too-long",
+       .finding = "reading the register here",
+       .callers = {{"214-555-1699", "is caught by numbers.dat:701"},
+                   {"972-555-0101", "is caught by numbers.dat:1"}},
+       .verdict = kNewUserVerdict},
       {.board = "register-placeholder",
        .finding = "looks like a placeholder",
        .callers = {{"000-000-0000", "is a new user"},
