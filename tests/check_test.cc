@@ -692,6 +692,47 @@ TEST(AppliedAdviceAtEveryLogon, TwincatchLogonConvertsAnLfDropFile) {
       << after.standard_output;
 }
 
+// A node folder the door's user may not write, with neither the catch log nor the notice in it:
+// made writable as the advice says: its owner's right to write, and as root (whose run checks
+// as nobody) the folder given to nobody first. Both files can then be created.
+TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
+  const CheckCase& board = board_named("folder-not-writable");
+  Node node;
+  const RunResult before = check_on_board(board, node);
+  const std::string finding = "does not exist and its folder is not writable";
+  ASSERT_NE(before.standard_output.find(finding + ", so the door cannot create " +
+                                        node.path("caught.log")),
+            std::string::npos)
+      << before.standard_output;
+  ASSERT_NE(before.standard_output.find(" -- make the folder writable for the user the door "
+                                        "runs as, or create the file"),
+            std::string::npos);
+  ::chmod(node.root().c_str(), 0555);  // as the board was when checked
+  const bool as_root = ::geteuid() == 0;
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  const std::string edit =
+      std::string(as_root ? std::string("chown ") + kNobody + " . && " : "") + "chmod u+w .";
+  ASSERT_EQ(node.run({"-c", edit}, shell).exit_status, 0) << edit;
+
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  std::vector<std::string> arguments = board.arguments;
+  if (as_root) {
+    check.binary = kSetpriv;
+    arguments.insert(arguments.begin(),
+                     {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                      "--clear-groups", TWINCATCH_CHECK_BINARY});
+  }
+  const RunResult after = node.run(arguments, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+  EXPECT_NE(after.standard_output.find("home phone \"214-555-0134\" is a new user"),
+            std::string::npos)
+      << after.standard_output;
+}
+
 // --- the user the door runs as ---------------------------------------------------------
 
 // Run as root, the check judges access as the BBS user given with --user: a catch log that

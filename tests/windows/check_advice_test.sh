@@ -157,6 +157,19 @@ advised register-placeholder "looks like a placeholder" "(open it in Notepad and
 sed -i 3d "$node/numbers.dat"
 mended register-placeholder "placeholder" 000-000-0000 "is a new user"
 
+# A register line too long for the door's reader, after an empty line: Notepad ends the lines
+# and the two lines go.
+board register-line-too-long
+{ printf '972-555-0101 ANN LEE\r\n\r\n'; head -c 40000 /dev/zero | tr '\0' 9; printf '\r\n'; } \
+  >"$node/numbers.dat"
+run_check door.cfg
+no_posix_advice register-line-too-long
+printf '%s\n' "$out" | grep -F "reading the register here" |
+  grep -qF "delete empty lines and any line of 32,767 characters or more" ||
+  fail "register-line-too-long: no Notepad advice: $out"
+sed -i -e 's/\r*$/\r/' -e '/^\r$/d' -e '/^[^\r]\{32767\}/d' "$node/numbers.dat"
+mended register-line-too-long "reading the register here" 972-555-0101 "is caught by numbers.dat:1"
+
 # The host recipe for an LF drop file: its effect, a DOOR.SYS with CR LF line ends.
 board drop-file-lf-recipe
 tr -d '\r' <"$testdata/check/clean/DOOR.SYS" >"$node/DOOR.SYS"
