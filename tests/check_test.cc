@@ -692,6 +692,30 @@ TEST(AppliedAdviceAtEveryLogon, TwincatchLogonConvertsAnLfDropFile) {
       << after.standard_output;
 }
 
+// A host that writes DOOR.SYS only during a call, as the twincatch-logon recipes do: between
+// calls the check finds no drop file, and checked again as it advises, with --drop and a
+// DOOR.SYS the host wrote, the door's verdict is the caller's.
+TEST(AppliedAdviceForAccess, ADropFileWrittenOnlyDuringACallGivenWithDrop) {
+  Node node;
+  lay_over(node, "clean");
+  fs::rename(node.path("DOOR.SYS"), node.path("HOST.SYS"));
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult before = node.run({"door.cfg"}, check);
+  ASSERT_NE(before.standard_output.find("the door stops with \"File not found\" opening the drop "
+                                        "file \"DOOR.SYS\""),
+            std::string::npos)
+      << before.standard_output;
+  ASSERT_NE(before.standard_output.find("check again with --drop and a DOOR.SYS the host wrote"),
+            std::string::npos);
+  const RunResult after = node.run({"--drop", "HOST.SYS", "door.cfg"}, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+  EXPECT_NE(after.standard_output.find(kNewUserVerdict), std::string::npos)
+      << after.standard_output;
+}
+
 // A node folder the door's user may not write, with neither the catch log nor the notice in it:
 // made writable as the advice says: its owner's right to write, and as root (whose run checks
 // as nobody) the folder given to nobody first. Both files can then be created.
