@@ -86,9 +86,25 @@ std::string remove_end_marks(std::string_view path) {
   return "sed -i 's/\\x1A//g' " + shell_word(path);
 }
 
-std::string delete_line(std::uint64_t line, std::string_view path) {
-  if constexpr (kWindows) return "open it in Notepad and delete line " + std::to_string(line);
-  return "sed -i " + std::to_string(line) + "d " + shell_word(path);
+std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
+                        bool whole) {
+  const std::string number = std::to_string(line);
+  if constexpr (kWindows) return "open it in Notepad and delete line " + number;
+  // The text as a literal of a basic regular expression inside a shell's single quotes.
+  std::string literal;
+  for (const char c : starting) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) return "sed -i " + number + "d " + shell_word(path);
+    if (c == '\\' || c == '/' || c == '.' || c == '*' || c == '[') literal += '\\';
+    if (c == '\'') {
+      literal += "'\\''";
+    } else {
+      literal += c;
+    }
+  }
+  if (literal.empty()) return "sed -i " + number + "d " + shell_word(path);
+  return "sed -i '" + number + "{/^" + literal + (whole ? "\\r*$" : "") + "/d}' " +
+         shell_word(path);
 }
 
 std::string convert_line_ends(std::string_view path) {

@@ -38,8 +38,11 @@ std::string mend_line_ends_advice() {
 }
 
 // Takes line `at` out, as an editor numbers it.
-std::string remove_line_advice(std::uint64_t at) {
-  return "with no node running the door (" + delete_line(at, kName) + ")";
+// `line`: the line's text, or as much of its start as is known; empty: none.
+std::string remove_line_advice(std::uint64_t at, std::string_view line) {
+  const bool whole = line.size() < kKey;
+  return "with no node running the door (" +
+         delete_line(at, kName, whole ? line : line.substr(0, kKey), whole && !line.empty()) + ")";
 }
 
 // What the whole pass has seen, for the findings made at its end.
@@ -174,7 +177,7 @@ void short_line(std::string_view line, std::uint64_t at, Report& report) {
                   "of exactly " +
                       quoted(line),
                   "write the phone as the host records it, nnn-nnn-nnnn, or remove the line " +
-                      remove_line_advice(at));
+                      remove_line_advice(at, line));
 }
 
 void dead_record(std::uint64_t at, PassState& state) {
@@ -206,14 +209,14 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
             " in the same minute: two nodes let two callers with one phone in as new users at "
             "the same moment, which the door no longer lets happen; this line never catches",
         "check whether this line's caller is a second account, then remove the line " +
-            remove_line_advice(at));
+            remove_line_advice(at, key));
     return true;
   }
   report.add_line(where(at),
                   "the same first 12 characters " + quoted(key) + " as line " +
                       std::to_string(first) + ": only line " + std::to_string(first) +
                       " ever catches",
-                  "remove this line if it was added by hand " + remove_line_advice(at));
+                  "remove this line if it was added by hand " + remove_line_advice(at, key));
   return true;
 }
 
@@ -227,7 +230,7 @@ void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) 
                       std::string(*reason) +
                       "): every caller whose host gives this phone is caught",
                   "have the host record each caller's own phone, then remove the line " +
-                      remove_line_advice(at));
+                      remove_line_advice(at, line.substr(0, kKey)));
 }
 
 // The digits of a phone in another form than an earlier line's. Lines written nnn-nnn-nnnn
@@ -264,7 +267,8 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
           ? "if they are one phone, keep it in the form the host records"
           : "if they are one phone, keep the nnn-nnn-nnnn form, the one the door matches: "
             "remove line " +
-                std::to_string(other_form) + " " + remove_line_advice(other_form);
+                std::to_string(other_form) + " " +
+                remove_line_advice(other_form, other_form == at ? line : std::string_view());
   report.add_line(where(at),
                   "the phone " + quoted(leading_phone(line)) + " has the digits of line " +
                       std::to_string(first) +

@@ -586,6 +586,46 @@ INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()
                            return test_name_of(row_name(info.param));
                          });
 
+// Two lines to remove, their commands run in the order printed: the first takes its line out
+// and the second's line moves up, so the second leaves the line now at its number alone
+// rather than take a good record; checked again, the moved line's command takes it out.
+TEST(AppliedAdviceInOrder, TwoLinesRemovedAsPrintedLoseNoRecord) {
+  Node node;
+  lay_over(node, "clean");
+  node.write_file("numbers.dat",
+                  "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n"
+                  "817-555-0199 BOB ROE of FORT WORTH, TX at 14:05 on 03-07\r\n"
+                  "972-555-0101 ANN LEE again\r\n"
+                  "214-555-0111 SUE\r\n"
+                  "555-0101\r\n"
+                  "214-555-0122 TOM\r\n");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  std::size_t rounds = 0;
+  for (; rounds < 3; ++rounds) {
+    const std::vector<std::string> found =
+        findings_of(node.run({"door.cfg"}, check).standard_output);
+    if (found.empty()) break;
+    for (const std::string& finding : found) {
+      const std::string command = command_in(finding);
+      ASSERT_NE(command, "") << finding;
+      ASSERT_EQ(node.run({"-c", command}, shell).exit_status, 0) << command;
+    }
+  }
+  EXPECT_EQ(rounds, 2u) << node.read_file("numbers.dat");
+  EXPECT_EQ(node.read_file("numbers.dat"),
+            "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n"
+            "817-555-0199 BOB ROE of FORT WORTH, TX at 14:05 on 03-07\r\n"
+            "214-555-0111 SUE\r\n"
+            "214-555-0122 TOM\r\n");
+  node.write_file("CALLER.SYS", drop_file_with_phone("214-555-0122"));
+  EXPECT_NE(node.run({"--drop", "CALLER.SYS", "door.cfg"}, check)
+                .standard_output.find("home phone \"214-555-0122\" is caught by numbers.dat:4"),
+            std::string::npos);
+}
+
 // --- advice that starts the door through twincatch-logon, on POSIX ------------------------
 
 // DOOR.SYS of the clean board's caller with another text on one line.
