@@ -503,7 +503,7 @@ std::vector<AdviceCase> advice_cases() {
        .callers = {},
        .action = "have the host write DOOR.SYS with CR LF line ends",
        .edit = "sed -i 's/$/\r/' DOOR.SYS",
-       .verdict = "door.cfg: the door now: "},
+       .verdict = "home phone \"214-555-0187\" is a new user"},
       {.board = "drop-file-placeholder-phone",
        .finding = "looks like a placeholder",
        .callers = {kCaughtOnTheNextCall},
