@@ -394,6 +394,15 @@ std::vector<AdviceCase> advice_cases() {
        .action = "write seven entries, one per line, with no comma in a path",
        .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg",
        .verdict = kNewUserVerdict},
+      {.board = "config-missing",
+       .finding = "NODE9.CFG: the configuration cannot be read",
+       .callers = {},
+       .action = "correct the name, or write the configuration there: seven entries, one per "
+                 "line",
+       .edit = "printf 'DOOR.SYS\\r\\nCAUGHT.TXT\\r\\nLOCKOUT.LST\\r\\n\\r\\nY\\r\\n\\r\\n\\r\\n' "
+               "> NODE9.CFG",
+       .verdict = "NODE9.CFG: the door now: \"JANE ROE\" with home phone \"214-555-0134\" is a "
+                  "new user"},
       {.board = "notice-bad-name",
        .finding = "is not a usable name",
        .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
