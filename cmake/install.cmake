@@ -24,7 +24,7 @@ add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CH
 # A failure report's address is only worth something if addr2line can map it on the board that
 # printed it. So the door keeps its debug information in every build type and is installed and
 # packaged unstripped: the mapping needs no second package that must match the build, and the
-# debug sections are never loaded when the door runs (about 2.5 MB on disk).
+# debug sections are never loaded when the door runs (about 4 MB on disk).
 foreach(target textio door twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
