@@ -25,6 +25,10 @@ source=door/number_register.cc
 line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
   "$TWINCATCH_SOURCE_DIR/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
+# The README's example of what the mapping prints names that line.
+quoted_line=$(sed -n 's|.*`\.\.\./door/number_register\.cc:\([0-9]*\)`.*|\1|p' "$readme")
+[ "$quoted_line" = "$line" ] ||
+  fail "README.md says the mapping prints $source:$quoted_line; the register is opened at line $line"
 groff -man -Tascii -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null
 for doc in "$readme" "$SCRATCH/man.txt"; do
   given=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$doc" | sed -n '2s/^ *//p')
