@@ -138,9 +138,12 @@ else
   given=$(sed -n 's/^ *\(cd \/bbs\/twincatch && twincatch-check --user bbs .*\)$/\1/p' "$readme")
   [ -n "$given" ] || fail "README.md no longer gives its twincatch-check command"
   run=$(printf '%s\n' "$given" | sed "s|/bbs/twincatch|$board|; s|--user bbs|--user nobody|")
-  PATH=$(dirname "$TWINCATCH_CHECK"):$PATH "$shell" -c "$run" >"$SCRATCH/check-out" 2>&1
+  # A sanitizer build's leak check cannot follow the checker to another user's ids.
+  ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 PATH=$(dirname "$TWINCATCH_CHECK"):$PATH \
+    "$shell" -c "$run" >"$SCRATCH/check-out" 2>"$SCRATCH/check-err"
   status=$?
   [ "$status" = 1 ] || fail "the README's check exits with $status, not 1 for a board with problems"
+  check_empty "$SCRATCH/check-err"
   # The lines the README shows after the command, down to the summary.
   sed -n '/^ *cd \/bbs\/twincatch && twincatch-check --user bbs /,/^ *twincatch-check: [0-9]* configurations checked/p' \
     "$readme" | sed '1,2d; s/^    //' | sed "s|/bbs/twincatch|$board|g; s|chown bbs |chown nobody |" \
