@@ -1,9 +1,13 @@
 #include "check/advice.h"
 
+#include "textio/reader.h"
+
 namespace door::check {
 
 namespace {
 constexpr bool kWindows = kSystem == System::windows;
+constexpr std::string_view kMaxCollectedShown = "32,767";
+static_assert(textio::kMaxCollected == 32767, "kMaxCollectedShown is the reader's limit");
 
 bool plain_word(std::string_view text) {
   if (text.empty()) return false;
@@ -62,6 +66,18 @@ std::string mend_register_line_ends(std::string_view path) {
   return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' " + shell_word(path);
 }
 
+std::string mend_register_long_lines(std::string_view path) {
+  const std::string limit = std::to_string(textio::kMaxCollected);
+  if constexpr (kWindows) {
+    return "open it in Notepad, end each line where an editor shows it, delete empty lines and "
+           "any line of " +
+           std::string(kMaxCollectedShown) +
+           " characters or more, and save it with the ANSI encoding";
+  }
+  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' -e '/^[^\\r]\\{" + limit + "\\}/d' " +
+         shell_word(path);
+}
+
 std::string remove_end_marks(std::string_view path) {
   if constexpr (kWindows) {
     return "open it in Notepad, delete the character shown at that line, and save it with the "
@@ -70,9 +86,25 @@ std::string remove_end_marks(std::string_view path) {
   return "sed -i 's/\\x1A//g' " + shell_word(path);
 }
 
-std::string delete_line(std::uint64_t line, std::string_view path) {
-  if constexpr (kWindows) return "open it in Notepad and delete line " + std::to_string(line);
-  return "sed -i " + std::to_string(line) + "d " + shell_word(path);
+std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
+                        bool whole) {
+  const std::string number = std::to_string(line);
+  if constexpr (kWindows) return "open it in Notepad and delete line " + number;
+  // The text as a literal of a basic regular expression inside a shell's single quotes.
+  std::string literal;
+  for (const char c : starting) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) return "sed -i " + number + "d " + shell_word(path);
+    if (c == '\\' || c == '/' || c == '.' || c == '*' || c == '[') literal += '\\';
+    if (c == '\'') {
+      literal += "'\\''";
+    } else {
+      literal += c;
+    }
+  }
+  if (literal.empty()) return "sed -i " + number + "d " + shell_word(path);
+  return "sed -i '" + number + "{/^" + literal + (whole ? "\\r*$" : "") + "/d}' " +
+         shell_word(path);
 }
 
 std::string convert_line_ends(std::string_view path) {

@@ -34,11 +34,17 @@ std::string append_and_remove(std::string_view from, std::string_view to);
 // turns the CR CR LF the door writes after an LF into empty lines.
 std::string mend_register_line_ends(std::string_view path);
 
+// The same, and every line still too long for the door's reader removed: no record is that long.
+std::string mend_register_long_lines(std::string_view path);
+
 // Every byte 26 of a file taken out.
 std::string remove_end_marks(std::string_view path);
 
-// Line `line` of a file taken out, as an editor numbers it.
-std::string delete_line(std::uint64_t line, std::string_view path);
+// Line `line` of a file taken out, as an editor numbers it, only if it still begins with
+// `starting` (all of it, with `whole`): after an earlier line is taken out, the lines below move
+// up, and the command then leaves the one now there alone.
+std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
+                        bool whole);
 
 // A configuration with LF line ends, to CR LF.
 std::string convert_line_ends(std::string_view path);

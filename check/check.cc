@@ -91,7 +91,9 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                    place.folder() + " is shared by " + entries +
                    ", none of them by its full name, so it reaches none: the door stops with " +
                    (found.dos_error == kMissingFile ? "\"File not found\"" : "\"Path not found\""),
-               "write the full name of the one meant");
+               "rename them so that each differs from the others within its first 8 characters "
+               "and 3 of its extension, whatever the case, and write the new name of the one "
+               "meant here and wherever a configuration or the host names them");
     return std::nullopt;
   }
   if (found.dos_error == kMissingFolder) {
@@ -132,7 +134,8 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                c + 1 == clashes.size() && name == kRegisterName
                    ? keep_one_register(clash, found)
                    : "rename them so that each differs from the others within its first 8 "
-                     "characters and 3 of its extension, whatever the case",
+                     "characters and 3 of its extension, whatever the case, and write the new "
+                     "names wherever a configuration or the host names them",
                // Reached by its full name, the entry meant is the one opened.
                !clash.case_only && !clash.reached.empty() ? Kind::hint : Kind::problem);
   }
@@ -312,10 +315,12 @@ struct LineEnds {
   std::string lines_read;  // with keep_lines: each line as read, then CR LF
 };
 
+// `if_missing`: the action for a file that does not exist, when it is not to create one.
 bool count_line_ends(std::string_view name, std::string_view role, const std::string& where,
-                     std::string_view what, LineEnds& counted, Report& report) {
+                     std::string_view what, LineEnds& counted, Report& report,
+                     std::string_view if_missing = {}) {
   std::uint64_t at = 1;
-  return without_failure(report, where, what, textio::kInputPastEndOfFile, [&] {
+  const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(name, role, at, [&counted](std::string_view line, long feeds) {
       if (counted.lines == 0) counted.first_line = line;
       if (counted.keep_lines) {
@@ -326,6 +331,12 @@ bool count_line_ends(std::string_view name, std::string_view role, const std::st
       counted.feeds += feeds;
     });
   });
+  if (!failure || failure->number == textio::kInputPastEndOfFile) return true;
+  report.add(where, std::string(what) + ": " + stops_with(failure->number),
+             failure->number == textio::kFileNotFound && !if_missing.empty()
+                 ? std::string(if_missing)
+                 : action_for_failure(failure->number));
+  return false;
 }
 
 // A byte-order mark or UTF-16 that an editor put at the start of the configuration.
@@ -340,8 +351,11 @@ bool check_configuration_file(const Node& node, Report& report) {
   const std::string& label = node.label;
   LineEnds counted;
   counted.keep_lines = true;
+  // An empty file would be no configuration either.
   if (!count_line_ends(node.name, "the configuration file", label,
-                       "the configuration cannot be read", counted, report)) {
+                       "the configuration cannot be read", counted, report,
+                       "correct the name, or write the configuration there: seven entries, one "
+                       "per line (entries 4, 6 and 7 may be empty)")) {
     return false;
   }
   if (const std::string_view encoding = encoding_of(counted.first_line); !encoding.empty()) {
@@ -384,7 +398,8 @@ bool check_configuration_file(const Node& node, Report& report) {
                "the configuration holds " + std::to_string(entries) +
                    " entries, not seven: the door reads only the first seven, so a comma in a "
                    "path or an extra line may have moved an entry",
-               "write seven entries, one per line; quote a path that holds a comma");
+               "write seven entries, one per line, with no comma in a path: a DOS name cannot "
+               "hold one");
   }
   return true;
 }
@@ -496,6 +511,18 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
     }
     report.count_failed_run();
     std::string action = action_for_failure(node.failure->number);
+    const bool too_long = node.failure->number == textio::kIllegalFunctionCall ||
+                          node.failure->number == textio::kOutOfStringSpace;
+    // The register's pass reports that line with the mend for it.
+    if (too_long &&
+        node.failure->step == textio::step_text(textio::FileUse::reading, "the register")) {
+      action = "see the findings about this file above";
+    }
+    if (node.failure->number == textio::kFileNotFound &&
+        node.failure->step ==
+            textio::step_text(textio::FileUse::opening, "the configuration file")) {
+      action = "see the findings about this file above";
+    }
     if (node.failure->number == textio::kFileNotFound &&
         node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
       action =

@@ -38,8 +38,11 @@ std::string mend_line_ends_advice() {
 }
 
 // Takes line `at` out, as an editor numbers it.
-std::string remove_line_advice(std::uint64_t at) {
-  return "with no node running the door (" + delete_line(at, kName) + ")";
+// `line`: the line's text, or as much of its start as is known; empty: none.
+std::string remove_line_advice(std::uint64_t at, std::string_view line) {
+  const bool whole = line.size() < kKey;
+  return "with no node running the door (" +
+         delete_line(at, kName, whole ? line : line.substr(0, kKey), whole && !line.empty()) + ")";
 }
 
 // What the whole pass has seen, for the findings made at its end.
@@ -174,7 +177,7 @@ void short_line(std::string_view line, std::uint64_t at, Report& report) {
                   "of exactly " +
                       quoted(line),
                   "write the phone as the host records it, nnn-nnn-nnnn, or remove the line " +
-                      remove_line_advice(at));
+                      remove_line_advice(at, line));
 }
 
 void dead_record(std::uint64_t at, PassState& state) {
@@ -206,14 +209,14 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
             " in the same minute: two nodes let two callers with one phone in as new users at "
             "the same moment, which the door no longer lets happen; this line never catches",
         "check whether this line's caller is a second account, then remove the line " +
-            remove_line_advice(at));
+            remove_line_advice(at, key));
     return true;
   }
   report.add_line(where(at),
                   "the same first 12 characters " + quoted(key) + " as line " +
                       std::to_string(first) + ": only line " + std::to_string(first) +
                       " ever catches",
-                  "remove this line if it was added by hand " + remove_line_advice(at));
+                  "remove this line if it was added by hand " + remove_line_advice(at, key));
   return true;
 }
 
@@ -226,7 +229,8 @@ void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) 
                   "the phone " + quoted(phone) + " looks like a placeholder (it " +
                       std::string(*reason) +
                       "): every caller whose host gives this phone is caught",
-                  "have the host record each caller's own phone, then remove the line");
+                  "have the host record each caller's own phone, then remove the line " +
+                      remove_line_advice(at, line.substr(0, kKey)));
 }
 
 // The digits of a phone in another form than an earlier line's. Lines written nnn-nnn-nnnn
@@ -240,23 +244,37 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
   const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
                                 static_cast<std::uint32_t>(*digits >> 32)};
   constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
+  // The line of the pair not written nnn-nnn-nnnn, when the other one is: no caller's
+  // 12-character phone ever equals it, so it is the one to remove.
+  std::uint64_t other_form = 0;
   if (dashed) {
     if (state.other_phones.size() == 0) return;
     first = state.other_phones.find(digits_key);
+    other_form = first;
   } else {
     first = state.other_phones.first_line(digits_key, number);
     if (*digits / kTenDigits == 1) {
       const std::uint32_t dashed_first = state.phone_keys.find(*digits % kTenDigits);
-      if (dashed_first != 0 && (first == 0 || dashed_first < first)) first = dashed_first;
+      if (dashed_first != 0 && (first == 0 || dashed_first < first)) {
+        first = dashed_first;
+        other_form = at;
+      }
     }
   }
   if (first == 0) return;
+  const std::string keep =
+      other_form == 0
+          ? "if they are one phone, keep it in the form the host records"
+          : "if they are one phone, keep the nnn-nnn-nnnn form, the one the door matches: "
+            "remove line " +
+                std::to_string(other_form) + " " +
+                remove_line_advice(other_form, other_form == at ? line : std::string_view());
   report.add_line(where(at),
                   "the phone " + quoted(leading_phone(line)) + " has the digits of line " +
                       std::to_string(first) +
                       " written another way: the door compares text, so a caller whose host "
                       "writes one form is not caught by the other",
-                  "if they are one phone, keep it in the form the host records", Kind::hint);
+                  keep, Kind::hint);
 }
 
 void note_first_line(std::string_view line, std::uint64_t at, PassState& state) {
@@ -385,9 +403,17 @@ void check_register_lines(Report& report, FirstLines& first_lines) {
   let_waiting_through(state, report);
   if (failure) {
     // The door's scan stops at this line on every run that reaches it.
+    const bool too_long = failure->number == textio::kIllegalFunctionCall ||
+                          failure->number == textio::kOutOfStringSpace;
     report.add_line(where(at),
                     "reading the register here, " + stops_with(failure->number) + " on every run",
-                    action_for_failure(failure->number));
+                    // Lines ended by LF alone may have made it; what is still that long after
+                    // they are ended holds no record.
+                    too_long ? "a line of 32,767 characters or more: with no node running the "
+                               "door, end every line with CR LF, drop empty ones and remove any "
+                               "line still that long (" +
+                                   mend_register_long_lines(kName) + ")"
+                             : action_for_failure(failure->number));
     return;
   }
   dead_records(state, report);

@@ -24,7 +24,7 @@ add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CH
 # A failure report's address is only worth something if addr2line can map it on the board that
 # printed it. So the door keeps its debug information in every build type and is installed and
 # packaged unstripped: the mapping needs no second package that must match the build, and the
-# debug sections are never loaded when the door runs (about 2.5 MB on disk).
+# debug sections are never loaded when the door runs (about 4 MB on disk).
 foreach(target textio door twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
@@ -53,7 +53,9 @@ with the path of its configuration file. It reads the caller's DOOR.SYS drop fil
 caller's home phone up in its register and either records a new user or catches a second\n\
 account: it logs the attempt, rewrites a notice for the host to show and, in lockout mode,\n\
 appends the caller to a lockout list. twincatch-logon converts the LF-only DOOR.SYS that\n\
-some hosts write on Linux. Recipes for Synchronet, WWIV and Mystic are included.")
+some hosts write on Linux; twincatch-check finds what would make the door stop or miss a\n\
+caller on a board; twincatch-lockout-copy copies the lockout list's plain names into a host's\n\
+name filter. Recipes for Synchronet, WWIV and Mystic are included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

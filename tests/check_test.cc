@@ -60,6 +60,11 @@ constexpr const char* kAsRoot =
     " (access judged as root: give --user and the BBS user the door runs as)";
 std::vector<CheckCase> check_cases() {
   const std::string long_line = std::string(40000, '9') + "\r\n";
+  // 700 records ended by LF alone after a first one: to the door, one line of some 40,000.
+  std::string lf_records = "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n";
+  for (int i = 1000; i < 1700; ++i) {
+    lf_records += "214-555-" + std::to_string(i) + " CALLER of DALLAS, TX at 10:00 on 01-02\n";
+  }
   return {
       {.name = "clean", .exit_status = 0},
       // DOOR.SYS as the host writes it for a call, given with --drop, on a board before its
@@ -134,6 +139,7 @@ std::vector<CheckCase> check_cases() {
       // The door's own failure while reading is a finding, and the check goes on.
       {.name = "register-line-too-long",
        .written = {{"numbers.dat", "972-555-0101 ANN LEE\r\n\r\n" + long_line}}},
+      {.name = "register-lf-too-long", .written = {{"numbers.dat", lf_records}}},
 
       // The catch log and the lockout list.
       {.name = "caught-own-record"},
@@ -284,9 +290,48 @@ struct AdviceCase {
   // sysop would make it, as a command.
   std::string action = {};
   std::string edit = {};
+  std::string label = {};  // tells apart two advices of one board
+  // What the door then does for the caller of the board's own drop file.
+  std::string verdict = {};
+  // The door runs once on the mended board before the callers are looked at, as the host's
+  // next call would run it.
+  bool door_runs = false;
 };
 
-void PrintTo(const AdviceCase& c, std::ostream* os) { *os << c.board; }
+std::string row_name(const AdviceCase& c) {
+  return c.label.empty() ? c.board : c.board + "-" + c.label;
+}
+
+void PrintTo(const AdviceCase& c, std::ostream* os) { *os << row_name(c); }
+
+// A finding with its line number taken off: one that only moved because a line above it was
+// removed is the same finding.
+std::string without_line_number(const std::string& finding) {
+  const std::size_t colon = finding.find(':');
+  if (colon == std::string::npos) return finding;
+  std::size_t end = colon + 1;
+  while (end < finding.size() && finding[end] >= '0' && finding[end] <= '9') ++end;
+  if (end == colon + 1 || finding.compare(end, 2, ": ") != 0) return finding;
+  return finding.substr(0, colon) + finding.substr(end);
+}
+
+// The phone a host set to write nnn-nnn-nnnn gives the fixture's caller, written as line 12 of
+// the DOOR.SYS it then writes.
+constexpr const char* kHostWritesDashedPhone = "sed -i '12s/.*/512-555-0101\r/' DOOR.SYS";
+const std::pair<std::string, std::string> kCaughtOnTheNextCall = {"512-555-0101",
+                                                                  "is caught by numbers.dat:3"};
+const std::string kNewUserVerdict =
+    "door.cfg: the door now: \"JANE ROE\" with home phone \"214-555-0134\" is a new user";
+
+AdviceCase host_writes_dashed_phone(const std::string& board) {
+  return {.board = board,
+          .finding = "not 12: the door compares the first 12 characters",
+          .callers = {kCaughtOnTheNextCall},
+          .action = "have the host write home phones as nnn-nnn-nnnn",
+          .edit = kHostWritesDashedPhone,
+          .verdict = "home phone \"512-555-0101\" is a new user",
+          .door_runs = true};
+}
 
 std::vector<AdviceCase> advice_cases() {
   return {
@@ -343,6 +388,143 @@ std::vector<AdviceCase> advice_cases() {
        .callers = {{"214-555-0134", "is a new user"}},
        .action = "write seven entries, one per line",
        .edit = "printf '\r\n' >> door.cfg"},
+      {.board = "config-eight-entries",
+       .finding = "holds 8 entries",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "write seven entries, one per line, with no comma in a path",
+       .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "config-missing",
+       .finding = "NODE9.CFG: the configuration cannot be read",
+       .callers = {},
+       .action = "correct the name, or write the configuration there: seven entries, one per "
+                 "line",
+       .edit = "printf 'DOOR.SYS\\r\\nCAUGHT.TXT\\r\\nLOCKOUT.LST\\r\\n\\r\\nY\\r\\n\\r\\n\\r\\n' "
+               "> NODE9.CFG",
+       .verdict = "NODE9.CFG: the door now: \"JANE ROE\" with home phone \"214-555-0134\" is a "
+                  "new user"},
+      {.board = "notice-bad-name",
+       .finding = "is not a usable name",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "use a DOS name",
+       .edit = "sed -i 's/^CAUGHT+.TXT\r$/CAUGHT.TXT\r/' door.cfg"},
+      {.board = "notice-no-folder",
+       .finding = "lies in a folder that does not exist",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "create the folder, or correct the path",
+       .edit = "mkdir NOTICES"},
+      {.board = "lockout-no-folder",
+       .finding = "lies in a folder that does not exist",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "create the folder, or correct the path",
+       .edit = "mkdir LISTS"},
+      {.board = "notice-path-too-long",
+       .finding = "is too long a path",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
+       .action = "keep the door's files in a folder with a shorter path",
+       .edit = "sed -i 's|^/FOLDER00/.*/CAUGHT.TXT\r$|CAUGHT.TXT\r|' door.cfg"},
+      {.board = "drop-file-typo",
+       .finding = "opening the drop file \"DOR.SYS\"",
+       .callers = {},
+       .action = "correct entry 1 if it is wrong",
+       .edit = "sed -i 's/^DOR.SYS\r$/DOOR.SYS\r/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "folder-8-3-typo",
+       .finding = "is shared by \"twincatch-node1\" and \"twincatch-node2\"",
+       .callers = {},
+       .action = "rename them so that each differs from the others within its first 8 "
+                 "characters and 3 of its extension, whatever the case, and write the new name "
+                 "of the one meant here",
+       .edit = "mv twincatch-node1 node1 && mv twincatch-node2 node2 && "
+               "sed -i 's/^twincatch-nodeX/node2/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "folder-8-3-clash",
+       .finding = "which share one 8.3 form",
+       .callers = {},
+       .action = "rename them so that each differs from the others within its first 8 "
+                 "characters and 3 of its extension, whatever the case, and write the new "
+                 "names wherever a configuration or the host names them",
+       .edit = "mv twincatch-node1 node1 && mv twincatch-node2 node2 && "
+               "sed -i 's/^twincatch-node2/node2/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "shared-drop-file",
+       .finding = "is also the drop file of door.cfg",
+       .callers = {},
+       .action = "give each node its own drop-file path",
+       // The host then writes node 2's DOOR.SYS there.
+       .edit = "sed -i 's/^door.sys\r$/DOOR2.SYS\r/' node2.cfg && cp DOOR.SYS DOOR2.SYS",
+       .verdict = kNewUserVerdict},
+      {.board = "shared-notice-file",
+       .finding = "is also the notice file of door.cfg",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice CAUGHT.TXT,"}},
+       .action = "give each node its own notice-file path",
+       .edit = "sed -i 's/^caught.txt\r$/CAUGHT2.TXT\r/' node2.cfg"},
+
+      // Register lines.
+      {.board = "register-short",
+       .finding = "shorter than the 12-character key",
+       .callers = {{"214-555-0101", "is caught by numbers.dat:3"}, {"555-0101", "is a new user"}},
+       .action = "write the phone as the host records it, nnn-nnn-nnnn",
+       .edit = "sed -i '3s/^555-0101\r$/214-555-0101\r/' numbers.dat",
+       .label = "written"},
+      // Its command: the empty line after it moves up to line 3, and is no new finding.
+      {.board = "register-short",
+       .finding = "shorter than the 12-character key",
+       .callers = {{"555-0101", "is a new user"}, {"817-555-0199", "is caught by numbers.dat:2"}},
+       .label = "removed"},
+      // Its mend takes the empty line 2 out too.
+      {.board = "register-line-too-long",
+       .finding = "reading the register here",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}, {"", "is a new user"}},
+       .verdict = kNewUserVerdict},
+      // Lines ended by LF alone are ended, and no record is lost.
+      {.board = "register-lf-too-long",
+       .finding = "reading the register here",
+       .callers = {{"214-555-1699", "is caught by numbers.dat:701"},
+                   {"972-555-0101", "is caught by numbers.dat:1"}},
+       .verdict = kNewUserVerdict},
+      {.board = "register-placeholder",
+       .finding = "looks like a placeholder",
+       .callers = {{"000-000-0000", "is a new user"},
+                   {"817-555-0199", "is caught by numbers.dat:2"}}},
+      {.board = "register-same-digits",
+       .finding = "has the digits of line 1 written another way",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"}}},
+
+      // Advice for the host. Its effect is applied: the DOOR.SYS the host writes once set as
+      // advised.
+      {.board = "drop-file-51-lines",
+       .finding = "the door reads 51 lines from the drop file",
+       .callers = {},
+       .action = "have the host write the standard 52-line DOOR.SYS for this door",
+       .edit = "printf '0\r\n' >> DOOR.SYS",
+       .verdict = kNewUserVerdict},
+      {.board = "drop-file-53-lines",
+       .finding = "the drop file holds 53 lines",
+       .callers = {},
+       .action = "check that the host writes the standard 52-line DOOR.SYS for this door",
+       .edit = "sed -i 53d DOOR.SYS",
+       .verdict = kNewUserVerdict},
+      {.board = "drop-file-lf",
+       .finding = "its lines end with LF alone",
+       .callers = {},
+       .action = "have the host write DOOR.SYS with CR LF line ends",
+       .edit = "sed -i 's/$/\r/' DOOR.SYS",
+       .verdict = "home phone \"214-555-0187\" is a new user"},
+      {.board = "drop-file-placeholder-phone",
+       .finding = "looks like a placeholder",
+       .callers = {kCaughtOnTheNextCall},
+       .action = "have the host record each caller's own phone",
+       .edit = kHostWritesDashedPhone,
+       .verdict = "home phone \"512-555-0101\" is a new user",
+       .door_runs = true},
+      host_writes_dashed_phone("drop-phone-parentheses"),
+      host_writes_dashed_phone("drop-phone-ten-digits"),
+      host_writes_dashed_phone("drop-phone-blanks"),
+      host_writes_dashed_phone("drop-phone-none"),
+      host_writes_dashed_phone("drop-phone-empty"),
       {"config-byte-order-mark",
        "saved as UTF-8 with a byte-order mark",
        {{"214-555-0134", "is a new user"}}},
@@ -361,7 +543,8 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
   const RunResult before = check_on_board(board, node);
   const std::vector<std::string> found = findings_of(before.standard_output);
   std::string finding;
-  for (const std::string& line : found) {
+  // The finding may be the door's own verdict, as when it cannot open a file.
+  for (const std::string& line : lines_of(before.standard_output)) {
     if (line.find(advice.finding) != std::string::npos) finding = line;
   }
   ASSERT_NE(finding, "") << before.standard_output;
@@ -379,9 +562,24 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
   RunOptions check;
   check.binary = TWINCATCH_CHECK_BINARY;
   const RunResult after = node.run(board.arguments, check);
-  for (const std::string& line : findings_of(after.standard_output)) {
+  for (const std::string& line : lines_of(after.standard_output)) {
     EXPECT_EQ(line.find(advice.finding), std::string::npos) << "still there: " << line;
-    EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << "new: " << line;
+  }
+  for (const std::string& line : findings_of(after.standard_output)) {
+    const bool old = std::any_of(found.begin(), found.end(), [&](const std::string& earlier) {
+      return without_line_number(earlier) == without_line_number(line);
+    });
+    EXPECT_TRUE(old) << "new: " << line;
+  }
+  if (!advice.verdict.empty()) {
+    EXPECT_NE(after.standard_output.find(advice.verdict), std::string::npos)
+        << after.standard_output;
+    EXPECT_EQ(after.standard_output.find(": the door now: the door stops"), std::string::npos)
+        << after.standard_output;
+  }
+  if (advice.door_runs) {
+    const RunResult door = node.run(board.arguments, RunOptions{});
+    EXPECT_EQ(door.exit_status, 0) << door.standard_error;
   }
   for (const auto& [phone, verdict] : advice.callers) {
     node.write_file("CALLER.SYS", drop_file_with_phone(phone));
@@ -394,8 +592,219 @@ TEST_P(AppliedAdvice, MendsTheBoard) {
 
 INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()),
                          [](const testing::TestParamInfo<AdviceCase>& info) {
-                           return test_name_of(info.param.board);
+                           return test_name_of(row_name(info.param));
                          });
+
+// Two lines to remove, their commands run in the order printed: the first takes its line out
+// and the second's line moves up, so the second leaves the line now at its number alone
+// rather than take a good record; checked again, the moved line's command takes it out.
+TEST(AppliedAdviceInOrder, TwoLinesRemovedAsPrintedLoseNoRecord) {
+  Node node;
+  lay_over(node, "clean");
+  node.write_file("numbers.dat",
+                  "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n"
+                  "817-555-0199 BOB ROE of FORT WORTH, TX at 14:05 on 03-07\r\n"
+                  "972-555-0101 ANN LEE again\r\n"
+                  "214-555-0111 SUE\r\n"
+                  "555-0101\r\n"
+                  "214-555-0122 TOM\r\n");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  std::size_t rounds = 0;
+  for (; rounds < 3; ++rounds) {
+    const std::vector<std::string> found =
+        findings_of(node.run({"door.cfg"}, check).standard_output);
+    if (found.empty()) break;
+    for (const std::string& finding : found) {
+      const std::string command = command_in(finding);
+      ASSERT_NE(command, "") << finding;
+      ASSERT_EQ(node.run({"-c", command}, shell).exit_status, 0) << command;
+    }
+  }
+  EXPECT_EQ(rounds, 2u) << node.read_file("numbers.dat");
+  EXPECT_EQ(node.read_file("numbers.dat"),
+            "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n"
+            "817-555-0199 BOB ROE of FORT WORTH, TX at 14:05 on 03-07\r\n"
+            "214-555-0111 SUE\r\n"
+            "214-555-0122 TOM\r\n");
+  node.write_file("CALLER.SYS", drop_file_with_phone("214-555-0122"));
+  EXPECT_NE(node.run({"--drop", "CALLER.SYS", "door.cfg"}, check)
+                .standard_output.find("home phone \"214-555-0122\" is caught by numbers.dat:4"),
+            std::string::npos);
+}
+
+// --- advice that starts the door through twincatch-logon, on POSIX ------------------------
+
+// DOOR.SYS of the clean board's caller with another text on one line.
+std::string drop_file_with_line(int number, const std::string& text) {
+  std::string bytes = testdata("check/clean/DOOR.SYS");
+  std::size_t start = 0;
+  for (int line = 1; line < number; ++line) start = bytes.find("\r\n", start) + 2;
+  const std::size_t end = bytes.find("\r\n", start);
+  return bytes.replace(start, end - start, text);
+}
+
+// The host's logon command as a recipe writes it: twincatch-logon from the sources, the door
+// built with these tests on PATH.
+RunResult logon(Node& node, const std::vector<std::string>& arguments) {
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  shell.environment = {"PATH=" + fs::path(TWINCATCH_BINARY).parent_path().string() +
+                       ":/usr/bin:/bin"};
+  std::vector<std::string> command = {TWINCATCH_SOURCE_DIR "/scripts/twincatch-logon"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return node.run(command, shell);
+}
+
+// A host that can run the door only at every logon, run through the first-call guard that the
+// advice names: a returning caller is no longer caught by their own first call's record, a
+// new caller is still recorded, and with the wrong records taken out the finding is gone.
+TEST(AppliedAdviceAtEveryLogon, TheFirstCallGuardLetsReturningCallersIn) {
+  Node node;
+  lay_over(node, "clean");
+  lay_over(node, "caught-own-record");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult before = node.run({"door.cfg"}, check);
+  const std::string finding = "caught by the new-user record of their own first call";
+  ASSERT_NE(before.standard_output.find(finding), std::string::npos) << before.standard_output;
+  ASSERT_NE(before.standard_output.find("a host without one: twincatch-logon --first-call-only"),
+            std::string::npos)
+      << before.standard_output;
+  const std::vector<std::string> guarded = {"--first-call-only", "HOST.SYS", "DOOR.SYS",
+                                            "door.cfg"};
+
+  // The caller of numbers.dat:1 on their seventh call (DOOR.SYS line 16, times on).
+  node.write_file("HOST.SYS", drop_file_with_phone("972-555-0101"));
+  const std::map<std::string, std::string> files = node.files();
+  const RunResult returning = logon(node, guarded);
+  EXPECT_EQ(returning.exit_status, 0) << returning.standard_error;
+  EXPECT_NE(returning.standard_error.find("line 16 (times on) is 7, not a first call"),
+            std::string::npos)
+      << returning.standard_error;
+  expect_files(node, files);  // not caught: no catch record, notice or lockout name
+
+  // A new caller's first call runs the door, which records them; their second call does not.
+  node.write_file("HOST.SYS", drop_file_with_line(16, "1"));
+  const RunResult first = logon(node, guarded);
+  EXPECT_EQ(first.exit_status, 0) << first.standard_error;
+  EXPECT_TRUE(node.read_file("numbers.dat").ends_with("\r\n"));
+  EXPECT_EQ(lines_of(node.read_file("numbers.dat")).size(), 3u) << node.read_file("numbers.dat");
+  EXPECT_EQ(node.read_file("numbers.dat").find("214-555-0134 JANE ROE of DALLAS, TX at "), 111u)
+      << node.read_file("numbers.dat");
+  node.write_file("HOST.SYS", drop_file_with_line(16, "2"));
+  const std::string caught_log = node.read_file("caught.log");
+  EXPECT_EQ(logon(node, guarded).exit_status, 0);
+  EXPECT_EQ(node.read_file("caught.log"), caught_log);
+  EXPECT_EQ(lines_of(node.read_file("numbers.dat")).size(), 3u);
+
+  // "then take those records out of caught.log and their names off the lockout list": the
+  // records of ANN LEE and BOB ROE, caught by their own lines; the lockout list holds neither.
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  ASSERT_EQ(node.run({"-c",
+                      "sed -i -e '/^ANN LEE a.k.a., /d' -e '/^BOB ROE a.k.a., /d' "
+                      "caught.log"},
+                     shell)
+                .exit_status,
+            0);
+  const RunResult after = node.run({"--drop", "HOST.SYS", "door.cfg"}, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+}
+
+// A host that writes DOOR.SYS with LF line ends, started through twincatch-logon as the advice
+// says: the door reads the converted copy and records the caller.
+TEST(AppliedAdviceAtEveryLogon, TwincatchLogonConvertsAnLfDropFile) {
+  const CheckCase& board = board_named("drop-file-lf");
+  Node node;
+  const RunResult before = check_on_board(board, node);
+  ASSERT_NE(before.standard_output.find("or start the door through twincatch-logon, which "
+                                        "converts it"),
+            std::string::npos)
+      << before.standard_output;
+  ASSERT_EQ(::rename(node.path("DOOR.SYS").c_str(), node.path("HOST.SYS").c_str()), 0);
+  const RunResult run = logon(node, {"HOST.SYS", "DOOR.SYS", "door.cfg"});
+  EXPECT_EQ(run.exit_status, 0) << run.standard_error;
+  EXPECT_EQ(lines_of(node.read_file("numbers.dat")).size(), 3u) << node.read_file("numbers.dat");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  // The host's caller on their next call.
+  node.write_file("CALLER.SYS", drop_file_with_phone("214-555-0187"));
+  const RunResult after = node.run({"--drop", "CALLER.SYS", "door.cfg"}, check);
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+  EXPECT_NE(after.standard_output.find("is caught by numbers.dat:3"), std::string::npos)
+      << after.standard_output;
+}
+
+// A host that writes DOOR.SYS only during a call, as the twincatch-logon recipes do: between
+// calls the check finds no drop file, and checked again as it advises, with --drop and a
+// DOOR.SYS the host wrote, the door's verdict is the caller's.
+TEST(AppliedAdviceForAccess, ADropFileWrittenOnlyDuringACallGivenWithDrop) {
+  Node node;
+  lay_over(node, "clean");
+  fs::rename(node.path("DOOR.SYS"), node.path("HOST.SYS"));
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult before = node.run({"door.cfg"}, check);
+  ASSERT_NE(before.standard_output.find("the door stops with \"File not found\" opening the drop "
+                                        "file \"DOOR.SYS\""),
+            std::string::npos)
+      << before.standard_output;
+  ASSERT_NE(before.standard_output.find("check again with --drop and a DOOR.SYS the host wrote"),
+            std::string::npos);
+  const RunResult after = node.run({"--drop", "HOST.SYS", "door.cfg"}, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+  EXPECT_NE(after.standard_output.find(kNewUserVerdict), std::string::npos)
+      << after.standard_output;
+}
+
+// A node folder the door's user may not write, with neither the catch log nor the notice in it:
+// made writable as the advice says: its owner's right to write, and as root (whose run checks
+// as nobody) the folder given to nobody first. Both files can then be created.
+TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
+  const CheckCase& board = board_named("folder-not-writable");
+  Node node;
+  const RunResult before = check_on_board(board, node);
+  const std::string finding = "does not exist and its folder is not writable";
+  ASSERT_NE(before.standard_output.find(finding + ", so the door cannot create " +
+                                        node.path("caught.log")),
+            std::string::npos)
+      << before.standard_output;
+  ASSERT_NE(before.standard_output.find(" -- make the folder writable for the user the door "
+                                        "runs as, or create the file"),
+            std::string::npos);
+  ::chmod(node.root().c_str(), 0555);  // as the board was when checked
+  const bool as_root = ::geteuid() == 0;
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  const std::string edit =
+      std::string(as_root ? std::string("chown ") + kNobody + " . && " : "") + "chmod u+w .";
+  ASSERT_EQ(node.run({"-c", edit}, shell).exit_status, 0) << edit;
+
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  std::vector<std::string> arguments = board.arguments;
+  if (as_root) {
+    check.binary = kSetpriv;
+    arguments.insert(arguments.begin(),
+                     {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                      "--clear-groups", TWINCATCH_CHECK_BINARY});
+  }
+  const RunResult after = node.run(arguments, check);
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+  EXPECT_NE(after.standard_output.find("home phone \"214-555-0134\" is a new user"),
+            std::string::npos)
+      << after.standard_output;
+}
 
 // --- the user the door runs as ---------------------------------------------------------
 

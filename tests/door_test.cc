@@ -49,6 +49,13 @@ std::vector<DoorCase> outcome_cases() {
                       {"NOTICE.TXT", kJaneNotice},
                       {"LOCKOUT.TXT", kJaneLockoutList}}});
   }
+  // The door reads the lockout list's end only, so that its two lines begin a line of their own.
+  cases.push_back({"a lockout after a last line without a line end begins its own line",
+                   with(node_files(kJaneRecord, "Y"), "LOCKOUT.TXT", "EARLIER NAME"),
+                   locked_out("JANE ROE", "LOCKOUT.TXT"),
+                   {{"caught.log", kJaneCatch},
+                    {"NOTICE.TXT", kJaneNotice},
+                    {"LOCKOUT.TXT", "EARLIER NAME\r\n" + kJaneLockoutList}}});
   const std::pair<const char*, const char*> off[] = {
       {"N", "N"},     {"", "empty"},
       {"YES", "YES"}, {"yes", "lower-case yes"},

@@ -1,9 +1,11 @@
 #!/bin/sh
 # The commands the README and the man page give a sysop, run as given, in a POSIX shell (dash
 # where there is one), on the build's door: the addr2line line maps a failure report to the
-# failing call, and the register's creation keeps an old NUMBERS.DAT as the register.
+# failing call, the register's creation keeps an old NUMBERS.DAT as the register, the checker's
+# help names the options its man page lists, and the README's check of a board prints what the
+# README shows.
 . "$(dirname "$0")/lib.sh"
-need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BINARY
+need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BINARY TWINCATCH_CHECK
 scratch_dir
 readme=$TWINCATCH_SOURCE_DIR/README.md
 shell=$(command -v dash || command -v sh)
@@ -23,6 +25,10 @@ source=door/number_register.cc
 line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
   "$TWINCATCH_SOURCE_DIR/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
+# The README's example of what the mapping prints names that line.
+quoted_line=$(sed -n 's|.*`\.\.\./door/number_register\.cc:\([0-9]*\)`.*|\1|p' "$readme")
+[ "$quoted_line" = "$line" ] ||
+  fail "README.md says the mapping prints $source:$quoted_line; the register is opened at line $line"
 groff -man -Tascii -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null
 for doc in "$readme" "$SCRATCH/man.txt"; do
   given=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$doc" | sed -n '2s/^ *//p')
@@ -82,4 +88,67 @@ said=$(grep -o 'needs about [0-9]* bytes' "$TWINCATCH_SOURCE_DIR/check/main.cc" 
 documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" | tr -dc 0-9)
 [ -n "$said" ] && [ "$said" = "$documented" ] ||
   fail "twincatch-check says its index needs $said bytes a line, its man page $documented"
+
+# --- the checker's help and its man page ---------------------------------------------------
+groff -man -Tascii -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
+synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' "$SCRATCH/check-man.txt")
+options=$(sed -n '/^OPTIONS$/,/^OUTPUT$/p' "$SCRATCH/check-man.txt")
+for asked in --help -h; do
+  "$TWINCATCH_CHECK" "$asked" >"$SCRATCH/help" 2>"$SCRATCH/help-err" ||
+    fail "twincatch-check $asked exits with $?, not 0 as its man page says"
+  check_empty "$SCRATCH/help-err"
+  usage=$(sed -n '1s/^usage: //p' "$SCRATCH/help")
+  [ -n "$usage" ] || fail "twincatch-check $asked prints no usage line: $(cat "$SCRATCH/help")"
+  for option in $(printf '%s\n' "$usage" | grep -o -- '--[a-z]*') "$asked"; do
+    printf '%s\n' "$synopsis" | grep -q -- "$option\b" ||
+      fail "twincatch-check's usage has $option, its man page's synopsis does not"
+    printf '%s\n' "$options" | grep -q "^ *.*$option\b" ||
+      fail "twincatch-check's usage has $option, its man page's OPTIONS do not"
+  done
+done
+# Every option of a check's run that the synopsis gives is in the help.
+for option in $(printf '%s\n' "$synopsis" | grep ' config' | grep -o -- '--[a-z]*' | sort -u); do
+  grep -q -- "$option\b" "$SCRATCH/help" || fail "the man page gives $option, twincatch-check --help does not"
+done
+
+# --- the README's check of a board ---------------------------------------------------------
+# A board as the README's example shows it: the catch log owned by root, two records of one
+# phone in one minute, node 1's caller caught by line 4, node 2's drop file missing. Checked
+# as the README says, with --user, which needs root; the README's user and folder are this
+# test's.
+if [ "$(id -u)" != 0 ]; then
+  echo "$test_name: not root: the README's check with --user is not run"
+else
+  board=$SCRATCH/twincatch
+  mkdir -p "$board"
+  chmod 755 "$SCRATCH" "$board"
+  printf '%s\r\n' 1 2 3 4 5 6 7 8 9 'JANE ROE' 'DALLAS, TX' 214-555-0134 >"$board/door1.sys"
+  i=13
+  while [ "$i" -le 52 ]; do printf '%s\r\n' "$i" >>"$board/door1.sys"; i=$((i + 1)); done
+  for n in 1 2; do
+    printf 'door%s.sys\r\nnotice%s.msg\r\nlockout.lst\r\n\r\nN\r\n\r\n\r\n' "$n" "$n" >"$board/node$n.cfg"
+  done
+  printf '%s\r\n' '972-555-0101 ANN AX of WACO, TX at 09:12 on 03-01' \
+    '817-555-0199 BOB BY of FORT WORTH, TX at 10:40 on 03-02' \
+    '817-555-0199 CY CE of FORT WORTH, TX at 10:40 on 03-02' \
+    '214-555-0134 JANE ROE of DALLAS, TX at 11:05 on 03-03' >"$board/numbers.dat"
+  : >"$board/caught.log"
+  chmod 644 "$board/caught.log"
+  chown nobody "$board" "$board/numbers.dat"
+  given=$(sed -n 's/^ *\(cd \/bbs\/twincatch && twincatch-check --user bbs .*\)$/\1/p' "$readme")
+  [ -n "$given" ] || fail "README.md no longer gives its twincatch-check command"
+  run=$(printf '%s\n' "$given" | sed "s|/bbs/twincatch|$board|; s|--user bbs|--user nobody|")
+  # A sanitizer build's leak check cannot follow the checker to another user's ids.
+  ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 PATH=$(dirname "$TWINCATCH_CHECK"):$PATH \
+    "$shell" -c "$run" >"$SCRATCH/check-out" 2>"$SCRATCH/check-err"
+  status=$?
+  [ "$status" = 1 ] || fail "the README's check exits with $status, not 1 for a board with problems"
+  check_empty "$SCRATCH/check-err"
+  # The lines the README shows after the command, down to the summary.
+  sed -n '/^ *cd \/bbs\/twincatch && twincatch-check --user bbs /,/^ *twincatch-check: [0-9]* configurations checked/p' \
+    "$readme" | sed '1,2d; s/^    //' | sed "s|/bbs/twincatch|$board|g; s|chown bbs |chown nobody |" \
+    >"$SCRATCH/check-shown"
+  cmp -s "$SCRATCH/check-shown" "$SCRATCH/check-out" || fail "the README's check prints otherwise than the README shows:
+$(diff "$SCRATCH/check-shown" "$SCRATCH/check-out")"
+fi
 echo "$test_name: passed"

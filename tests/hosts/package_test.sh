@@ -36,6 +36,11 @@ for entry in "-rwxr-xr-x ./usr/bin/twincatch" "-rwxr-xr-x ./usr/bin/twincatch-lo
   grep -qxF -- "$entry" "$SCRATCH/contents" || fail "the package lacks '$entry'; it holds:
 $(cat "$SCRATCH/contents")"
 done
+# The description speaks of every program the package installs.
+for program in $(sed -n 's|^-rwx[-rwx]* \./usr/bin/||p' "$SCRATCH/contents"); do
+  field Description | grep -qw -- "$program" ||
+    fail "the package installs /usr/bin/$program, its description does not name it: $(field Description)"
+done
 grep -v ' \./usr/' "$SCRATCH/contents" | grep -qv ' \./$' &&
   fail "the package installs outside /usr: $(grep -v ' \./usr/' "$SCRATCH/contents")"
 

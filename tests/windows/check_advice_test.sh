@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # twincatch-check's advice on the Windows build, under wine: Windows commands (type nul >>,
 # attrib -r, Notepad), never touch, unix2dos, chmod or twincatch-logon; each command it gives is
-# run with cmd.exe on its board, and the finding is then gone and the door does what was wanted.
+# run with cmd.exe on its board, each Notepad edit made as the bytes Notepad would save, and the
+# finding is then gone, no other appears, and the door does what was wanted.
 #
 #   check_advice_test.sh WINDOWS_CHECK WINE PREFIX TESTDATA
 set -euo pipefail
@@ -89,6 +90,92 @@ cp "$testdata/check/caught-own-record/caught.log" "$node/caught.log"
 run_check door.cfg
 no_posix_advice "door at every logon"
 printf '%s\n' "$out" | grep -q "EVENT_NEWUSER" || fail "door at every logon: no new-user event: $out"
+
+# mended BOARD FINDING PHONE VERDICT: after the advice, the check no longer says FINDING, says
+# nothing new, and the door does VERDICT for a caller with PHONE.
+mended() {
+  local before=$out
+  run_check door.cfg
+  printf '%s\n' "$out" | grep -qF -- "$2" && fail "$1: still there: $out"
+  while IFS= read -r line; do
+    case $line in *": the door now: "* | "twincatch-check: "*) continue ;; esac
+    printf '%s\n' "$before" | grep -qxF -- "$line" || fail "$1: new: $line"
+  done <<<"$out"
+  sed "12s/.*/$3\r/" "$testdata/check/clean/DOOR.SYS" >"$node/CALLER.SYS"
+  run_check --drop CALLER.SYS door.cfg
+  printf '%s\n' "$out" | grep -qF -- "home phone \"$3\" $4" || fail "$1: not '$4': $out"
+}
+# advised BOARD FINDING ADVICE: the finding is there and gives ADVICE, with no POSIX tool.
+advised() {
+  board "$1"
+  cp -r "$testdata/check/$1/." "$node/"
+  run_check door.cfg
+  no_posix_advice "$1"
+  printf '%s\n' "$out" | grep -F -- "$2" | grep -qF -- "$3" || fail "$1: not '$3': $out"
+}
+
+# Two registers whose names differ only in case: the command keeps the one that holds the
+# records.
+advised register-two-spellings "differ only in letter case" \
+  "(type numbers.dat >> NUMBERS.DAT && del numbers.dat)"
+apply "type numbers.dat >> NUMBERS.DAT && del numbers.dat"
+mended register-two-spellings "differ only in letter case" 972-555-0101 "is caught by numbers.dat:1"
+
+# Notepad cannot run here. Each Notepad advice is applied as the bytes its edit and its Save As
+# leave (ANSI, CR LF): the same edit made with sed or iconv.
+advised config-lf "its lines end with LF alone" \
+  "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding"
+sed -i 's/$/\r/' "$node/door.cfg"
+mended config-lf "LF alone" 214-555-0134 "is a new user"
+
+advised config-byte-order-mark "a byte-order mark" \
+  "open it in Notepad and save it again with Save As, Encoding ANSI"
+sed -i '1s/^\xEF\xBB\xBF//' "$node/door.cfg"
+mended config-byte-order-mark "byte-order mark" 214-555-0134 "is a new user"
+
+advised config-utf16 "saved as UTF-16" \
+  "open it in Notepad and save it again with Save As, Encoding ANSI"
+iconv -f UTF-16 -t CP1252 "$node/door.cfg" >"$node/door.ansi" && mv "$node/door.ansi" "$node/door.cfg"
+mended config-utf16 "UTF-16" 214-555-0134 "is a new user"
+
+# Notepad shows a line end of LF alone as a line end and saves every line with CR LF.
+advised register-lf "joined by line ends of LF alone" \
+  "open it in Notepad, end each line where an editor shows it, delete empty lines, and save it"
+sed -i -e 's/\r*$/\r/' -e '/^\r$/d' "$node/numbers.dat"
+mended register-lf "joined by line ends" 214-555-0111 "is caught by numbers.dat:3"
+
+advised register-end-mark "a byte 26 (Ctrl-Z)" \
+  "open it in Notepad, delete the character shown at that line, and save it"
+sed -i 's/\x1A//g' "$node/numbers.dat"
+mended register-end-mark "byte 26" 214-555-0134 "is caught by numbers.dat:3"
+
+advised register-duplicate "the same first 12 characters" "(open it in Notepad and delete line 3)"
+sed -i 3d "$node/numbers.dat"
+mended register-duplicate "the same first 12" 972-555-0101 "is caught by numbers.dat:1"
+
+advised register-placeholder "looks like a placeholder" "(open it in Notepad and delete line 3)"
+sed -i 3d "$node/numbers.dat"
+mended register-placeholder "placeholder" 000-000-0000 "is a new user"
+
+# A register line too long for the door's reader, after an empty line: Notepad ends the lines
+# and the two lines go.
+board register-line-too-long
+{ printf '972-555-0101 ANN LEE\r\n\r\n'; head -c 40000 /dev/zero | tr '\0' 9; printf '\r\n'; } \
+  >"$node/numbers.dat"
+run_check door.cfg
+no_posix_advice register-line-too-long
+printf '%s\n' "$out" | grep -F "reading the register here" |
+  grep -qF "delete empty lines and any line of 32,767 characters or more" ||
+  fail "register-line-too-long: no Notepad advice: $out"
+sed -i -e 's/\r*$/\r/' -e '/^\r$/d' -e '/^[^\r]\{32767\}/d' "$node/numbers.dat"
+mended register-line-too-long "reading the register here" 972-555-0101 "is caught by numbers.dat:1"
+
+# The host recipe for an LF drop file: its effect, a DOOR.SYS with CR LF line ends.
+board drop-file-lf-recipe
+tr -d '\r' <"$testdata/check/clean/DOOR.SYS" >"$node/DOOR.SYS"
+run_check door.cfg
+sed -i 's/$/\r/' "$node/DOOR.SYS"
+mended drop-file-lf-recipe "LF alone" 214-555-0134 "is a new user"
 
 # --user is a POSIX option: a bad command line here.
 board user

@@ -60,6 +60,10 @@ grep -q '^var folder = "C:/sbbs/xtrn/twincatch/";' "$folder/twincatch-notice.js"
 grep -q '/sbbs/' <(sed 's|C:/sbbs/||g' "$folder/twincatch-notice.js" "$folder/modopts.ini") &&
   fail "twincatch-notice.js or modopts.ini names a Linux path"
 grep -q 'C:\\sbbs' "$folder/twincatch-check.txt" || fail "twincatch-check.txt has no Windows example"
+# The checker's manual, rendered for Windows, gives no POSIX tool and no root.
+for linux in chown chmod unix2dos sed grep 'wc -l' /bbs/ /tmp/ 'as root'; do
+  grep -qwF -- "$linux" "$folder/twincatch-check.txt" && fail "twincatch-check.txt speaks of '$linux'"
+done
 # The guide is Windows' alone: no Linux command, no Markdown.
 for linux in apt-get cpack touch journalctl '/usr/' '/bbs/' twincatch-logon '```' '](' 'scripts/'; do
   grep -qF -- "$linux" "$folder/README.txt" && fail "README.txt speaks of '$linux'"
