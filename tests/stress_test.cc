@@ -89,18 +89,11 @@ std::optional<End> end_of(const Call& c, const std::string& output) {
   return std::nullopt;
 }
 
-// The stamps of a run are its own; with them masked, every record is known.
-const Stamps kMasked{"hh:mm", "mm-dd"};
-std::string stamps_masked(const std::string& text) {
-  static const std::regex times(R"(\b\d\d:\d\d\b)");
-  static const std::regex dates(R"(\b\d\d-\d\d\b)");
-  return std::regex_replace(std::regex_replace(text, times, kMasked.time), dates, kMasked.date);
-}
 bool is_record_of(const std::string& line, const Call& c) {
-  return stamps_masked(line) + kCrLf == new_user_record(c.caller, kMasked);
+  return stamps_masked(line) + kCrLf == new_user_record(c.caller, kMaskedStamps);
 }
 bool is_catch_of(const std::string& line, const Call& c) {
-  return stamps_masked(line) + kCrLf == catch_record(c.caller, kMasked);
+  return stamps_masked(line) + kCrLf == catch_record(c.caller, kMaskedStamps);
 }
 // The caller a line names: "CALLER n" after the phone of a record, at the start of a catch.
 std::string caller_named(const std::string& line) {
@@ -170,7 +163,7 @@ Shared read_shared(const Node& node, const std::map<std::string, Call>& calls) {
 
 // The notice of a caught run: whole, for this caller (the stamps are the run's).
 bool whole_notice(const std::string& bytes, const Call& c) {
-  return stamps_masked(bytes) == notice(c.caller, kMasked);
+  return stamps_masked(bytes) == notice(c.caller, kMaskedStamps);
 }
 
 struct Outcome {

@@ -186,12 +186,6 @@ std::optional<Ended> end_of(const Call& c, const std::string& output) {
   return std::nullopt;
 }
 
-const Stamps kMasked{"hh:mm", "mm-dd"};
-std::string stamps_masked(const std::string& text) {
-  static const std::regex times(R"(\b\d\d:\d\d\b)");
-  static const std::regex dates(R"(\b\d\d-\d\d\b)");
-  return std::regex_replace(std::regex_replace(text, times, kMasked.time), dates, kMasked.date);
-}
 std::string caller_named(const std::string& line) {
   static const std::regex name(R"(CALLER [ABS]\d+)");
   std::smatch m;
@@ -377,7 +371,7 @@ class NetfsTest : public ::testing::Test {
       const std::string key = caller_named(line);
       const auto call = by_key.find(key);
       if (call == by_key.end() ||
-          stamps_masked(line) + kCrLf != new_user_record(call->second->caller, kMasked)) {
+          stamps_masked(line) + kCrLf != new_user_record(call->second->caller, kMaskedStamps)) {
         ++f.foreign;
         ADD_FAILURE() << "NUMBERS.DAT holds a line that is no run's record: " << line;
         continue;
@@ -415,7 +409,7 @@ class NetfsTest : public ::testing::Test {
       const std::string key = caller_named(line);
       const auto call = by_key.find(key);
       if (call == by_key.end() ||
-          stamps_masked(line) + kCrLf != catch_record(call->second->caller, kMasked) ||
+          stamps_masked(line) + kCrLf != catch_record(call->second->caller, kMaskedStamps) ||
           !(catches.contains(key) || failed.contains(key))) {
         ++f.foreign;
         ADD_FAILURE() << "CAUGHT.LOG holds a line that is no caught run's record: " << line;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 
 namespace twincatch_test {
 
@@ -138,6 +139,13 @@ void run_door_case(const DoorCase& c) {
   Files expected = c.before;
   for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
   expect_run(node, result, c.output, expected);
+}
+
+std::string stamps_masked(const std::string& text) {
+  static const std::regex times(R"(\b\d\d:\d\d\b)");
+  static const std::regex dates(R"(\b\d\d-\d\d\b)");
+  return std::regex_replace(std::regex_replace(text, times, kMaskedStamps.time), dates,
+                            kMaskedStamps.date);
 }
 
 }  // namespace twincatch_test

@@ -23,6 +23,11 @@ using Files = std::map<std::string, std::string>;
 // The clock of a row unless it sets its own: 14:05 on 7 March, running, as Stamps{} has it.
 inline constexpr const char* kAt1405 = "@2001-03-07 14:05:00";
 
+// A run's stamps are its own: with every hh:mm and mm-dd of a text masked as these, the records
+// of many runs at once are known.
+inline const Stamps kMaskedStamps{"hh:mm", "mm-dd"};
+std::string stamps_masked(const std::string& text);
+
 // Each text followed by CR LF.
 std::string lines(std::initializer_list<std::string_view> texts);
 
