@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -808,6 +809,18 @@ TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
 
 // --- the user the door runs as ---------------------------------------------------------
 
+// The checker, to be run with --user: once it has taken another user's ids, the leak checker of
+// a sanitizer build can no longer look at the process and would end it with status 1, which
+// these tests must not take for the check's own "problem".
+RunOptions checker_taking_another_user() {
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
+  if (const char* inherited = ::getenv("ASAN_OPTIONS")) asan += std::string(":") + inherited;
+  check.environment.push_back(asan);
+  return check;
+}
+
 // Run as root, the check judges access as the BBS user given with --user: a catch log that
 // root owns and only root may write is the door's failure on every catch, and the advice is
 // chown, after which the door catches.
@@ -820,8 +833,7 @@ TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
   ::chmod(node.path("caught.log").c_str(), 0644);
   ::chmod(node.root().c_str(), 0777);
   ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
-  RunOptions check;
-  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunOptions check = checker_taking_another_user();
   const std::vector<std::string> arguments = {"--user", "nobody", "door.cfg"};
 
   const RunResult before = node.run(arguments, check);
@@ -866,9 +878,8 @@ TEST(CheckAsUser, AFolderTheUserMayNotRead) {
   ::chmod(node.path("PRIVATE").c_str(), 0700);
   ::chmod(node.root().c_str(), 0777);
   ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
-  RunOptions check;
-  check.binary = TWINCATCH_CHECK_BINARY;
-  const RunResult result = node.run({"--user", "nobody", "door.cfg"}, check);
+  const RunResult result =
+      node.run({"--user", "nobody", "door.cfg"}, checker_taking_another_user());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_output,
             "door.cfg: PRIVATE/CAUGHT.TXT: the notice file (entry 2) lies in a folder that "
