@@ -7,11 +7,10 @@
 #   check_advice_test.sh WINDOWS_CHECK WINE PREFIX TESTDATA
 set -euo pipefail
 check=$1 wine=$2 prefix=$3 testdata=$4
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"
 work=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-check-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # board NAME: a fresh copy of the clean board in $work/NAME, as $node.
 board() {

@@ -17,6 +17,17 @@ crlf() { printf '%s\r\n' "$@"; }
 # file: the three paths, an unused one, the lockout flag and two unused ones.
 door_configuration() { crlf "$1" "$2" "$3" "" "$4" "" ""; }
 
+# caller_drop_file NAME CITY PHONE ALIAS < DOOR.SYS: the drop file with lines 10, 11, 12 and 36,
+# the four the door reads, as given.
+caller_drop_file() {
+  awk -v name="$1" -v city="$2" -v phone="$3" -v alias="$4" '
+    NR == 10 { printf "%s\r\n", name; next }
+    NR == 11 { printf "%s\r\n", city; next }
+    NR == 12 { printf "%s\r\n", phone; next }
+    NR == 36 { printf "%s\r\n", alias; next }
+    { print }'
+}
+
 # fail MESSAGE: says what failed and counts it in `failures`.
 failures=0
 fail() {

@@ -24,12 +24,8 @@ declare -a phone_of
 prepare() {
   local n=$1
   phone_of[$n]=$(printf '555-010-%04d' $((RANDOM % phones)))
-  awk -v name="CALLER $n" -v city="CITY $n" -v phone="${phone_of[$n]}" -v alias="A$n" '
-    NR == 10 { printf "%s\r\n", name; next }
-    NR == 11 { printf "%s\r\n", city; next }
-    NR == 12 { printf "%s\r\n", phone; next }
-    NR == 36 { printf "%s\r\n", alias; next }
-    { print }' "$testdata/door/DOOR.SYS" >"$node/runs/D$n.SYS"
+  caller_drop_file "CALLER $n" "CITY $n" "${phone_of[$n]}" "A$n" <"$testdata/door/DOOR.SYS" \
+    >"$node/runs/D$n.SYS"
   local flag=N
   [ $((n % 3)) -eq 0 ] && flag=Y
   door_configuration "runs\\D$n.SYS" "runs\\N$n.TXT" LOCKOUT.TXT "$flag" >"$node/runs/C$n.CFG"

@@ -8,22 +8,16 @@
 set -euo pipefail
 door=$1 wine=$2 prefix=$3 testdata=$4 rounds=${5:-100}
 at_once=8 phone=555-777-0001
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+. "$(dirname "$0")/lib.sh"
+wine_environment "$prefix"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-race.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Node n's drop file and configuration in NODE: its own caller, the shared phone.
 prepare() {
   local node=$1 n=$2
-  awk -v name="CALLER $n" -v city="CITY $n" -v phone="$phone" -v alias="A$n" '
-    NR == 10 { printf "%s\r\n", name; next }
-    NR == 11 { printf "%s\r\n", city; next }
-    NR == 12 { printf "%s\r\n", phone; next }
-    NR == 36 { printf "%s\r\n", alias; next }
-    { print }' "$testdata/door/DOOR.SYS" >"$node/D$n.SYS"
-  printf '%s\r\n' "D$n.SYS" "N$n.TXT" L.TXT "" N "" "" >"$node/C$n.CFG"
+  caller_drop_file "CALLER $n" "CITY $n" "$phone" "A$n" <"$testdata/door/DOOR.SYS" >"$node/D$n.SYS"
+  door_configuration "D$n.SYS" "N$n.TXT" L.TXT N >"$node/C$n.CFG"
 }
 
 twice=0 let_through=0 collided=0 others=0
