@@ -58,6 +58,7 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 mount -t proc proc /proc; mount -t sysfs sys /sys; mount -t devtmpfs dev /dev 2>/dev/null
 mkdir -p /dev/pts /dev/shm; mount -t devpts devpts /dev/pts; mount -t tmpfs tmpfs /dev/shm
 for d in /run /var/lib/nfs /var/tmp; do mount -t tmpfs tmpfs \$d; done
+mkdir -m 1777 /run/lock  # as a booted system has it
 mount -t hostfs -o $LAB none $LAB
 hostname "\$NODE"; ip link set lo up; ip addr add "\$IP/24" dev vec0; ip link set vec0 up
 K=$KM

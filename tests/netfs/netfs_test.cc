@@ -118,12 +118,6 @@ const Share kNfs4{"NFS v4.2", "/run/v4", true};
 const Share kNfs3{"NFS v3 + lockd", "/run/v3", true};
 const Share kCifs{"CIFS, default mount options", "/run/smb", false};
 
-// How door runs end with two nodes on one machine through one CIFS mount: the server refuses
-// their I/O inside their own lock, or another node's lock outlasts the second they wait.
-bool ends_as_known_on_one_cifs_mount(const std::string& failure) {
-  return failure == "Path/File access error" || failure == "Permission denied";
-}
-
 constexpr const char* kExport = "/run/export";  // the NFS server's local path
 
 // The host's view of a round's folder: the SMB share is a host folder; the NFS export lives in
@@ -225,9 +219,6 @@ struct Figures {
   // two runs going on at once (the same instant on two machines).
   int let_through_after = 0, let_through_at_once = 0;
   int not_ended = 0;  // runs that did not end by themselves with status 0
-  // Runs that stopped as ends_as_known_on_one_cifs_mount says, in the round that expects it:
-  // counted and shown, not failed.
-  int refused_inside_lock = 0;
   std::map<std::string, int> failure_messages;
 };
 
@@ -269,9 +260,11 @@ class NetfsTest : public ::testing::Test {
   }
 
   // Runs every machine's calls at once; `at_once` calls at a time on each machine, or, with a
-  // gap, call i of every machine at the same moment, one gap after call i - 1.
+  // gap, call i of every machine at the same moment, one gap after call i - 1. `before`: shell
+  // commands each machine runs first.
   std::map<std::string, Outcome> run(const std::string& round, const std::vector<Machine>& machines,
-                                     int at_once, std::optional<int> gap_ms = {}) {
+                                     int at_once, std::optional<int> gap_ms = {},
+                                     const std::string& before = "") {
     const std::string out = lab() + "/out/" + round;
     const long long first_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
@@ -279,8 +272,8 @@ class NetfsTest : public ::testing::Test {
                                2000;
     std::vector<std::pair<std::string, std::string>> commands;
     for (const Machine& m : machines) {
-      std::string command = std::string(TWINCATCH_NETFS_CALLER) + " " + door_binary() + " " +
-                            m.folder + " " + out + " " + std::string(1, m.prefix) + " " +
+      std::string command = before + std::string(TWINCATCH_NETFS_CALLER) + " " + door_binary() +
+                            " " + m.folder + " " + out + " " + std::string(1, m.prefix) + " " +
                             std::to_string(m.calls) + " " + std::to_string(at_once);
       if (gap_ms) command += " " + std::to_string(first_ms) + " " + std::to_string(*gap_ms);
       commands.emplace_back(m.guest, command);
@@ -325,7 +318,7 @@ class NetfsTest : public ::testing::Test {
 
   // Compares every run's own output with the shared files; adds a failure for each fault.
   Figures check(const std::vector<Call>& calls, const std::map<std::string, Outcome>& outcomes,
-                const std::map<std::string, std::string>& files, bool refusal_expected = false) {
+                const std::map<std::string, std::string>& files) {
     Figures f;
     std::map<std::string, const Call*> by_key;
     for (const Call& c : calls) by_key[c.key()] = &c;
@@ -363,12 +356,6 @@ class NetfsTest : public ::testing::Test {
           failed.insert(c.key());
           ++f.failure_messages[ended->failure];
           if (ended->failure == "Permission denied") ++f.permission_denied;
-          if (refusal_expected && ends_as_known_on_one_cifs_mount(ended->failure)) {
-            ++f.refused_inside_lock;
-            std::printf("known, not yet mended: %s ended in %s\n%s", c.key().c_str(),
-                        ended->failure.c_str(), o.error.c_str());
-            break;
-          }
           ADD_FAILURE() << c.key() << " ended in a failure: " << ended->failure << "\n" << o.error;
           break;
       }
@@ -482,23 +469,18 @@ class NetfsTest : public ::testing::Test {
         "%s, %s: %d calls (%s) in %.0f s: %d new users, %d caught, %d locked out; "
         "lost records %d, torn lines %d, lines of no run %d, callers let through %d "
         "(%d after the first record, %d at the same instant), runs ending in a failure %d%s, "
-        "other ends %d%s\n",
+        "other ends %d\n",
         share.name.c_str(), round.substr(0, round.find('.')).c_str(), f.calls, who.c_str(),
         seconds_, f.new_users, f.catches, f.lockouts, f.lost, f.torn, f.foreign,
         f.let_through_after + f.let_through_at_once, f.let_through_after, f.let_through_at_once,
-        f.failures, failures.c_str(), f.not_ended,
-        f.refused_inside_lock == 0 ? ""
-                                   : ("; of the failures " + std::to_string(f.refused_inside_lock) +
-                                      " known, not yet mended (two nodes on one CIFS mount)")
-                                         .c_str());
+        f.failures, failures.c_str(), f.not_ended);
     std::fflush(stdout);
   }
 
   // Two clients, and on NFS the server's own node, calling at once with phones drawn from a
   // few: most callers are caught by a record another machine wrote; every third call in
   // lockout mode.
-  void drawn_phones_round(const Share& share, const std::string& round, int at_once,
-                          bool refusal_expected = false) {
+  void drawn_phones_round(const Share& share, const std::string& round, int at_once) {
     std::mt19937 random(kSeed);
     std::uniform_int_distribution<int> phone(0, kPhones - 1);
     std::vector<Machine> machines = {{'A', "a", share.client_mount + "/" + round, kCallsPerClient},
@@ -514,7 +496,7 @@ class NetfsTest : public ::testing::Test {
     prepare(share, round, calls);
     if (HasFatalFailure()) return;
     const auto outcomes = run(round, machines, at_once);
-    const Figures f = check(calls, outcomes, shared_files(share, round), refusal_expected);
+    const Figures f = check(calls, outcomes, shared_files(share, round));
     report(share, round, f, machines);
     EXPECT_GT(f.catches, f.calls / 3) << "too few callers caught for the round to mean much";
   }
@@ -553,14 +535,46 @@ TEST_F(NetfsTest, Nfs3DrawnPhones) { drawn_phones_round(kNfs3, fresh("V3DRAWN"),
 TEST_F(NetfsTest, Nfs3SameInstant) { same_instant_round(kNfs3, fresh("V3SAME"), 40, 300); }
 // One node on each machine: the set-up the README gives for an SMB share.
 TEST_F(NetfsTest, CifsDrawnPhones) { drawn_phones_round(kCifs, fresh("SMBDRAWN"), at_once(1)); }
-// Two nodes on each machine through one CIFS mount: now and then (about one call in 1,000 here)
-// the server refuses a read or write of the register inside the door's own lock (EACCES), and
-// the door stops with "Path/File access error" rather than write where another node's lock
-// is (a retry there was seen to lose a record), or a lock outlasts the second a door waits
-// ("Permission denied"). Not yet mended: those runs are counted and shown; everything else is
-// checked as in every round.
-TEST_F(NetfsTest, CifsTwoNodesOnEachMachine) {
-  drawn_phones_round(kCifs, fresh("SMBTWO"), at_once(2), true);
+// Four nodes on each machine through one CIFS mount. The Linux client gives a new open of a
+// file the server handle of another open with the same flags, and closing one lets the other's
+// lock go; before the doors of one machine took turns with each file, a read or write inside
+// a door's own lock was refused now and then, and a lock left behind outlasted another door's
+// wait.
+TEST_F(NetfsTest, CifsFourNodesOnEachMachine) {
+  drawn_phones_round(kCifs, fresh("SMBFOUR"), at_once(4));
+}
+// The turn is a lock of the machine's own, named after the file: while another program on the
+// machine holds the register's turn, a door there waits its second and gives up without
+// touching the register ("Permission denied"); once the turn is free, the call is recorded.
+TEST_F(NetfsTest, CifsDoorsOfOneMachineTakeTurns) {
+  const std::string round = fresh("SMBTURN");
+  const std::vector<Call> calls = {{'A', 1, caller_for("A1", phone_text(1)), false}};
+  prepare(kCifs, round, calls);
+  if (HasFatalFailure()) return;
+  const std::string numbers = kCifs.client_mount + "/" + round + "/numbers.dat";
+  const std::string hold_the_turn = "T=/run/lock/twincatch-smb-$(printf %x $(stat -c %d " +
+                                    numbers +
+                                    "))-$(printf %x $(stat -c "
+                                    "%i " +
+                                    numbers + ")).lock; flock -x $T sleep 4 & sleep 1; ";
+  const std::vector<Machine> machine = {{'A', "a", kCifs.client_mount + "/" + round, 1}};
+
+  const auto waited = run(round, machine, 1, {}, hold_the_turn);
+  ASSERT_TRUE(waited.contains("A1"));
+  const std::optional<Ended> refused = end_of(calls[0], waited.at("A1").output);
+  ASSERT_TRUE(refused.has_value()) << waited.at("A1").output;
+  EXPECT_EQ(refused->end, End::failed);
+  EXPECT_EQ(refused->failure, "Permission denied");
+  EXPECT_EQ(shared_files(kCifs, round).at("numbers.dat"), "");
+
+  std::this_thread::sleep_for(std::chrono::seconds(4));  // the holder has let go
+  const auto recorded = run(round, machine, 1);
+  ASSERT_TRUE(recorded.contains("A1"));
+  const std::optional<Ended> ended = end_of(calls[0], recorded.at("A1").output);
+  ASSERT_TRUE(ended.has_value()) << recorded.at("A1").output;
+  EXPECT_EQ(ended->end, End::new_user);
+  EXPECT_EQ(stamps_masked(shared_files(kCifs, round).at("numbers.dat")),
+            new_user_record(calls[0].caller, kMaskedStamps));
 }
 TEST_F(NetfsTest, CifsSameInstant) { same_instant_round(kCifs, fresh("SMBSAME"), 40, 300); }
 

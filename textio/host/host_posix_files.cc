@@ -6,7 +6,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,11 +20,10 @@ namespace {
 
 using posix::fd_of;
 using posix::last_error;
+using posix::on_smb_mount;
 
 constexpr char kOnlyDrive = 'C';
 constexpr char kSeparator = '/';
-constexpr unsigned long kCifsMagic = 0xFF534D42;  // statfs f_type of SMB clients' mounts
-constexpr unsigned long kSmb2Magic = 0xFE534D42;
 
 // Closes a file that the caller never gets, keeping the refusal that made it give up.
 Error refuse_closing(int fd, Error error) {
@@ -35,15 +33,6 @@ Error refuse_closing(int fd, Error error) {
 
 bool writable_by_someone(const struct stat& st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-}
-
-// An SMB client turns a flock into the server's byte-range lock on the whole file, which is
-// what a record lock would be, and refuses a second lock of the same file as a conflict.
-bool locks_at_smb_server(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  const auto type = static_cast<unsigned long>(fs.f_type);
-  return type == kCifsMagic || type == kSmb2Magic;
 }
 
 bool is_lock_conflict(int error) {
@@ -61,7 +50,9 @@ Error take_sharing_lock(int fd, bool writes, bool regular_file) {
   do result = ::flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB);
   while (result < 0 && errno == EINTR);
   if (result != 0) return is_lock_conflict(errno) ? kSharingViolation : kLockViolation;
-  if (!regular_file || locks_at_smb_server(fd)) return kSuccess;
+  // An SMB client turns a flock into the server's byte-range lock on the whole file, which is
+  // what a record lock would be, and refuses a second lock of the same file as a conflict.
+  if (!regular_file || on_smb_mount(fd)) return kSuccess;
   struct flock whole {};
   whole.l_type = writes ? F_WRLCK : F_RDLCK;
   whole.l_whence = SEEK_SET;  // from 0 to the end of the file, however far it grows
@@ -81,11 +72,9 @@ Error size_at_server(int fd, std::uint64_t* size) {
   return kSuccess;
 }
 
-}  // namespace
-
-// --- files -----------------------------------------------------------------------------
-
-Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file) {
+// The open and the sharing, for open_file; `st` is what the open file is.
+Error open_and_share(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file,
+                     struct stat* st) {
   int flags = O_CLOEXEC | O_NOCTTY;
   switch (access) {
     case FileAccess::read_only:
@@ -104,16 +93,15 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
   if (fd < 0) return last_error();
 
   const bool writes = access != FileAccess::read_only;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return refuse_closing(fd, last_error());
-  const bool device = S_ISCHR(st.st_mode);
+  if (::fstat(fd, st) != 0) return refuse_closing(fd, last_error());
+  const bool device = S_ISCHR(st->st_mode);
   // DOS refuses a folder as a file, and a read-only file to a writer even when POSIX would let
   // a privileged user through.
-  if (S_ISDIR(st.st_mode)) return refuse_closing(fd, kAccessDenied);
-  if (writes && !device && !writable_by_someone(st)) return refuse_closing(fd, kAccessDenied);
-  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (S_ISDIR(st->st_mode)) return refuse_closing(fd, kAccessDenied);
+  if (writes && !device && !writable_by_someone(*st)) return refuse_closing(fd, kAccessDenied);
+  std::uint64_t size = static_cast<std::uint64_t>(st->st_size);
   if (sharing == Sharing::compatibility && !device) {
-    const bool regular = S_ISREG(st.st_mode);
+    const bool regular = S_ISREG(st->st_mode);
     if (const Error error = take_sharing_lock(fd, writes, regular))
       return refuse_closing(fd, error);
     // Another node may have appended between the open and the lock: the size must be the one
@@ -126,6 +114,48 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
   file->character_device = device;
   file->terminal = device && ::isatty(fd) == 1;
   file->size = size;
+  return kSuccess;
+}
+
+}  // namespace
+
+// --- files -----------------------------------------------------------------------------
+
+Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file) {
+  if (sharing != Sharing::compatibility) {
+    struct stat st {};
+    return open_and_share(path, access, sharing, file, &st);
+  }
+  // On an SMB share, this machine's turn with the file comes before its open (host_posix_turns.cc).
+  struct stat named {};
+  int turn = -1;
+  if (::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && on_smb_mount(path)) {
+    if (const Error error = posix::take_turn(named, &turn)) return error;
+  }
+  struct stat opened {};
+  const Error error = open_and_share(path, access, sharing, file, &opened);
+  if (error != kSuccess) {
+    if (turn >= 0) ::close(turn);
+    return error;
+  }
+  const int fd = fd_of(file->handle);
+  const bool needs_turn = S_ISREG(opened.st_mode) && on_smb_mount(fd);
+  const bool turn_fits =
+      turn >= 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  if (needs_turn && !turn_fits) {
+    // Made or replaced after the look: it is opened again, in its turn.
+    ::close(fd);
+    if (turn >= 0) ::close(turn);
+    *file = OpenFile{};
+    return kSharingViolation;
+  }
+  if (turn >= 0) {
+    if (needs_turn) {
+      posix::keep_turn(fd, turn);
+    } else {
+      ::close(turn);
+    }
+  }
   return kSuccess;
 }
 
@@ -197,7 +227,12 @@ Error truncate_file(Handle handle, std::uint64_t length) {
 
 Error close_file(Handle handle) {
   // Linux frees the descriptor even when close reports an error: never close it twice.
-  return ::close(fd_of(handle)) == 0 || errno == EINTR ? kSuccess : last_error();
+  const int fd = fd_of(handle);
+  const int result = ::close(fd);
+  const int error = errno;
+  // Only once the file is closed may another door of this machine open it.
+  posix::end_turn_after_close(fd);
+  return result == 0 || error == EINTR ? kSuccess : error_from_errno(error);
 }
 
 // --- folders, drives and devices -------------------------------------------------------

@@ -1,9 +1,11 @@
 #pragma once
 // Inside the POSIX host only: what its files share.
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
+#include <string>
 
 #include "textio/host/host.h"
 #include "textio/host/host_posix_errors.h"
@@ -21,5 +23,17 @@ inline void pause_milliseconds(long milliseconds) {
   while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
 }
+
+// Whether a file lies on an SMB client's mount, by its open descriptor or its path.
+bool on_smb_mount(int fd);
+bool on_smb_mount(const std::string& path);
+
+// This machine's turn with the file `file` names, for a door that is about to open it on an SMB
+// share (host_posix_turns.cc): a local lock, taken without waiting. kSharingViolation while
+// another door of this machine has its turn.
+Error take_turn(const struct stat& file, int* lock);
+// The turn goes with the open file `file` from now on, and ends once it has been closed.
+void keep_turn(int file, int lock);
+void end_turn_after_close(int file);
 
 }  // namespace textio::host::posix
