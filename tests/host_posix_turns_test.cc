@@ -27,7 +27,10 @@ struct stat file_named(unsigned long long inode) {
 }
 
 std::string turn_file_of(const struct stat& st) {
-  const char* folder = ::access("/run/lock", F_OK) == 0 ? "/run/lock" : "/tmp";
+  struct stat lock_folder {};
+  const bool open_to_all = ::stat("/run/lock", &lock_folder) == 0 &&
+                           (lock_folder.st_mode & 01777) == 01777;
+  const char* folder = open_to_all ? "/run/lock" : "/tmp";
   char name[96];
   std::snprintf(name, sizeof name, "%s/twincatch-smb-%llx-%llx.lock", folder,
                 static_cast<unsigned long long>(st.st_dev),

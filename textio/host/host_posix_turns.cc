@@ -26,8 +26,9 @@ namespace {
 constexpr unsigned long kCifsMagic = 0xFF534D42;  // statfs f_type of SMB clients' mounts
 constexpr unsigned long kSmb2Magic = 0xFE534D42;
 
-// Where the turns are kept: the machine's lock folder, else its temporary folder. Both are
-// local and open to every user; every door on the machine picks the same one.
+// Where the turns are kept: the machine's lock folder where every user may make files in it
+// (Debian's), else the temporary folder. Both are local; the choice hangs on the folder alone,
+// so that doors of every user on the machine make the same one.
 constexpr const char* kTurnFolders[] = {"/run/lock", "/tmp"};
 constexpr mode_t kTurnMode = 0644;  // read access is all a flock needs, for every user
 
@@ -36,9 +37,11 @@ bool is_smb(const struct statfs& fs) {
   return type == kCifsMagic || type == kSmb2Magic;
 }
 
-bool is_folder(const char* path) {
+// A folder where every user may make files and only remove their own.
+bool is_open_to_all(const char* path) {
   struct stat st {};
-  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0777 &&
+         (st.st_mode & S_ISVTX) != 0;
 }
 
 // The open file each turn goes with.
@@ -83,12 +86,12 @@ Error take_turn(const struct stat& file, int* lock) {
   *lock = -1;
   const char* folder = nullptr;
   for (const char* candidate : kTurnFolders) {
-    if (is_folder(candidate)) {
+    if (is_open_to_all(candidate)) {
       folder = candidate;
       break;
     }
   }
-  if (folder == nullptr) return kPathNotFound;
+  if (folder == nullptr) return kAccessDenied;
   char name[96];
   std::snprintf(name, sizeof name, "%s/twincatch-smb-%llx-%llx.lock", folder,
                 static_cast<unsigned long long>(file.st_dev),
