@@ -72,36 +72,31 @@ Error size_at_server(int fd, std::uint64_t* size) {
   return kSuccess;
 }
 
-// The open and the sharing, for open_file; `st` is what the open file is.
-Error open_and_share(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file,
-                     struct stat* st) {
-  int flags = O_CLOEXEC | O_NOCTTY;
+int open_flags(FileAccess access) {
+  const int flags = O_CLOEXEC | O_NOCTTY;
   switch (access) {
     case FileAccess::read_only:
-      flags |= O_RDONLY;
-      break;
+      return flags | O_RDONLY;
     case FileAccess::write_only:
-      flags |= O_WRONLY;
-      break;
+      return flags | O_WRONLY;
     case FileAccess::read_write:
-      flags |= O_RDWR;
-      break;
+      return flags | O_RDWR;
   }
-  int fd;
-  do fd = ::open(path.c_str(), flags);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return last_error();
+  return flags | O_RDONLY;
+}
 
+// What open_file does once the file is open as `fd` (`st` its fstat): the refusals of DOS and
+// the sharing. On a refusal the file is closed.
+Error share(int fd, const struct stat& st, FileAccess access, Sharing sharing, OpenFile* file) {
   const bool writes = access != FileAccess::read_only;
-  if (::fstat(fd, st) != 0) return refuse_closing(fd, last_error());
-  const bool device = S_ISCHR(st->st_mode);
+  const bool device = S_ISCHR(st.st_mode);
   // DOS refuses a folder as a file, and a read-only file to a writer even when POSIX would let
   // a privileged user through.
-  if (S_ISDIR(st->st_mode)) return refuse_closing(fd, kAccessDenied);
-  if (writes && !device && !writable_by_someone(*st)) return refuse_closing(fd, kAccessDenied);
-  std::uint64_t size = static_cast<std::uint64_t>(st->st_size);
+  if (S_ISDIR(st.st_mode)) return refuse_closing(fd, kAccessDenied);
+  if (writes && !device && !writable_by_someone(st)) return refuse_closing(fd, kAccessDenied);
+  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (sharing == Sharing::compatibility && !device) {
-    const bool regular = S_ISREG(st->st_mode);
+    const bool regular = S_ISREG(st.st_mode);
     if (const Error error = take_sharing_lock(fd, writes, regular))
       return refuse_closing(fd, error);
     // Another node may have appended between the open and the lock: the size must be the one
@@ -117,46 +112,45 @@ Error open_and_share(const std::string& path, FileAccess access, Sharing sharing
   return kSuccess;
 }
 
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 }  // namespace
 
 // --- files -----------------------------------------------------------------------------
 
 Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file) {
-  if (sharing != Sharing::compatibility) {
-    struct stat st {};
-    return open_and_share(path, access, sharing, file, &st);
-  }
   // On an SMB share, this machine's turn with the file comes before its open (host_posix_turns.cc).
   struct stat named {};
   int turn = -1;
-  if (::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && on_smb_mount(path)) {
+  const bool takes_turns = sharing == Sharing::compatibility;
+  if (takes_turns && ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+      on_smb_mount(path)) {
     if (const Error error = posix::take_turn(named, &turn)) return error;
   }
+  int fd;
+  do fd = ::open(path.c_str(), open_flags(access));
+  while (fd < 0 && errno == EINTR);
   struct stat opened {};
-  const Error error = open_and_share(path, access, sharing, file, &opened);
-  if (error != kSuccess) {
-    if (turn >= 0) ::close(turn);
-    return error;
+  Error error = fd < 0 ? last_error() : kSuccess;
+  if (fd >= 0 && ::fstat(fd, &opened) != 0) error = refuse_closing(fd, last_error());
+  if (error == kSuccess && takes_turns && S_ISREG(opened.st_mode) &&
+      !(turn >= 0 && same_file(named, opened)) && on_smb_mount(fd)) {
+    // Made or replaced after the look, the file was opened out of its turn: it is closed in its
+    // turn, then opened again.
+    posix::close_in_turn(fd, opened);
+    error = kSharingViolation;
   }
-  const int fd = fd_of(file->handle);
-  const bool needs_turn = S_ISREG(opened.st_mode) && on_smb_mount(fd);
-  const bool turn_fits =
-      turn >= 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-  if (needs_turn && !turn_fits) {
-    // Made or replaced after the look: it is opened again, in its turn.
-    ::close(fd);
-    if (turn >= 0) ::close(turn);
-    *file = OpenFile{};
-    return kSharingViolation;
-  }
+  if (error == kSuccess) error = share(fd, opened, access, sharing, file);
   if (turn >= 0) {
-    if (needs_turn) {
+    if (error == kSuccess) {
       posix::keep_turn(fd, turn);
     } else {
-      ::close(turn);
+      ::close(turn);  // after the file, which share() has closed
     }
   }
-  return kSuccess;
+  return error;
 }
 
 Error create_file(const std::string& path) {

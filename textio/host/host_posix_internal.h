@@ -35,5 +35,8 @@ Error take_turn(const struct stat& file, int* lock);
 // The turn goes with the open file `file` from now on, and ends once it has been closed.
 void keep_turn(int file, int lock);
 void end_turn_after_close(int file);
+// Closes `file`, opened out of its turn, once its turn has come (or a second has gone by), and
+// lets the turn go.
+void close_in_turn(int file, const struct stat& st);
 
 }  // namespace textio::host::posix

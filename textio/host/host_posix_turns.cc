@@ -31,6 +31,9 @@ constexpr unsigned long kSmb2Magic = 0xFE534D42;
 // so that doors of every user on the machine make the same one.
 constexpr const char* kTurnFolders[] = {"/run/lock", "/tmp"};
 constexpr mode_t kTurnMode = 0644;  // read access is all a flock needs, for every user
+// How long a file opened out of its turn waits for it before it is closed anyway.
+constexpr int kStrayCloseTries = 100;
+constexpr long kStrayClosePauseMilliseconds = 10;
 
 bool is_smb(const struct statfs& fs) {
   const auto type = static_cast<unsigned long>(fs.f_type);
@@ -120,6 +123,16 @@ void end_turn_after_close(int file) {
       return;
     }
   }
+}
+
+void close_in_turn(int file, const struct stat& st) {
+  int lock = -1;
+  for (int tries = 0; tries < kStrayCloseTries; ++tries) {
+    if (take_turn(st, &lock) != kSharingViolation) break;
+    pause_milliseconds(kStrayClosePauseMilliseconds);
+  }
+  ::close(file);
+  if (lock >= 0) ::close(lock);
 }
 
 }  // namespace textio::host::posix
