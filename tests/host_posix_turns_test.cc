@@ -28,8 +28,8 @@ struct stat file_named(unsigned long long inode) {
 
 std::string turn_file_of(const struct stat& st) {
   struct stat lock_folder {};
-  const bool open_to_all = ::stat("/run/lock", &lock_folder) == 0 &&
-                           (lock_folder.st_mode & 01777) == 01777;
+  const bool open_to_all =
+      ::stat("/run/lock", &lock_folder) == 0 && (lock_folder.st_mode & 01777) == 01777;
   const char* folder = open_to_all ? "/run/lock" : "/tmp";
   char name[96];
   std::snprintf(name, sizeof name, "%s/twincatch-smb-%llx-%llx.lock", folder,
@@ -83,6 +83,10 @@ TEST_F(TurnsTest, OneDoorAtATimeUntilTheFileIsClosed) {
   EXPECT_EQ(turn_in_child(file(2)), kSuccess) << "another file's turn is its own";
   end_turn_after_close(open_file);
   EXPECT_EQ(turn_in_child(numbers), kSuccess) << "the turn ends with the close";
+  // While no door runs, the turn files may be removed: the next door makes its own again.
+  ASSERT_EQ(::unlink(turn_file_of(numbers).c_str()), 0);
+  EXPECT_EQ(turn_in_child(numbers), kSuccess);
+  EXPECT_EQ(::access(turn_file_of(numbers).c_str(), F_OK), 0);
 }
 
 TEST_F(TurnsTest, ADoorOfAnotherUserTakesItsTurnOnTheSameFile) {

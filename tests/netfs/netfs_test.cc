@@ -477,6 +477,27 @@ class NetfsTest : public ::testing::Test {
     std::fflush(stdout);
   }
 
+  // One new user's call on guest a over CIFS, after the shell commands `before`: "a new user",
+  // "caught", or the message of the failure it ended in.
+  std::string one_call_on_a(const std::string& round, const Call& call,
+                            const std::string& before = "") {
+    const std::vector<Machine> machine = {{'A', "a", kCifs.client_mount + "/" + round, 1}};
+    const auto outcomes = run(round, machine, 1, {}, before);
+    const auto outcome = outcomes.find(call.key());
+    if (outcome == outcomes.end()) return "no run";
+    const std::optional<Ended> ended = end_of(call, outcome->second.output);
+    if (!ended) return "an end of no kind: " + outcome->second.output;
+    switch (ended->end) {
+      case End::new_user:
+        return "a new user";
+      case End::caught:
+        return "caught";
+      case End::failed:
+        return ended->failure;
+    }
+    return "";
+  }
+
   // Two clients, and on NFS the server's own node, calling at once with phones drawn from a
   // few: most callers are caught by a record another machine wrote; every third call in
   // lockout mode.
@@ -548,8 +569,8 @@ TEST_F(NetfsTest, CifsFourNodesOnEachMachine) {
 // touching the register ("Permission denied"); once the turn is free, the call is recorded.
 TEST_F(NetfsTest, CifsDoorsOfOneMachineTakeTurns) {
   const std::string round = fresh("SMBTURN");
-  const std::vector<Call> calls = {{'A', 1, caller_for("A1", phone_text(1)), false}};
-  prepare(kCifs, round, calls);
+  const Call call{'A', 1, caller_for("A1", phone_text(1)), false};
+  prepare(kCifs, round, {call});
   if (HasFatalFailure()) return;
   const std::string numbers = kCifs.client_mount + "/" + round + "/numbers.dat";
   const std::string hold_the_turn = "T=/run/lock/twincatch-smb-$(printf %x $(stat -c %d " +
@@ -557,24 +578,32 @@ TEST_F(NetfsTest, CifsDoorsOfOneMachineTakeTurns) {
                                     "))-$(printf %x $(stat -c "
                                     "%i " +
                                     numbers + ")).lock; flock -x $T sleep 4 & sleep 1; ";
-  const std::vector<Machine> machine = {{'A', "a", kCifs.client_mount + "/" + round, 1}};
-
-  const auto waited = run(round, machine, 1, {}, hold_the_turn);
-  ASSERT_TRUE(waited.contains("A1"));
-  const std::optional<Ended> refused = end_of(calls[0], waited.at("A1").output);
-  ASSERT_TRUE(refused.has_value()) << waited.at("A1").output;
-  EXPECT_EQ(refused->end, End::failed);
-  EXPECT_EQ(refused->failure, "Permission denied");
+  EXPECT_EQ(one_call_on_a(round, call, hold_the_turn), "Permission denied");
   EXPECT_EQ(shared_files(kCifs, round).at("numbers.dat"), "");
 
   std::this_thread::sleep_for(std::chrono::seconds(4));  // the holder has let go
-  const auto recorded = run(round, machine, 1);
-  ASSERT_TRUE(recorded.contains("A1"));
-  const std::optional<Ended> ended = end_of(calls[0], recorded.at("A1").output);
-  ASSERT_TRUE(ended.has_value()) << recorded.at("A1").output;
-  EXPECT_EQ(ended->end, End::new_user);
+  EXPECT_EQ(one_call_on_a(round, call), "a new user");
   EXPECT_EQ(stamps_masked(shared_files(kCifs, round).at("numbers.dat")),
-            new_user_record(calls[0].caller, kMaskedStamps));
+            new_user_record(call.caller, kMaskedStamps));
+}
+// Where the machine has no folder for its turns (here /run/lock not open to every user, and the
+// guest's /tmp, the host's, read-only), the door stops without touching the register; with
+// /run/lock open to every user again, the call is recorded.
+TEST_F(NetfsTest, CifsADoorWithoutItsTurnStops) {
+  const std::string round = fresh("SMBNOTURN");
+  const Call call{'A', 1, caller_for("A1", phone_text(1)), false};
+  prepare(kCifs, round, {call});
+  if (HasFatalFailure()) return;
+  struct OpenAgain {
+    ~OpenAgain() { run_in_guests({{"a", "chmod 1777 /run/lock"}}); }
+  } open_again;
+  EXPECT_EQ(one_call_on_a(round, call, "chmod 0755 /run/lock; "), "Path/File access error");
+  EXPECT_EQ(shared_files(kCifs, round).at("numbers.dat"), "");
+
+  ASSERT_TRUE(run_in_guests({{"a", "chmod 1777 /run/lock"}}));
+  EXPECT_EQ(one_call_on_a(round, call), "a new user");
+  EXPECT_EQ(stamps_masked(shared_files(kCifs, round).at("numbers.dat")),
+            new_user_record(call.caller, kMaskedStamps));
 }
 TEST_F(NetfsTest, CifsSameInstant) { same_instant_round(kCifs, fresh("SMBSAME"), 40, 300); }
 

@@ -30,7 +30,7 @@ bool on_smb_mount(const std::string& path);
 
 // This machine's turn with the file `file` names, for a door that is about to open it on an SMB
 // share (host_posix_turns.cc): a local lock, taken without waiting. kSharingViolation while
-// another door of this machine has its turn.
+// another door of this machine has its turn; kAccessDenied when no turn file can be had.
 Error take_turn(const struct stat& file, int* lock);
 // The turn goes with the open file `file` from now on, and ends once it has been closed.
 void keep_turn(int file, int lock);

@@ -99,15 +99,16 @@ Error take_turn(const struct stat& file, int* lock) {
   std::snprintf(name, sizeof name, "%s/twincatch-smb-%llx-%llx.lock", folder,
                 static_cast<unsigned long long>(file.st_dev),
                 static_cast<unsigned long long>(file.st_ino));
+  // Whatever keeps the door from its turn file, it may not use the file it was opening.
   const int fd = open_turn_file(name);
-  if (fd < 0) return last_error();
+  if (fd < 0) return kAccessDenied;
   int result;
   do result = ::flock(fd, LOCK_EX | LOCK_NB);
   while (result < 0 && errno == EINTR);
   if (result != 0) {
     const int error = errno;
     ::close(fd);
-    return error == EWOULDBLOCK ? kSharingViolation : error_from_errno(error);
+    return error == EWOULDBLOCK ? kSharingViolation : kAccessDenied;
   }
   *lock = fd;
   return kSuccess;
