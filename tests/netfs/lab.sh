@@ -126,6 +126,43 @@ wait_for() {
       [ $tries -gt $((seconds * 5)) ] && { echo "lab: $f did not appear" >&2; return 1; }
     done
   done
+  return 0
+}
+
+# Says which step of up failed, with what the step's own tools logged where they log.
+failed() {
+  echo "lab: $1 failed" >&2
+  shift
+  local f
+  for f in "$@"; do
+    [ -s "$f" ] && { echo "--- the end of $f:" >&2; tail -n 20 "$f" >&2; }
+  done
+  return 1
+}
+
+# Waits until the namespace's process has left this one's network namespace, at most 10 s:
+# until then, ns would run its commands on this machine's own network.
+wait_for_namespace() {
+  local pid=$1 tries=0
+  until [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] &&
+    [ -n "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" ]; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && return 1
+  done
+  return 0
+}
+
+# Waits until smbd takes connections on the bridge, at most 20 s.
+wait_for_smbd() {
+  local tries=0
+  until ns bash -c 'exec 3<>/dev/tcp/10.77.0.1/445' 2>/dev/null; do
+    sleep 0.2
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && { echo "lab: smbd takes no connection on 10.77.0.1:445" >&2; return 1; }
+  done
+  return 0
 }
 
 up() {
@@ -134,24 +171,31 @@ up() {
   KM=/usr/lib/uml/modules/$uml/kernel
   [ -d "$KM" ] || { echo "lab: no UML kernel modules in /usr/lib/uml/modules" >&2; return 1; }
   write_files
-  unshare -n sleep infinity </dev/null >/dev/null 2>&1 &
+  unshare -n sleep infinity </dev/null >"$LAB/unshare.log" 2>&1 &
   echo $! >"$LAB/nspid"
-  sleep 0.3  # unshare execs sleep: the same process id
-  ns ip link set lo up && ns ip link add br0 type bridge || return 1
+  wait_for_namespace "$(cat "$LAB/nspid")" ||
+    failed "making the network namespace (unshare -n)" "$LAB/unshare.log" || return 1
+  ns ip link set lo up && ns ip link add br0 type bridge || failed "making the bridge" || return 1
   for n in tapa tapb taps; do
     ns ip tuntap add dev $n mode tap && ns ip link set $n master br0 && ns ip link set $n up ||
-      return 1
+      failed "making the tap device $n" || return 1
   done
-  ns ip addr add 10.77.0.1/24 dev br0 && ns ip link set br0 up || return 1
+  ns ip addr add 10.77.0.1/24 dev br0 && ns ip link set br0 up ||
+    failed "giving the bridge its address" || return 1
   # smbd's replies leave the host as segments of up to 64 KiB, which the guests' tap network
   # takes only slowly (a read of 8 KB took 1.5 s, of one packet 20 ms): one packet at a time.
-  ns ip link set dev br0 gso_max_size 1500 || return 1
+  ns ip link set dev br0 gso_max_size 1500 || failed "setting the bridge's gso_max_size" ||
+    return 1
   boot a 10.77.0.11 tapa
   boot b 10.77.0.12 tapb
   boot s 10.77.0.20 taps
-  printf 'secret\nsecret\n' | smbpasswd -c "$LAB/smb/smb.conf" -s -a root >/dev/null || return 1
-  ns smbd -s "$LAB/smb/smb.conf" -D || return 1
-  wait_for 120 "$LAB"/ctl/{a,b,s}/state || return 1
+  # smbpasswd and smbd write their errors to the log files that smb.conf names.
+  printf 'secret\nsecret\n' | smbpasswd -c "$LAB/smb/smb.conf" -s -a root >/dev/null ||
+    failed "adding the SMB user (smbpasswd)" "$LAB"/smb/log/log.* || return 1
+  ns smbd -s "$LAB/smb/smb.conf" -D && wait_for_smbd ||
+    failed "starting smbd" "$LAB"/smb/log/log.* || return 1
+  wait_for 120 "$LAB"/ctl/{a,b,s}/state ||
+    failed "booting the guests" "$LAB"/{a,b,s}.log || return 1
   g s 'set -e
     mkdir -p /run/export && mount -t tmpfs -o size=256m tmpfs /run/export
     chmod 1777 /run/export
@@ -162,35 +206,43 @@ up() {
     echo 15 > /proc/fs/nfsd/nfsv4leasetime; echo 15 > /proc/fs/nfsd/nfsv4gracetime
     echo 15 > /proc/sys/fs/nfs/nlm_grace_period
     exportfs -o rw,no_root_squash,fsid=0,insecure,no_subtree_check,sync "*:/run/export"
-    rpc.mountd 2>/dev/null; rpc.nfsd 8' || return 1
+    rpc.mountd 2>/dev/null; rpc.nfsd 8' || failed "starting the NFS server in guest s" ||
+    return 1
   for n in a b; do
     g $n 'set -e
       mkdir -p /run/v4 /run/v3 /run/smb
       mount -t nfs4 -o vers=4.2 10.77.0.20:/ /run/v4
       mount -t nfs -o vers=3 10.77.0.20:/run/export /run/v3
       mount -t cifs -o username=root,password=secret,vers=3.1.1 //10.77.0.1/share /run/smb
-      grep -E " (nfs4?|cifs) " /proc/mounts | cut -d" " -f1-4' || return 1
+      grep -E " (nfs4?|cifs) " /proc/mounts | cut -d" " -f1-4' ||
+      failed "mounting the shares in guest $n" "$LAB"/smb/log/log.* || return 1
   done
   date +%s >"$LAB/up-at"
 }
 
-# The process id of a guest's kernel, as it wrote it; empty when there is none.
-guest_pid() { cat "$LAB/umltmp/$1/pid" 2>/dev/null; }
+# Every process of this lab's guests, their kernels' helpers and a guest still being started
+# among them: each names this lab's folder for the guests.
+guest_processes() { pgrep -f "uml_dir=$LAB/umltmp " >/dev/null; }
 
 down() {
-  local n pid i
+  local n i halting= quiet=0
   LAB_WAIT=20
   for n in a b; do
     [ -e "$LAB/ctl/$n/state" ] && g $n 'umount -f -l /run/v4 /run/v3 /run/smb' >/dev/null 2>&1
   done
   [ -e "$LAB/ctl/s/state" ] && g s 'rpc.nfsd 0; exportfs -ua; umount /proc/fs/nfsd' >/dev/null 2>&1
-  for n in $GUESTS; do [ -d "$LAB/ctl/$n" ] && touch "$LAB/ctl/$n/halt"; done
   for n in $GUESTS; do
-    pid=$(guest_pid $n)
-    [ -n "$pid" ] || continue
-    for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-    # A guest that did not halt: its kernel and helper processes share its process group.
-    kill -0 "$pid" 2>/dev/null && kill -KILL -- "-$pid" 2>/dev/null
+    [ -e "$LAB/ctl/$n/state" ] && touch "$LAB/ctl/$n/halt" && halting=yes
+  done
+  if [ -n "$halting" ]; then
+    for i in $(seq 50); do guest_processes || break; sleep 0.2; done
+  fi
+  # What did not halt, or was still booting, is killed: until none has been seen for a second,
+  # for a guest that up started just before it stopped may not have its kernel's name yet.
+  for i in $(seq 50); do
+    if pkill -KILL -f "uml_dir=$LAB/umltmp "; then quiet=0; else quiet=$((quiet + 1)); fi
+    [ $quiet -ge 5 ] && break
+    sleep 0.2
   done
   [ -f "$LAB/smb/run/smbd.pid" ] && kill "$(cat "$LAB/smb/run/smbd.pid")" 2>/dev/null
   sleep 0.5
