@@ -526,6 +526,16 @@ std::vector<AdviceCase> advice_cases() {
       host_writes_dashed_phone("drop-phone-blanks"),
       host_writes_dashed_phone("drop-phone-none"),
       host_writes_dashed_phone("drop-phone-empty"),
+      // The records of the phones written without dashes are removed once the host writes them
+      // with dashes: their caller is then recorded on the next call and caught on the one after.
+      {.board = "register-dead-records",
+       .finding = "the door wrote for a home phone that is not 12 characters",
+       .callers = {{"512-555-0101", "is caught by numbers.dat:2"}},
+       .action = "have the host write home phones as nnn-nnn-nnnn; the records can then be "
+                 "removed",
+       .edit = std::string(kHostWritesDashedPhone) + " && sed -i 2,4d numbers.dat",
+       .verdict = "home phone \"512-555-0101\" is a new user",
+       .door_runs = true},
       {"config-byte-order-mark",
        "saved as UTF-8 with a byte-order mark",
        {{"214-555-0134", "is a new user"}}},

@@ -156,6 +156,14 @@ advised register-placeholder "looks like a placeholder" "(open it in Notepad and
 sed -i 3d "$node/numbers.dat"
 mended register-placeholder "placeholder" 000-000-0000 "is a new user"
 
+# Records of phones the host wrote without dashes: once it writes them as advised, the records
+# are deleted in Notepad, and the host's caller is a new user, whom the next call records.
+advised register-dead-records "not 12 characters" \
+  "have the host write home phones as nnn-nnn-nnnn; the records can then be removed"
+sed -i '12s/.*/512-555-0101\r/' "$node/DOOR.SYS"
+sed -i 2,4d "$node/numbers.dat"
+mended register-dead-records "not 12 characters" 512-555-0101 "is a new user"
+
 # A register line too long for the door's reader, after an empty line: Notepad ends the lines
 # and the two lines go.
 board register-line-too-long
