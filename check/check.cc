@@ -150,11 +150,14 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
   const bool read_only_system = refusal == kReadOnlyFileSystem;
   const std::string stops =
       read_only_system ? "\"Permission denied\"" : "\"Path/File access error\"";
+  // Neither a mode nor a new file mends a file system mounted read-only.
+  const std::string remount =
+      "mount the file system for writing, or keep the door's files on one that is";
   if (place.exists()) {
     const std::optional<std::string> owner = textio::other_owner(place.place);
     std::string action;
     if (read_only_system) {
-      action = "mount the file system for writing, or keep the door's files on one that is";
+      action = remount;
     } else if (owner) {
       action = "let the user the door runs as own it (" +
                give_to_user(place.place.host_path, textio::acting_user_name()) + ")";
@@ -175,7 +178,9 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
              std::string(role) + " does not exist and its folder is " +
                  (read_only_system ? "on a read-only file system" : "not writable") +
                  ", so the door cannot create " + place.shown() + ": it stops with " + stops,
-             "make the folder writable for the user the door runs as, or create the file");
+             read_only_system
+                 ? remount
+                 : "make the folder writable for the user the door runs as, or create the file");
 }
 
 // A file the door creates under the name it resolves to: a last part longer than 8.3 is cut.

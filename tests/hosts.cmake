@@ -31,5 +31,8 @@ set_tests_properties(hosts.sysop_build PROPERTIES TIMEOUT 600)
 # The folder-path limit the README gives: that many characters work, one more does not.
 twincatch_host_test(path_limit ${CMAKE_CURRENT_SOURCE_DIR}/path_limit_test.sh
   ${PROJECT_SOURCE_DIR}/README.md $<TARGET_FILE:twincatch>)
+# A board on a read-only mount, and the check's advice for it taken; skipped (77) without root.
+twincatch_host_test(read_only_mount ${TWINCATCH_HOSTS_TESTS}/read_only_mount_test.sh)
+set_tests_properties(hosts.read_only_mount PROPERTIES SKIP_RETURN_CODE 77)
 # The commands the README and the man page give, run as given.
 twincatch_host_test(docs ${TWINCATCH_HOSTS_TESTS}/docs_test.sh)
