@@ -115,18 +115,24 @@ boot() {  # boot NODE IP TAP
     </dev/null >"$LAB/$1.log" 2>&1 &
 }
 
-# Waits until every file named exists, at most $1 seconds.
+# Runs the command given every 0.2 s until it succeeds, at most $1 seconds; 1 if it never did.
+wait_until() {
+  local tries=$(($1 * 5))
+  shift
+  until "$@" 2>/dev/null; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || return 1
+    sleep 0.2
+  done
+}
+
+# Waits until every file named exists, at most $1 seconds for each.
 wait_for() {
-  local seconds=$1 f tries=0
+  local seconds=$1 f
   shift
   for f in "$@"; do
-    until [ -e "$f" ]; do
-      sleep 0.2
-      tries=$((tries + 1))
-      [ $tries -gt $((seconds * 5)) ] && { echo "lab: $f did not appear" >&2; return 1; }
-    done
+    wait_until "$seconds" test -e "$f" || { echo "lab: $f did not appear" >&2; return 1; }
   done
-  return 0
 }
 
 # Says which step of up failed, with what the step's own tools logged where they log.
@@ -140,29 +146,11 @@ failed() {
   return 1
 }
 
-# Waits until the namespace's process has left this one's network namespace, at most 10 s:
-# until then, ns would run its commands on this machine's own network.
-wait_for_namespace() {
-  local pid=$1 tries=0
-  until [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ] &&
-    [ -n "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" ]; do
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-    tries=$((tries + 1))
-    [ $tries -gt 100 ] && return 1
-  done
-  return 0
-}
-
-# Waits until smbd takes connections on the bridge, at most 20 s.
-wait_for_smbd() {
-  local tries=0
-  until ns bash -c 'exec 3<>/dev/tcp/10.77.0.1/445' 2>/dev/null; do
-    sleep 0.2
-    tries=$((tries + 1))
-    [ $tries -gt 100 ] && { echo "lab: smbd takes no connection on 10.77.0.1:445" >&2; return 1; }
-  done
-  return 0
+# Whether process $1 has left this one's network namespace: until then, ns would run its
+# commands on this machine's own network.
+in_a_namespace_of_its_own() {
+  local its
+  its=$(readlink "/proc/$1/ns/net") && [ "$its" != "$(readlink /proc/self/ns/net)" ]
 }
 
 up() {
@@ -173,7 +161,7 @@ up() {
   write_files
   unshare -n sleep infinity </dev/null >"$LAB/unshare.log" 2>&1 &
   echo $! >"$LAB/nspid"
-  wait_for_namespace "$(cat "$LAB/nspid")" ||
+  wait_until 10 in_a_namespace_of_its_own "$(cat "$LAB/nspid")" ||
     failed "making the network namespace (unshare -n)" "$LAB/unshare.log" || return 1
   ns ip link set lo up && ns ip link add br0 type bridge || failed "making the bridge" || return 1
   for n in tapa tapb taps; do
@@ -192,7 +180,9 @@ up() {
   # smbpasswd and smbd write their errors to the log files that smb.conf names.
   printf 'secret\nsecret\n' | smbpasswd -c "$LAB/smb/smb.conf" -s -a root >/dev/null ||
     failed "adding the SMB user (smbpasswd)" "$LAB"/smb/log/log.* || return 1
-  ns smbd -s "$LAB/smb/smb.conf" -D && wait_for_smbd ||
+  # Until smbd takes connections on the bridge.
+  ns smbd -s "$LAB/smb/smb.conf" -D &&
+    wait_until 20 ns bash -c 'exec 3<>/dev/tcp/10.77.0.1/445' ||
     failed "starting smbd" "$LAB"/smb/log/log.* || return 1
   wait_for 120 "$LAB"/ctl/{a,b,s}/state ||
     failed "booting the guests" "$LAB"/{a,b,s}.log || return 1
