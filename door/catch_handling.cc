@@ -50,6 +50,21 @@ std::string without_macro_marks(std::string_view name) {
 // line on the screen).
 void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""); }
 
+// The sysop hears of the catch in the system log, with where the phone is on file, before the
+// files are written: a catch whose files then fail is still heard of.
+void log_catch(const Caller& caller, const RegisterMatch& match,
+               std::string_view phone_as_written) {
+  std::string line = "caught: \"" + textio::log_safe(caller.user_name) + "\" a.k.a. \"" +
+                     textio::log_safe(caller.alias) + "\" with home phone \"" +
+                     textio::log_safe(phone_as_written) + "\"";
+  if (phone_as_written != caller.home_phone) {
+    line += " (as " + textio::log_safe(caller.home_phone) + ")";
+  }
+  line += " on file at " + textio::log_safe(match.host_path) + ":" +
+          std::to_string(match.line_number) + " \"" + textio::log_safe(match.record_start) + "\"";
+  textio::tell_sysop(line);
+}
+
 // Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
 void append_catch_record(const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kCaughtLogChannel;
@@ -135,6 +150,9 @@ void append_to_lockout_list(std::string_view path, const Caller& caller) {
   textio::write_text_and_end_line(channel, caller.alias);
   const textio::FailureContext list = textio::channel_context(channel);
   textio::close_channel(channel);
+  textio::tell_sysop("locked out: \"" + textio::log_safe(caller.user_name) + "\" and alias \"" +
+                     textio::log_safe(caller.alias) + "\" added to the lockout list \"" +
+                     textio::log_safe(list.name) + "\" (" + textio::log_safe(list.host_path) + ")");
   // The entries stay as they are, since other programs read the list; the sysop is told which
   // of them a host's name filter would take as a pattern.
   warn_of_patterns(list, "user name", caller.user_name);
@@ -143,9 +161,11 @@ void append_to_lockout_list(std::string_view path, const Caller& caller) {
 
 }  // namespace
 
-void handle_catch(const Configuration& configuration, const Caller& caller, const Stamps& stamps) {
+void handle_catch(const Configuration& configuration, const Caller& caller, const Stamps& stamps,
+                  const RegisterMatch& match, std::string_view phone_as_written) {
   textio::write_item(caller.user_name);
   textio::write_item_and_end_line(kCaughtMessage);
+  log_catch(caller, match, phone_as_written);
   append_catch_record(caller, stamps);
   write_notice(configuration.notice_file_path, caller, stamps);
   if (lockout_mode_on(configuration)) {

@@ -260,7 +260,13 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 check "device files: the caller caught" "$(LC_ALL=C grep -c 'already has an account' "$node/out")" 1
-check "device files: nothing on standard error" "$(cat "$node/err")" ""
+# The sysop's line of the catch: every byte that would act in a log or on a terminal escaped,
+# the rest (0xA0, 0xFF) as the name has it.
+check "device files: the catch's line on standard error, the name escaped" \
+  "$(LC_ALL=C cat "$node/err" | bytes)" \
+  "$(LC_ALL=C printf '%s%b%s\n' 'twincatch: caught: "N\x1A\x7F\x80\x85\x9B\x9F\x1B[2J~' \
+    '\xa0\xff' "X\" a.k.a. \"JQC\" with home phone \"217-555-0142\" on file at $node/numbers.dat:1 \"217-555-0142 JOHN Q CALLER of SPRINGFIELD, IL at 10:00 on 01-01\"" |
+    bytes)"
 check "device files: the name on disk keeps every byte, 26 included" \
   "$(head -c 24 "$node/caught.log" | bytes)" \
   "$(LC_ALL=C printf '%b a.k.a., ' "$name" | bytes)"

@@ -119,9 +119,10 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
     g_kept_log_lines.emplace_back(line);
     return;
   }
-  host::write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
-                                                    : host::SystemLogPriority::warning,
-                         line);
+  host::SystemLogPriority priority = host::SystemLogPriority::notice;
+  if (level == LogLevel::failure) priority = host::SystemLogPriority::error;
+  if (level == LogLevel::warning) priority = host::SystemLogPriority::warning;
+  host::write_system_log(priority, line);
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
@@ -136,6 +137,11 @@ void warn(const FailureContext& about, std::string_view what) {
   line += ": ";
   line += log_safe(what);
   write_log_line(LogLevel::warning, line,
+                 !host::same_file(host::standard_output(), host::standard_error()));
+}
+
+void tell_sysop(std::string_view line) {
+  write_log_line(LogLevel::notice, line,
                  !host::same_file(host::standard_output(), host::standard_error()));
 }
 

@@ -35,7 +35,8 @@ three_calls() {
   check_missing "$door/$notice"
 
   call
-  check_empty "$SCRATCH/err"
+  record="$phone $name of $city at 14:05 on 03-07"
+  check_sysop_lines "$SCRATCH/err" "$(caught_line "$name" "$alias" "$phone" "$record")"
   check_bytes "$door/numbers.dat" '%s %s of %s at 14:05 on 03-07\r\n' "$phone" "$name" "$city"
   check_bytes "$door/caught.log" '%s a.k.a., %s using %s got caught on 03-07 at 14:05\r\n' \
     "$name" "$alias" "$phone"
@@ -48,7 +49,8 @@ three_calls() {
   call
   check_bytes "$door/lockout.lst" '%s\r\n%s\r\n' "$name" "$alias"
   check_lines "$door/caught.log" 2
-  check_empty "$SCRATCH/err"
+  check_sysop_lines "$SCRATCH/err" "$(caught_line "$name" "$alias" "$phone" "$record")" \
+    "$(locked_out_line "$name" "$alias")"
 }
 
 # lf_direct DROP-FILE: the host's LF-only DOOR.SYS given to the door itself: "Input past end
@@ -129,8 +131,12 @@ sbbs_phone_prompt() {
     sbbs_caller "$drop" "Carl Crane" "$2" 0 CarlC
     # shellcheck disable=SC2086
     recorded_run "$fresh" $phone_cmd
-    check_empty "$SCRATCH/err"
     caught=$(cat "$fresh/caught.log" 2>/dev/null | wc -l)
+    if [ "$caught" -eq 0 ]; then
+      check_empty "$SCRATCH/err"
+    else
+      check_sysop_lines "$SCRATCH/err" "$(caught_line "Carl Crane" CarlC "$2" "$1 Bob Bravo of *")"
+    fi
   }
   phone_pair "" ""
   [ "$caught" -eq 0 ] && check_lines "$fresh/numbers.dat" 2 || fail "no phone: expected both new"
@@ -272,7 +278,9 @@ case $HOST in
     check_missing "$door/door2.sys"
     # %R relative to the folder WWIV runs the command in: logon changes folder first.
     recorded_run "$SCRATCH/wwiv" "$door/logon" e/1/temp/door.sys 1
-    check_empty "$SCRATCH/err"
+    check_sysop_lines "$SCRATCH/err" "$(caught_line "Darrell Hughes" SIDEWINDER 214-555-0187 \
+      "214-555-0187 Darrell Hughes of Dallas, TX at 14:05 on 03-07")" \
+      "$(locked_out_line "Darrell Hughes" SIDEWINDER)"
     check_lines "$door/caught.log" 4
     # A node number that is not a number is refused before anything runs.
     recorded_run "$SCRATCH/wwiv" "$door/logon" "$SCRATCH/wwiv/e/1/temp/door.sys" "1 x" &&

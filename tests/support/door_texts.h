@@ -62,6 +62,26 @@ inline std::string report_copy(std::string_view message) {
   return "twincatch: " + report_line(message) + "\n";
 }
 
+// What a catch tells the sysop (the system log; standard error gets "twincatch: " before it):
+// the caller, and where the phone is on file, `record` being the start of that register line.
+inline std::string caught_line(const Caller& caller, std::string_view register_path, int line,
+                               std::string_view record) {
+  return "caught: \"" + caller.name + "\" a.k.a. \"" + caller.alias + "\" with home phone \"" +
+         caller.phone + "\" on file at " + std::string(register_path) + ":" + std::to_string(line) +
+         " \"" + std::string(record) + "\"";
+}
+// What a lockout tells the sysop, for the list named `list` in the configuration.
+inline std::string locked_out_line(const Caller& caller, std::string_view list,
+                                   std::string_view list_path) {
+  return "locked out: \"" + caller.name + "\" and alias \"" + caller.alias +
+         "\" added to the lockout list \"" + std::string(list) + "\" (" + std::string(list_path) +
+         ")";
+}
+// Either, as standard error gets it.
+inline std::string sysop_copy(std::string_view line) {
+  return "twincatch: " + std::string(line) + "\n";
+}
+
 // A line of NUMBERS.DAT for a new user.
 inline std::string new_user_record(const Caller& caller, const Stamps& stamps = {}) {
   return caller.phone + " " + caller.name + " of " + caller.city + " at " + stamps.time + " on " +

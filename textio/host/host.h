@@ -197,7 +197,9 @@ void wait_for_key(Handle input);
 
 // One message to the system log under the ident "twincatch" (facility user on POSIX, with the
 // process id), whatever the standard streams are; lost without a word when there is no log.
-enum class SystemLogPriority { error, warning };
+// Notice is what the run did that the sysop wants to hear of (a catch); on Windows an
+// information event.
+enum class SystemLogPriority { error, warning, notice };
 void write_system_log(SystemLogPriority priority, std::string_view message);
 
 // --- clock -----------------------------------------------------------------------------
