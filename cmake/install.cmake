@@ -29,7 +29,7 @@ foreach(target textio door twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 
-install(TARGETS twincatch twincatch-check twincatch-lockout-copy
+install(TARGETS twincatch twincatch-check twincatch-lockout-copy twincatch-notice
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE}
@@ -55,7 +55,8 @@ account: it logs the attempt, rewrites a notice for the host to show and, in loc
 appends the caller to a lockout list. twincatch-logon converts the LF-only DOOR.SYS that\n\
 some hosts write on Linux; twincatch-check finds what would make the door stop or miss a\n\
 caller on a board; twincatch-lockout-copy copies the lockout list's plain names into a host's\n\
-name filter. Recipes for Synchronet, WWIV and Mystic are included.")
+name filter; twincatch-notice shows the notice with its @-codes on hosts that cannot.\n\
+Recipes for Synchronet, WWIV and Mystic are included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

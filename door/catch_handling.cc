@@ -25,16 +25,11 @@ constexpr long kBellCount = 5;
 constexpr int kCursorUpCode = 30;  // on the screen it cancels the line end that follows it
 constexpr std::string_view kLockoutMessage = "Lockout mode selected.  Adding ";
 
-// The notice is a display file in the @-macro format; the host interprets the macros.
-constexpr int kNoticeIndentColumn = 5;  // lines 9 and 10 start in the fifth position
-constexpr std::string_view kClearScreenMacro = "@CLS@";
+// The notice's other texts (door/facts.h has those that twincatch-notice needs too).
 constexpr std::string_view kToLine = "@X0ETO:      @USER@";
 constexpr std::string_view kFromLine = "FROM:    DUZA WARDEN";
-constexpr std::string_view kCaughtText = "@X0BZeze's Duza Varovo caught ";
 constexpr std::string_view kSecondAccountText = " trying to create a second account";
-constexpr std::string_view kUsingText = "using the number ";
 constexpr std::string_view kColourMacro = "@X0B";
-constexpr std::string_view kPauseMacro = "@PAUSE@";
 constexpr char kMacroMark = '@';
 constexpr char kMacroMarkInstead = '?';
 
@@ -85,32 +80,32 @@ void append_catch_record(const Caller& caller, const Stamps& stamps) {
 void write_notice(std::string_view path, const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kNoticeFileChannel;
   textio::open_channel(path, channel, textio::Mode::writing, "the notice");
-  textio::write_text_and_end_line(channel, kClearScreenMacro);  // 1
-  write_empty_line(channel);                                    // 2
-  write_empty_line(channel);                                    // 3
-  write_empty_line(channel);                                    // 4
-  textio::write_text_and_end_line(channel, kToLine);            // 5
-  textio::write_text_and_end_line(channel, kFromLine);          // 6
-  write_empty_line(channel);                                    // 7
-  write_empty_line(channel);                                    // 8
-  textio::pad_to_column(channel, kNoticeIndentColumn);          // 9
-  textio::write_text(channel, kCaughtText);
+  textio::write_text_and_end_line(channel, kNoticeClearScreenMacro);  // 1
+  write_empty_line(channel);                                          // 2
+  write_empty_line(channel);                                          // 3
+  write_empty_line(channel);                                          // 4
+  textio::write_text_and_end_line(channel, kToLine);                  // 5
+  textio::write_text_and_end_line(channel, kFromLine);                // 6
+  write_empty_line(channel);                                          // 7
+  write_empty_line(channel);                                          // 8
+  textio::pad_to_column(channel, kNoticeIndentColumn);                // 9
+  textio::write_text(channel, kNoticeCaughtText);
   textio::write_text(channel, without_macro_marks(caller.user_name));
   textio::write_text_and_end_line(channel, kSecondAccountText);
   textio::pad_to_column(channel, kNoticeIndentColumn);  // 10
-  textio::write_text(channel, kUsingText);
+  textio::write_text(channel, kNoticeUsingText);
   textio::write_text(channel, caller.home_phone);
   textio::write_text(channel, " at ");
   textio::write_text(channel, stamps.time);
   textio::write_text(channel, " on ");
   textio::write_text(channel, stamps.date);
   textio::write_text_and_end_line(channel, ".");
-  write_empty_line(channel);                               // 11
-  write_empty_line(channel);                               // 12
-  write_empty_line(channel);                               // 13
-  write_empty_line(channel);                               // 14
-  textio::write_text_and_end_line(channel, kColourMacro);  // 15
-  textio::write_text_and_end_line(channel, kPauseMacro);   // 16
+  write_empty_line(channel);                                    // 11
+  write_empty_line(channel);                                    // 12
+  write_empty_line(channel);                                    // 13
+  write_empty_line(channel);                                    // 14
+  textio::write_text_and_end_line(channel, kColourMacro);       // 15
+  textio::write_text_and_end_line(channel, kNoticePauseMacro);  // 16
   textio::close_channel(channel);
 }
 

@@ -495,6 +495,30 @@ TEST(SystemLog, LogonWrapperFailures) {
   }
 }
 
+// twincatch-notice's problems reach the system log under the door's ident, as errors.
+TEST(SystemLog, NoticeProgramProblems) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  const std::regex syslog_line(
+      "<11>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} twincatch\\[[0-9]+\\]: (.*)");
+  Node node;
+  node.write_file("NOTICE.TXT", notice(Caller{}));
+  const LogReceiver receiver;
+  const RunResult result = run_with_system_log(node, receiver, {"NOTICE.TXT", "DOOR.SYS"}, {},
+                                               {TWINCATCH_NOTICE_BINARY});
+  ASSERT_TRUE(result.exited) << result.standard_error;
+  EXPECT_EQ(result.exit_status, 1);
+  const std::string line =
+      "twincatch-notice: File not found; opening the drop file \"DOOR.SYS\" (" +
+      node.path("DOOR.SYS") + ")";
+  EXPECT_EQ(result.standard_error, line + "\n");
+  const std::vector<std::string> received = receiver.messages();
+  ASSERT_EQ(received.size(), 1u);
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(received[0], parts, syslog_line)) << received[0];
+  EXPECT_EQ(parts[1].str(), line);
+}
+
 // --- the text rules --------------------------------------------------------------------
 
 TEST(FailureContext, TextForEachKindOfName) {

@@ -145,6 +145,15 @@ void tell_sysop(std::string_view line) {
                  !host::same_file(host::standard_output(), host::standard_error()));
 }
 
+void report_program_problem(std::string_view program, std::string_view line) {
+  std::string text(program);
+  text += ": ";
+  text += line;
+  host::write_system_log(host::SystemLogPriority::error, text);
+  text += '\n';
+  host::write_bytes(host::standard_error(), text);
+}
+
 void keep_log_lines_in_memory() { g_log_lines_kept = true; }
 
 std::vector<std::string> take_log_lines() { return std::exchange(g_kept_log_lines, {}); }

@@ -60,6 +60,10 @@ void warn(const FailureContext& about, std::string_view what);
 // escaped) to the system log at notice priority, and to standard error as warn() does.
 void tell_sysop(std::string_view line);
 
+// For the door's other programs: "<program>: <line>" to the system log at error priority and,
+// with a line end, to standard error. `line` is escaped already.
+void report_program_problem(std::string_view program, std::string_view line);
+
 // For twincatch-check's run of the door: lines for the system log and standard error are kept
 // in memory instead, and taken from there.
 void keep_log_lines_in_memory();

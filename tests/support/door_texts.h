@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace twincatch_test {
 
@@ -118,6 +119,21 @@ inline std::string notice(const Caller& caller, const Stamps& stamps = {}) {
          "\r\n"
          "@X0B\r\n"
          "@PAUSE@\r\n";
+}
+
+// The door's notice as twincatch-notice gives it to a terminal, up to its pause and after it,
+// with the texts shown for the caught name, the name from the drop file and the phone.
+inline std::vector<std::string> notice_shown(std::string_view name, std::string_view user_name,
+                                             std::string_view phone, const Stamps& stamps = {}) {
+  const std::string esc = "\x1b";
+  const std::string light_cyan = esc + "[0;96;40m";
+  return {esc + "[2J" + esc + "[H\r\n\r\n\r\n\r\n" + esc + "[0;93;40mTO:      " +
+              std::string(user_name) + "\r\nFROM:    DUZA WARDEN\r\n\r\n\r\n    " + light_cyan +
+              "Zeze's Duza Varovo caught " + std::string(name) +
+              " trying to create a second account\r\n    using the number " + std::string(phone) +
+              " at " + stamps.time + " on " + stamps.date + ".\r\n\r\n\r\n\r\n\r\n" + light_cyan +
+              "\r\n",
+          "\r\n" + esc + "[0m"};
 }
 
 }  // namespace twincatch_test

@@ -184,8 +184,8 @@ void end_terminal(Handle output);
 bool terminal_size(Handle handle, int& rows, int& columns);
 
 // Writes all of `bytes` as far as the handle takes them, without translating any byte; a
-// refused or short write loses the rest, which the console ignores.
-void write_bytes(Handle handle, std::string_view bytes);
+// refused or short write loses the rest, which the console ignores. False when it did.
+bool write_bytes(Handle handle, std::string_view bytes);
 
 // The key wait of the key prompt on the terminal `input`: keys typed ahead are discarded after
 // a short pause, then one key is waited for, not echoed, with no line editing and no signal
