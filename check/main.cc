@@ -1,6 +1,6 @@
 // twincatch-check [--user NAME] [--drop FILE] CONFIG...: one line per finding on standard
 // output, then a summary; exit 0 when nothing is wrong, 1 when something is, 2 for a bad
-// command line.
+// command line. --help and --version answer on standard output and check nothing.
 
 #include <cstdio>
 #include <new>
@@ -24,7 +24,8 @@ constexpr std::string_view kUsage =
     "numbers.dat and caught.log of the current folder (run it in the folder the door runs in),\n"
     "and says what the door would do now for the caller in the drop file, without writing.\n"
     "  --user NAME  judge access as the user the door runs as (POSIX, run as root)\n"
-    "  --drop FILE  the caller's DOOR.SYS, for a host that writes it only during a call\n";
+    "  --drop FILE  the caller's DOOR.SYS, for a host that writes it only during a call\n"
+    "  --version    print the version\n";
 
 void put(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -44,16 +45,25 @@ int main(int argc, char** argv) {
     put(stdout, kUsage);
     return kNothingWrong;
   }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    put(stdout, "twincatch-check " TWINCATCH_VERSION "\n");
+    return kNothingWrong;
+  }
   door::check::CheckOptions options;
   std::optional<std::string> user;
+  bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--user" || argument == "--drop") {
+    if (options_end || argument.size() < 2 || argument[0] != '-') {
+      options.configurations.push_back(argument);
+    } else if (argument == "--") {
+      options_end = true;  // a configuration whose name begins with '-' follows
+    } else if (argument == "--user" || argument == "--drop") {
       if (i + 1 == arguments.size()) return bad_command_line(argument + " needs a value");
       (argument == "--user" ? user : options.drop_file) = arguments[++i];
-      continue;
+    } else {
+      return bad_command_line("unknown option " + argument);
     }
-    options.configurations.push_back(argument);
   }
   if (options.configurations.empty()) {
     put(stderr, kUsage);
