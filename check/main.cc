@@ -11,6 +11,7 @@
 
 #include "check/check.h"
 #include "textio/name_place.h"
+#include "textio/program.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ int bad_command_line(std::string_view why) {
   return kBadCommandLine;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int check_main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     put(stdout, kUsage);
@@ -86,4 +85,11 @@ int main(int argc, char** argv) {
         "a line)\n");
     return kSomethingWrong;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return textio::run_program("twincatch-check", kSomethingWrong,
+                             [&] { return check_main(argc, argv); });
 }
