@@ -24,7 +24,8 @@ namespace {
 
 constexpr std::string_view kMe = "twincatch-import";
 constexpr std::string_view kUsage =
-    "usage: twincatch-import [--write] [--skip-deleted] KIND USERFILE\n"
+    "usage: twincatch-import [--write] [--skip-deleted] [--] KIND USERFILE\n"
+    "       twincatch-import --help | --version\n"
     "Run in the door's folder (the one holding numbers.dat). KIND is the host whose user base\n"
     "USERFILE is: synchronet (data/user/user.tab) or wwiv (data/user.lst). Shows the record it\n"
     "would add to numbers.dat for each phone not yet on file, the accounts it skips and why,\n"
@@ -178,8 +179,13 @@ std::string report(const ImportPlan& plan, bool written) {
 
 bool parse(const std::vector<std::string>& arguments, Options& options, std::FILE* err) {
   std::vector<std::string> operands;
+  bool options_ended = false;
   for (const std::string& argument : arguments) {
-    if (argument == "--write") {
+    if (options_ended) {
+      operands.push_back(argument);
+    } else if (argument == "--") {
+      options_ended = true;  // a user base whose name begins with "-" follows
+    } else if (argument == "--write") {
       options.write = true;
     } else if (argument == "--skip-deleted") {
       options.plan.skip_deleted = true;
@@ -208,6 +214,10 @@ bool parse(const std::vector<std::string>& arguments, Options& options, std::FIL
 int import_accounts(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     put(out, kUsage);
+    return kDone;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    put(out, std::string(kMe) + " " TWINCATCH_VERSION "\n");
     return kDone;
   }
   Options options;

@@ -174,6 +174,27 @@ grep -q '^twincatch-import: opening the register "numbers.dat" (.*): File not fo
   fail "no register: $(cat "$SCRATCH/err")"
 check_missing "$board/elsewhere/numbers.dat"
 
+# --- the command line: answers that touch no file, and wrong ones refused with the usage ------
+run "$board" "$TWINCATCH_IMPORT" --version
+check_status 0
+check_out "$SCRATCH/out" "twincatch-import $(sed -n 's/^project(twincatch VERSION \([0-9.]*\).*/\1/p' \
+  "$TWINCATCH_SOURCE_DIR/CMakeLists.txt")"
+run "$board" "$TWINCATCH_IMPORT" --help
+check_status 0
+grep -q '^usage: twincatch-import \[--write\]' "$SCRATCH/out" || fail "--help: $(cat "$SCRATCH/out")"
+while IFS='|' read -r arguments message; do
+  # shellcheck disable=SC2086
+  run "$board" "$TWINCATCH_IMPORT" $arguments
+  check_status 2
+  [ "$(sed -n 1p "$SCRATCH/err")" = "twincatch-import: $message" ] &&
+    grep -q '^usage: twincatch-import' "$SCRATCH/err" || fail "$arguments: $(cat "$SCRATCH/err")"
+done <<EOF
+mystic users.dat|unknown KIND mystic (synchronet or wwiv)
+--writ wwiv x|unknown option --writ
+wwiv|give the host's KIND and its USERFILE
+EOF
+cmp -s "$SCRATCH/before" "$board/numbers.dat" || fail "a refused command line changed numbers.dat"
+
 # --- beside eight nodes running the door on the same folder -------------------------------------
 # Each node calls four times: first with a phone of the user base (caught when the import came
 # first, recorded when the node did), then three phones of its own. The import runs while they
