@@ -3,7 +3,8 @@
 # tests after lib.sh).
 check_installed_tree() {
   prefix=$1 docdir=$2
-  for f in bin/twincatch bin/twincatch-logon bin/twincatch-check bin/twincatch-lockout-copy; do
+  for f in bin/twincatch bin/twincatch-logon bin/twincatch-check bin/twincatch-lockout-copy \
+    bin/twincatch-import; do
     [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "no executable $prefix/$f"
   done
   cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
@@ -18,6 +19,9 @@ check_installed_tree() {
   gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |
     cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" ||
     fail "share/man/man1/twincatch-check.1.gz is not the checker's man page"
+  gzip -dc "$prefix/share/man/man1/twincatch-import.1.gz" |
+    cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-import.1" ||
+    fail "share/man/man1/twincatch-import.1.gz is not the import's man page"
   (cd "$TWINCATCH_SOURCE_DIR/examples" && find hosts -type f) | while read -r f; do
     cmp -s "$docdir/examples/$f" "$TWINCATCH_SOURCE_DIR/examples/$f" ||
       fail "$docdir/examples/$f is missing or differs from examples/$f"
