@@ -2,6 +2,15 @@
 
 say() { printf '==> %s\n' "$*"; }
 
+# A bare root shell (env -i, a container's first shell, su without -) may pass on no PATH, which
+# bash then keeps to itself (cmake run without one cannot find its own modules), or one without
+# the sbin folders, where dpkg looks for ldconfig: the programs these scripts start get both.
+case ":$PATH:" in
+  *:/usr/sbin:*) ;;
+  *) PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin ;;
+esac
+export PATH
+
 # need_tools "command:package" ...: installs the packages of missing commands with apt-get.
 need_tools() {
   local missing=() pair cmd pkg
