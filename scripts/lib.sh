@@ -11,12 +11,14 @@ case ":$PATH:" in
 esac
 export PATH
 
-# need_tools "command:package" ...: installs the packages of missing commands with apt-get.
+# need_tools "command:package" ...: installs the packages of missing commands with apt-get,
+# each package once however many of its commands are missing.
 need_tools() {
   local missing=() pair cmd pkg
   for pair in "$@"; do
     cmd=${pair%%:*}
     pkg=${pair#*:}
+    case " ${missing[*]} " in *" $pkg "*) continue ;; esac
     case $cmd in
       /*) [ -e "$cmd" ] || missing+=("$pkg") ;;
       *) command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg") ;;
@@ -90,6 +92,14 @@ need_windows_tools() {
     x86_64-w64-mingw32-addr2line:binutils-mingw-w64-x86-64 \
     /usr/src/googletest/CMakeLists.txt:googletest flock:util-linux
   [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver ] || install_packages wine64 wine
+}
+
+# netfs_tools: what the shared-folder lab runs (tests/netfs/lab.sh), as need_tools takes it:
+# the guests' kernel, the NFS server and clients, Samba, and the tools that make their network.
+netfs_tools() {
+  echo linux.uml:user-mode-linux rpc.nfsd:nfs-kernel-server mount.nfs:nfs-common \
+    rpcbind:rpcbind smbd:samba smbpasswd:samba mount.cifs:cifs-utils insmod:kmod \
+    nsenter:util-linux ip:iproute2 pkill:procps
 }
 
 # What the door itself needs to build; the tests need GoogleTest too.
