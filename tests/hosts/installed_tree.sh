@@ -18,6 +18,13 @@ check_installed_tree() {
   gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |
     cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" ||
     fail "share/man/man1/twincatch-check.1.gz is not the checker's man page"
+  # Read with man, as the README's `man twincatch` and `man twincatch-check` do.
+  command -v man >/dev/null || fail "man is not installed (Debian package man-db)"
+  for page in twincatch twincatch-check; do
+    MANPATH=$prefix/share/man man -P cat "$page" >"$SCRATCH/man.txt" 2>"$SCRATCH/man.err" &&
+      grep -q "^       $page[ ,] " "$SCRATCH/man.txt" ||
+      fail "man $page does not show its page from $prefix/share/man: $(cat "$SCRATCH/man.err")"
+  done
   (cd "$TWINCATCH_SOURCE_DIR/examples" && find hosts -type f) | while read -r f; do
     cmp -s "$docdir/examples/$f" "$TWINCATCH_SOURCE_DIR/examples/$f" ||
       fail "$docdir/examples/$f is missing or differs from examples/$f"
