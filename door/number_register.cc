@@ -38,10 +38,14 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
   textio::write_item(caller.user_name);
   textio::write_item_and_end_line(kNewUserMessage);
 
-  // New-user record: "<phone> <name> of <city> at hh:mm on mm-dd".
   constexpr int channel = kRegisterAppendChannel;
   // Takes over the scan's hold on the register, and lets it go at its close.
   textio::open_channel(kRegisterName, channel, textio::Mode::appending, "the register");
+  write_new_user_record(channel, caller, stamps);
+  textio::close_channel(channel);
+}
+
+void write_new_user_record(int channel, const Caller& caller, const Stamps& stamps) {
   textio::write_text(channel, caller.home_phone);
   textio::write_text(channel, kRecordAfterPhone);
   textio::write_text(channel, caller.user_name);
@@ -51,7 +55,6 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
   textio::write_text(channel, stamps.time);
   textio::write_text(channel, kRecordBeforeDate);
   textio::write_text_and_end_line(channel, stamps.date);
-  textio::close_channel(channel);
 }
 
 }  // namespace door

@@ -3,7 +3,8 @@
 # tests after lib.sh).
 check_installed_tree() {
   prefix=$1 docdir=$2
-  for f in bin/twincatch bin/twincatch-logon bin/twincatch-check bin/twincatch-lockout-copy; do
+  for f in bin/twincatch bin/twincatch-logon bin/twincatch-check bin/twincatch-lockout-copy \
+    bin/twincatch-import; do
     [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "no executable $prefix/$f"
   done
   cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
@@ -18,9 +19,12 @@ check_installed_tree() {
   gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |
     cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" ||
     fail "share/man/man1/twincatch-check.1.gz is not the checker's man page"
-  # Read with man, as the README's `man twincatch` and `man twincatch-check` do.
+  gzip -dc "$prefix/share/man/man1/twincatch-import.1.gz" |
+    cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-import.1" ||
+    fail "share/man/man1/twincatch-import.1.gz is not the import's man page"
+  # Read with man, as a sysop reads them (`man twincatch`, `man twincatch-check`).
   command -v man >/dev/null || fail "man is not installed (Debian package man-db)"
-  for page in twincatch twincatch-check; do
+  for page in twincatch twincatch-check twincatch-import; do
     MANPATH=$prefix/share/man man -P cat "$page" >"$SCRATCH/man.txt" 2>"$SCRATCH/man.err" &&
       grep -q "^       $page[ ,] " "$SCRATCH/man.txt" ||
       fail "man $page does not show its page from $prefix/share/man: $(cat "$SCRATCH/man.err")"

@@ -219,6 +219,9 @@ struct LocalTime {
   int hundredths;
 };
 LocalTime local_time();
+// What the local clock read at a moment given in UTC (hundredths left 0), by the system's time
+// zone rules; the moment itself where the system cannot say.
+LocalTime local_time_of_utc(const LocalTime& utc);
 
 // A clock that only goes forward, for waiting: milliseconds from an arbitrary start.
 std::uint64_t steady_milliseconds();
