@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "import/import.h"
+#include "textio/program.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const int status = account_import::import_accounts(arguments, stdout, stderr);
-  return std::fflush(stdout) == 0 ? status : account_import::kRefused;
+  return textio::run_program("twincatch-import", account_import::kRefused, [&] {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const int status = account_import::import_accounts(arguments, stdout, stderr);
+    return std::fflush(stdout) == 0 ? status : account_import::kRefused;
+  });
 }
