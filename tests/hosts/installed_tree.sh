@@ -26,7 +26,7 @@ check_installed_tree() {
   command -v man >/dev/null || fail "man is not installed (Debian package man-db)"
   for page in twincatch twincatch-check twincatch-import; do
     MANPATH=$prefix/share/man man -P cat "$page" >"$SCRATCH/man.txt" 2>"$SCRATCH/man.err" &&
-      grep -q "^       $page[ ,] " "$SCRATCH/man.txt" ||
+      grep -q "^       $page[ ,]" "$SCRATCH/man.txt" ||
       fail "man $page does not show its page from $prefix/share/man: $(cat "$SCRATCH/man.err")"
   done
   (cd "$TWINCATCH_SOURCE_DIR/examples" && find hosts -type f) | while read -r f; do
