@@ -45,18 +45,24 @@ std::string without_macro_marks(std::string_view name) {
 // line on the screen).
 void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""); }
 
+// Caller text in a log line: escaped, and no longer than a log line can carry well.
+constexpr std::size_t kLoggedTextLength = 80;
+std::string logged(std::string_view text) {
+  std::string shown = textio::log_safe(text.substr(0, kLoggedTextLength));
+  if (text.size() > kLoggedTextLength) shown += "...";
+  return shown;
+}
+
 // The sysop hears of the catch in the system log, with where the phone is on file, before the
 // files are written: a catch whose files then fail is still heard of.
 void log_catch(const Caller& caller, const RegisterMatch& match,
                std::string_view phone_as_written) {
-  std::string line = "caught: \"" + textio::log_safe(caller.user_name) + "\" a.k.a. \"" +
-                     textio::log_safe(caller.alias) + "\" with home phone \"" +
-                     textio::log_safe(phone_as_written) + "\"";
-  if (phone_as_written != caller.home_phone) {
-    line += " (as " + textio::log_safe(caller.home_phone) + ")";
-  }
+  std::string line = "caught: \"" + logged(caller.user_name) + "\" a.k.a. \"" +
+                     logged(caller.alias) + "\" with home phone \"" + logged(phone_as_written) +
+                     "\"";
+  if (phone_as_written != caller.home_phone) line += " (as " + logged(caller.home_phone) + ")";
   line += " on file at " + textio::log_safe(match.host_path) + ":" +
-          std::to_string(match.line_number) + " \"" + textio::log_safe(match.record_start) + "\"";
+          std::to_string(match.line_number) + " \"" + logged(match.record) + "\"";
   textio::tell_sysop(line);
 }
 
@@ -145,8 +151,8 @@ void append_to_lockout_list(std::string_view path, const Caller& caller) {
   textio::write_text_and_end_line(channel, caller.alias);
   const textio::FailureContext list = textio::channel_context(channel);
   textio::close_channel(channel);
-  textio::tell_sysop("locked out: \"" + textio::log_safe(caller.user_name) + "\" and alias \"" +
-                     textio::log_safe(caller.alias) + "\" added to the lockout list \"" +
+  textio::tell_sysop("locked out: \"" + logged(caller.user_name) + "\" and alias \"" +
+                     logged(caller.alias) + "\" added to the lockout list \"" +
                      textio::log_safe(list.name) + "\" (" + textio::log_safe(list.host_path) + ")");
   // The entries stay as they are, since other programs read the list; the sysop is told which
   // of them a host's name filter would take as a pattern.

@@ -15,8 +15,6 @@ namespace door {
 namespace {
 constexpr std::string_view kNewUserMessage =
     " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.";
-// Enough of the catching record for the sysop to see whose it is.
-constexpr long kLoggedRecordLength = 80;
 
 // The longest line the register's scan reads back.
 constexpr std::size_t kLongestRegisterLine = textio::kMaxCollected - 1;
@@ -74,8 +72,7 @@ RegisterMatch register_holds(std::string_view home_phone) {
     match.found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
     if (match.found) {
       match.line_number = lines;
-      match.record_start = textio::first_chars_view(line, kLoggedRecordLength);
-      if (line.size() > static_cast<std::size_t>(kLoggedRecordLength)) match.record_start += "...";
+      match.record = line;
       match.host_path = textio::channel_context(channel).host_path;
     }
   }

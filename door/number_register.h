@@ -15,7 +15,7 @@ namespace door {
 struct RegisterMatch {
   bool found = false;
   std::uint64_t line_number = 0;  // from 1, as the door reads lines (each ends at a CR)
-  std::string record_start;       // the first characters of that line
+  std::string record;             // that line
   std::string host_path;          // where the register is on the host
 };
 

@@ -11,7 +11,6 @@
 // the bytes; 2 on wrong arguments. Each problem is one line on standard error and in the system
 // log.
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 #include "textio/display.h"
 #include "textio/failure.h"
 #include "textio/failure_context.h"
+#include "textio/program.h"
 
 namespace {
 
@@ -118,20 +118,17 @@ int show(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  textio::display_start();
-  const std::optional<Arguments> arguments =
-      parse(std::vector<std::string_view>(argv + 1, argv + argc));
-  int status = kWrongArguments;
-  if (!arguments) {
-    textio::report_program_problem(kProgram, kUsage);
-  } else {
-    try {
+  return textio::run_program(kProgram, kProblem, [&] {
+    textio::display_start();
+    const std::optional<Arguments> arguments =
+        parse(std::vector<std::string_view>(argv + 1, argv + argc));
+    int status = kWrongArguments;
+    if (!arguments) {
+      textio::report_program_problem(kProgram, kUsage);
+    } else {
       status = show(*arguments);
-    } catch (const std::exception& problem) {
-      textio::report_program_problem(kProgram, problem.what());
-      status = kProblem;
     }
-  }
-  textio::display_end();
-  return status;
+    textio::display_end();
+    return status;
+  });
 }
