@@ -3,11 +3,16 @@
 // import with the door's Permission denied before anything is written.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
+#include "import/import.h"
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
 #include "tests/support/node.h"
+#include "textio/channels.h"
 
 namespace twincatch_test {
 namespace {
@@ -45,6 +50,33 @@ TEST(ImportHold, AnotherNodesHoldIsWaitedOutLikeTheDoorWaits) {
                                     node.path("numbers.dat") + "): Permission denied\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(read_bytes(node.path("numbers.dat")), kOtherRecord);
+}
+
+// Between the import's scan and its records, a door of another node with an imported phone
+// (JANE ROE's 214-555-0134, Alice Able's on the WWIV board) waits, and does not record it: only
+// the import's record is written, and the door catches the caller once the import is done.
+TEST(ImportHold, NoDoorPassesBetweenTheScanAndTheRecords) {
+  Node node;
+  node.write_files(node_files(""));
+  const std::vector<account_import::Account> accounts = account_import::read_user_base(
+      account_import::HostKind::wwiv, testdata("user-bases/wwiv-5.9-user.lst"));
+  ASSERT_EQ(::chdir(node.path("").c_str()), 0);
+  const account_import::RegisterKeys on_file = account_import::scan_register(true);
+  const account_import::ImportPlan plan = account_import::plan_import(accounts, on_file, {});
+
+  RunOptions options;
+  options.faketime = kAt1405;
+  const RunResult waited = node.run({"door.cfg"}, options);
+  EXPECT_EQ(with_location_masked(waited.standard_output),
+            kBannerOutput + report_output("Permission denied"));
+  EXPECT_EQ(read_bytes(node.path("NUMBERS.DAT")), "");
+
+  account_import::append_records(plan.to_add);
+  const std::string imported = read_bytes(node.path("NUMBERS.DAT"));
+  EXPECT_EQ(imported.find("214-555-0134"), imported.rfind("214-555-0134")) << imported;
+  const RunResult caught = node.run({"door.cfg"}, options);
+  EXPECT_EQ(caught.standard_output, kBannerOutput + caught_output("JANE ROE"));
+  EXPECT_EQ(read_bytes(node.path("NUMBERS.DAT")), imported);
 }
 
 }  // namespace
