@@ -22,6 +22,13 @@ check_installed_tree() {
   gzip -dc "$prefix/share/man/man1/twincatch-import.1.gz" |
     cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-import.1" ||
     fail "share/man/man1/twincatch-import.1.gz is not the import's man page"
+  # Read with man, as a sysop reads them (`man twincatch`, `man twincatch-check`).
+  command -v man >/dev/null || fail "man is not installed (Debian package man-db)"
+  for page in twincatch twincatch-check twincatch-import; do
+    MANPATH=$prefix/share/man man -P cat "$page" >"$SCRATCH/man.txt" 2>"$SCRATCH/man.err" &&
+      grep -q "^       $page[ ,]" "$SCRATCH/man.txt" ||
+      fail "man $page does not show its page from $prefix/share/man: $(cat "$SCRATCH/man.err")"
+  done
   (cd "$TWINCATCH_SOURCE_DIR/examples" && find hosts -type f) | while read -r f; do
     cmp -s "$docdir/examples/$f" "$TWINCATCH_SOURCE_DIR/examples/$f" ||
       fail "$docdir/examples/$f is missing or differs from examples/$f"

@@ -82,15 +82,19 @@ enum class Sharing { deny_none, compatibility };
 struct OpenFile {
   Handle handle = Handle::none;
   bool character_device = false;  // not a disk file: no end-of-data mark, no append point
-  bool terminal = false;          // a character device that acts on control bytes
-  std::uint64_t size = 0;         // a disk file's size once the sharing is in force
+  // Neither a disk file nor a character device: a FIFO, a socket, a block device, a pipe. Opened
+  // without waiting for the other end, and never read or written by the door.
+  bool other_kind = false;
+  bool terminal = false;   // a character device that acts on control bytes
+  std::uint64_t size = 0;  // a disk file's size once the sharing is in force
 };
 
 // Opens the existing file `path` (a host path) with `access`; never creates one and never
-// waits. Refusals: kFileNotFound, kPathNotFound, kAccessDenied (also for a folder, and for a
-// read-only file opened to write, even by a privileged user), kSharingViolation or
-// kLockViolation while another program's use of the file collides with `sharing`,
-// kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady, kNoHandleLeft, or another number.
+// waits, not even for the other end of a FIFO. Refusals: kFileNotFound, kPathNotFound,
+// kAccessDenied (also for a folder, and for a read-only file opened to write, even by a privileged
+// user), kSharingViolation or kLockViolation while another program's use of the file collides with
+// `sharing`, kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady, kNoHandleLeft, or another
+// number.
 Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file);
 
 // Creates the missing file `path` with ordinary attributes and closes it again. Refusals as

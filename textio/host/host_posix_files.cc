@@ -73,7 +73,9 @@ Error size_at_server(int fd, std::uint64_t* size) {
 }
 
 int open_flags(FileAccess access) {
-  const int flags = O_CLOEXEC | O_NOCTTY;
+  // Without O_NONBLOCK, the open of a FIFO would wait for its other end; it is taken off again
+  // once the file is known to be a disk file or a device.
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (access) {
     case FileAccess::read_only:
       return flags | O_RDONLY;
@@ -93,6 +95,15 @@ Error share(int fd, const struct stat& st, FileAccess access, Sharing sharing, O
   // DOS refuses a folder as a file, and a read-only file to a writer even when POSIX would let
   // a privileged user through.
   if (S_ISDIR(st.st_mode)) return refuse_closing(fd, kAccessDenied);
+  if (!device && !S_ISREG(st.st_mode)) {
+    file->handle = static_cast<Handle>(fd);
+    file->other_kind = true;
+    return kSuccess;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    return refuse_closing(fd, last_error());
+  }
   if (writes && !device && !writable_by_someone(st)) return refuse_closing(fd, kAccessDenied);
   std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (sharing == Sharing::compatibility && !device) {

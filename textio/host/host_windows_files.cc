@@ -95,6 +95,7 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
   }
   file->handle = ours(handle);
   file->character_device = type == FILE_TYPE_CHAR;
+  file->other_kind = type != FILE_TYPE_CHAR && type != FILE_TYPE_DISK;
   DWORD mode = 0;
   file->terminal = file->character_device && ::GetConsoleMode(handle, &mode);
   file->size = 0;
