@@ -129,7 +129,7 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
-    copy += '\n';
+    copy += host::message_line_end();
     host::write_bytes(host::standard_error(), copy);
   }
 }

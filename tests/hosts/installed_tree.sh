@@ -9,11 +9,30 @@ check_installed_tree() {
   done
   cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
     fail "the installed twincatch-logon differs from scripts/twincatch-logon"
-  # The installed lockout copy runs: wrong arguments are its usage line and status 2.
-  status=0
-  "$prefix/bin/twincatch-lockout-copy" >/dev/null 2>"$SCRATCH/copy.err" || status=$?
-  [ "$status" -eq 2 ] && grep -q '^twincatch-lockout-copy: usage' "$SCRATCH/copy.err" ||
-    fail "the installed twincatch-lockout-copy: status $status, $(cat "$SCRATCH/copy.err")"
+  # Each installed program answers --help and --version on standard output with the project's
+  # version, in an empty folder that stays empty; the three helpers refuse an option they do
+  # not know with status 2 and their usage on standard error.
+  version=$(sed -n 's/^project(twincatch VERSION \([0-9.]*\).*/\1/p' "$TWINCATCH_SOURCE_DIR/CMakeLists.txt")
+  mkdir "$SCRATCH/asked"
+  for program in twincatch twincatch-logon twincatch-check twincatch-lockout-copy; do
+    said=$(cd "$SCRATCH/asked" && "$prefix/bin/$program" --version 2>"$SCRATCH/asked.err") ||
+      fail "$program --version: exit status $?"
+    [ "$said" = "$program $version" ] && [ ! -s "$SCRATCH/asked.err" ] ||
+      fail "$program --version said '$said' $(cat "$SCRATCH/asked.err"), not '$program $version'"
+    (cd "$SCRATCH/asked" && "$prefix/bin/$program" --help) >"$SCRATCH/asked.out" 2>"$SCRATCH/asked.err" ||
+      fail "$program --help: exit status $?"
+    grep -q "^usage: $program " "$SCRATCH/asked.out" && [ ! -s "$SCRATCH/asked.err" ] ||
+      fail "$program --help printed: $(cat "$SCRATCH/asked.out" "$SCRATCH/asked.err")"
+    [ "$program" = twincatch ] && continue
+    status=0
+    (cd "$SCRATCH/asked" && "$prefix/bin/$program" --no-such-option a b c) >"$SCRATCH/asked.out" \
+      2>"$SCRATCH/asked.err" || status=$?
+    [ "$status" -eq 2 ] && [ ! -s "$SCRATCH/asked.out" ] &&
+      grep -q "usage: $program " "$SCRATCH/asked.err" ||
+      fail "$program --no-such-option: status $status, $(cat "$SCRATCH/asked.out" "$SCRATCH/asked.err")"
+  done
+  [ -z "$(ls -A "$SCRATCH/asked")" ] || fail "--help or --version left $(ls -A "$SCRATCH/asked")"
+  rm -rf "$SCRATCH/asked"
   gzip -dc "$prefix/share/man/man1/twincatch.1.gz" | cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch.1" ||
     fail "share/man/man1/twincatch.1.gz is not the man page"
   gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |

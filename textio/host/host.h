@@ -121,6 +121,12 @@ Error close_file(Handle handle);  // the handle is gone afterwards even when thi
 // name (or number); nullopt when it is ours, or there is no owner to tell (Windows, no file).
 std::optional<std::string> other_owner(const std::string& path);
 
+// Gives the file `path` the owner and group of the file `model`, which it is to replace, so
+// that the replacement keeps them; nullopt when they are then the same, else the model's
+// "owner:group", which this process may not give (only root gives a file away). Windows keeps
+// no owner with a file's contents: nullopt.
+std::optional<std::string> give_owner_of(const std::string& model, const std::string& path);
+
 // --- the user a check acts as ----------------------------------------------------------
 
 // Takes the user `name`'s user id, group id and groups as this process's effective ones, so
@@ -192,6 +198,11 @@ void end_terminal(Handle output);
 
 // Rows and columns of the terminal on `handle`; false when it does not say.
 bool terminal_size(Handle handle, int& rows, int& columns);
+
+// The line end of what a program writes for the sysop outside the door's own files (its lines
+// on standard error, a file of names to review): the system's own, LF on POSIX, CR LF on
+// Windows, where Notepad and the command prompt expect it.
+std::string_view message_line_end();
 
 // Writes all of `bytes` as far as the handle takes them, without translating any byte; a
 // refused or short write loses the rest, which the console ignores.
