@@ -85,7 +85,7 @@ set_tests_properties(windows.failure_report PROPERTIES FIXTURES_REQUIRED wine TI
 # The release zip (cpack -G ZIP).
 add_test(NAME windows.release_zip
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
-    ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check
+    ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check twincatch-import
     $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy>)
 set_tests_properties(windows.release_zip PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
 
@@ -107,3 +107,9 @@ add_test(NAME windows.lockout_copy
   COMMAND sh ${PROJECT_SOURCE_DIR}/tests/hosts/lockout_copy_test.sh ${TWINCATCH_WINE_RUN})
 set_tests_properties(windows.lockout_copy PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR};TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>")
+
+# twincatch-import's own test, its program and the door the Windows build's, run under wine.
+add_test(NAME windows.import
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/hosts/import_test.sh ${TWINCATCH_WINE_RUN})
+set_tests_properties(windows.import PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  ENVIRONMENT "TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR};TWINCATCH_IMPORT=$<TARGET_FILE:twincatch-import>;TWINCATCH_BINARY=$<TARGET_FILE:twincatch>;TWINCATCH_CHECK=$<TARGET_FILE:twincatch-check>")

@@ -86,6 +86,19 @@ bool acting_as_administrator();
 // The effective user's name, or its number when it has none.
 std::string acting_user_name();
 
+// --- files of other programs -------------------------------------------------------------
+
+// Gives the file `path` the owner and group of the file `model`, which it is to replace, so
+// that the replacement keeps them; nullopt when they are then the same, else the model's
+// "owner:group", which this process may not give (only root gives a file away). Windows keeps
+// no owner with a file's contents: nullopt.
+std::optional<std::string> give_owner_of(const std::string& model, const std::string& path);
+
+// The line end of what a program writes for the sysop outside the door's own files (its lines
+// on standard error, a file of names to review): the system's own, LF on POSIX, CR LF on
+// Windows, where Notepad and the command prompt expect it.
+std::string_view message_line_end();
+
 // --- the process's standard streams ---------------------------------------------------
 
 // Gives each standard stream that the host left closed the null device, so that no file the
@@ -105,8 +118,11 @@ enum class Sharing { deny_none, compatibility };
 struct OpenFile {
   Handle handle = Handle::none;
   bool character_device = false;  // not a disk file: no end-of-data mark, no append point
-  bool terminal = false;          // a character device that acts on control bytes
-  std::uint64_t size = 0;         // a disk file's size once the sharing is in force
+  // Neither a disk file nor a character device: a FIFO, a socket, a block device, a pipe. Opened
+  // without waiting for the other end, and never read or written by the door.
+  bool other_kind = false;
+  bool terminal = false;   // a character device that acts on control bytes
+  std::uint64_t size = 0;  // a disk file's size once the sharing is in force
 };
 
 // The devices that a DOS name can reach: NUL and CON.
@@ -125,6 +141,10 @@ struct LocalTime {
   int hundredths;
 };
 
+// What the local clock read at a moment given in UTC (hundredths left 0), by the system's time
+// zone rules; the moment itself where the system cannot say.
+LocalTime local_time_of_utc(const LocalTime& utc);
+
 // --- what a run asks of the system ---------------------------------------------------------
 
 class Host {
@@ -134,10 +154,11 @@ class Host {
   // --- files -----------------------------------------------------------------------------
 
   // Opens the existing file `path` (a host path) with `access`; never creates one and never
-  // waits. Refusals: kFileNotFound, kPathNotFound, kAccessDenied (also for a folder, and for a
-  // read-only file opened to write, even by a privileged user), kSharingViolation or
-  // kLockViolation while another program's use of the file collides with `sharing`,
-  // kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady, kNoHandleLeft, or another number.
+  // waits, not even for the other end of a FIFO. Refusals: kFileNotFound, kPathNotFound,
+  // kAccessDenied (also for a folder, and for a read-only file opened to write, even by a
+  // privileged user), kSharingViolation or kLockViolation while another program's use of the
+  // file collides with `sharing`, kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady,
+  // kNoHandleLeft, or another number.
   virtual Error open_file(const std::string& path, FileAccess access, Sharing sharing,
                           OpenFile* file) = 0;
 
