@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "textio/host/host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -53,9 +54,9 @@ FailureContext opening_context(std::string step, std::string_view name, char dri
   context.step = std::move(step);
   context.has_file = true;
   context.name.assign(name);
-  if (current_folder && host::drive_root(drive, &context.folder) == host::kSuccess) {
+  if (current_folder && run_host().drive_root(drive, &context.folder) == host::kSuccess) {
     for (const std::string& component : *current_folder) {
-      context.folder = host::path_in(context.folder, component);
+      context.folder = run_host().path_in(context.folder, component);
     }
   } else {
     context.folder.clear();
@@ -126,12 +127,12 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
   host::SystemLogPriority priority = host::SystemLogPriority::notice;
   if (level == LogLevel::failure) priority = host::SystemLogPriority::error;
   if (level == LogLevel::warning) priority = host::SystemLogPriority::warning;
-  host::write_system_log(priority, line);
+  run_host().write_system_log(priority, line);
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
     copy += host::message_line_end();
-    host::write_bytes(host::standard_error(), copy);
+    run_host().write_bytes(run_host().standard_error(), copy);
   }
 }
 
@@ -141,21 +142,21 @@ void warn(const FailureContext& about, std::string_view what) {
   line += ": ";
   line += log_safe(what);
   write_log_line(LogLevel::warning, line,
-                 !host::same_file(host::standard_output(), host::standard_error()));
+                 !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
 }
 
 void tell_sysop(std::string_view line) {
   write_log_line(LogLevel::notice, line,
-                 !host::same_file(host::standard_output(), host::standard_error()));
+                 !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
 }
 
 void report_program_problem(std::string_view program, std::string_view line) {
   std::string text(program);
   text += ": ";
   text += line;
-  host::write_system_log(host::SystemLogPriority::error, text);
+  run_host().write_system_log(host::SystemLogPriority::error, text);
   text += host::message_line_end();
-  host::write_bytes(host::standard_error(), text);
+  run_host().write_bytes(run_host().standard_error(), text);
 }
 
 void keep_log_lines_in_memory() { g_log_lines_kept = true; }

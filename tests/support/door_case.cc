@@ -19,6 +19,8 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kNobody = "65534";
 #endif
 
+}  // namespace
+
 // What standard error gets for an expected output: the catch's line for the sysop, the
 // lockout's once the list is written (no failure after it), then the report line.
 std::string error_copy(const std::string& output) {
@@ -32,8 +34,6 @@ std::string error_copy(const std::string& output) {
   const std::size_t start = output.rfind(kCrLf, at) + kCrLf.size();
   return copy + "twincatch: " + output.substr(start, output.find(kCrLf, start) - start) + "\n";
 }
-
-}  // namespace
 
 std::string lines(std::initializer_list<std::string_view> texts) {
   std::string bytes;
