@@ -12,6 +12,7 @@
 #include "check/check.h"
 #include "check/command_line.h"
 #include "textio/name_place.h"
+#include "textio/program.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ int bad_command_line(std::string_view why) {
   return kBadCommandLine;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int check_main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     put(stderr, door::check::usage_text(door::check::kSystem));
@@ -80,4 +79,11 @@ int main(int argc, char** argv) {
         "a line)\n");
     return kSomethingWrong;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return textio::run_program("twincatch-check", kSomethingWrong,
+                             [&] { return check_main(argc, argv); });
 }

@@ -25,7 +25,7 @@ add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CH
 # printed it. So the door keeps its debug information in every build type and is installed and
 # packaged unstripped: the mapping needs no second package that must match the build, and the
 # debug sections are never loaded when the door runs (about 4 MB on disk).
-foreach(target textio door twincatch)
+foreach(target ${TWINCATCH_DOOR_LAYERS} twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 

@@ -3,7 +3,7 @@
 # Notepad and the like, and a sample logon.bat and node configuration.
 
 # Debug information kept, as on Linux: the mingw addr2line maps a failure report's address.
-foreach(target textio door twincatch)
+foreach(target ${TWINCATCH_DOOR_LAYERS} twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "lockout_copy/lockout_copy.h"
+#include "textio/program.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const int status = lockout_copy::copy_lockout_list(arguments, std::cout, std::cerr);
-  std::cout.flush();
-  return std::cout ? status : lockout_copy::kRefused;
+  return textio::run_program("twincatch-lockout-copy", lockout_copy::kRefused, [&] {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const int status = lockout_copy::copy_lockout_list(arguments, std::cout, std::cerr);
+    std::cout.flush();
+    return std::cout ? status : lockout_copy::kRefused;
+  });
 }

@@ -17,6 +17,7 @@
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 #include "textio/channels.h"
+#include "textio/command_line.h"
 #include "textio/console.h"
 #include "textio/host/host.h"
 
@@ -228,7 +229,8 @@ TEST(ClosingPath, EveryExceptionClosesTheOpenFilesWithTheirText) {
       }
       char name[] = "twincatch";
       char* argv[] = {name, nullptr};
-      start_run(1, argv);
+      keep_command_line(1, argv);
+      start_run();
       int failure_number = 0;
       try {
         open_channel("caught.log", 4, Mode::appending, "caught.log");

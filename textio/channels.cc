@@ -24,9 +24,6 @@ namespace {
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
-// The door's own numbers for misuse of a channel; they have no message of their own.
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
 
 constexpr std::size_t kTransferBufferSize = 512;  // the writing side hands over 512 bytes
 constexpr std::size_t kDeviceBufferSize = 1;      // a device gets every byte at once

@@ -71,9 +71,8 @@ std::string folder_of(const NamePlace& place) {
     folder = host::path_in(folder, component.raw);
   }
   // The folders as the host spells them: the file's path without its last entry.
-  const std::string_view path = place.host_path;
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string_view::npos ? folder : std::string(path.substr(0, cut == 0 ? 1 : cut));
+  std::string spelt = host::folder_of_path(place.host_path);
+  return spelt.empty() ? folder : spelt;
 }
 
 std::optional<std::size_t> resolved_length(std::string_view name) {

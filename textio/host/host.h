@@ -10,8 +10,10 @@
 //   host_posix_terminal.cc  host_windows_console.cc   standard streams, terminal or console
 //   host_posix_internal.h   host_windows_internal.h   what one platform's files share
 //
-// Windows also has host_windows_text.cc (the door's bytes as UTF-16) and host_windows_cells.h
-// (the screen through the cell API of a console without virtual-terminal sequences).
+// POSIX also has host_posix_turns.cc (the doors of one machine taking turns with a file on an
+// SMB share, whose client lets them share one server handle and lock). Windows also has
+// host_windows_text.cc (the door's bytes as UTF-16) and host_windows_cells.h (the screen through
+// the cell API of a console without virtual-terminal sequences).
 //
 // Refusals are DOS extended-error numbers, which Windows' own error numbers for the same cases
 // are: a Windows host passes them through but for a few (host_windows_errors.cc), a POSIX host
@@ -146,6 +148,10 @@ Error drive_root(char drive, std::string* root);
 
 // The host path of `entry` (one name, no separator) in the folder `folder` (a host path).
 std::string path_in(const std::string& folder, std::string_view entry);
+
+// The host path of the folder that holds the entry `path` names: the path without its last
+// entry ("/" for an entry of the root); empty for a path with no folder in it.
+std::string folder_of_path(std::string_view path);
 
 // Whether `path` names anything: a file, a folder or a device.
 bool path_exists(const std::string& path);

@@ -263,6 +263,12 @@ std::string path_in(const std::string& folder, std::string_view entry) {
   return path;
 }
 
+std::string folder_of_path(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  if (cut == std::string_view::npos) return "";
+  return std::string(path.substr(0, cut == 0 ? 1 : cut));
+}
+
 bool path_exists(const std::string& path) {
   const std::wstring name = wide_from_bytes(path);
   return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
