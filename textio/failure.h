@@ -59,6 +59,8 @@ struct FailureContext {
   bool looked_up = false;       // the lookup on the host began
   std::string short_name = {};  // an 8.3 name that several entries share...
   std::vector<std::string> colliding = {};  // ...these, in the folder looked up in
+  std::string detail = {};  // what about the file made the operation fail, when the number alone
+                            // cannot say it ("a FIFO, not a file")
 };
 
 struct Failure {

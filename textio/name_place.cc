@@ -56,6 +56,7 @@ NamePlace locate_name(std::string_view name, std::string step) {
   place.dos_error = where.dos_error;
   place.folder = std::move(where.folder);
   place.colliding = std::move(where.colliding);
+  place.dos_device = where.dos_device;
   place.short_name = std::move(where.short_name);
   return place;
 }
