@@ -11,6 +11,14 @@ constexpr std::size_t npos = std::string_view::npos;
 constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string digits_of(std::string_view text) {
+  std::string digits;
+  for (const char c : text) {
+    if (is_digit(c)) digits += c;
+  }
+  return digits;
+}
 }  // namespace
 
 std::string_view leading_phone(std::string_view line) {
