@@ -92,13 +92,16 @@ printf '%s\n' "$out" | grep -q "EVENT_NEWUSER" || fail "door at every logon: no 
 
 # mended BOARD FINDING PHONE VERDICT: after the advice, the check no longer says FINDING, says
 # nothing new, and the door does VERDICT for a caller with PHONE.
+unnumbered() { sed 's/^\([^: ]*\):[0-9]*: /\1: /'; }
 mended() {
   local before=$out
   run_check door.cfg
   printf '%s\n' "$out" | grep -qF -- "$2" && fail "$1: still there: $out"
   while IFS= read -r line; do
     case $line in *": the door now: "* | "twincatch-check: "*) continue ;; esac
-    printf '%s\n' "$before" | grep -qxF -- "$line" || fail "$1: new: $line"
+    # A finding that only moved, as a line above it was deleted, is no new one.
+    printf '%s\n' "$before" | unnumbered | grep -qxF -- "$(printf '%s\n' "$line" | unnumbered)" ||
+      fail "$1: new: $line"
   done <<<"$out"
   sed "12s/.*/$3\r/" "$testdata/check/clean/DOOR.SYS" >"$node/CALLER.SYS"
   run_check --drop CALLER.SYS door.cfg
