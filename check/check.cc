@@ -1,6 +1,7 @@
 #include "check/check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -148,6 +149,7 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
                     Report& report) {
   const int refusal = textio::write_refusal(place.place);
   if (refusal == 0) return;
+  report.refused_files.insert(place.place.host_path);
   const bool read_only_system = refusal == kReadOnlyFileSystem;
   const std::string stops =
       read_only_system ? "\"Permission denied\"" : "\"Path/File access error\"";
@@ -294,7 +296,8 @@ void check_folder_files(const std::vector<std::string>& phones, const HostForm& 
                      create_empty_file(kRegisterName) + ")");
     } else {
       check_writable(*place, register_where, "the register", report);
-      check_register_lines(report, first_lines, host);
+      const std::string& found = place->place.host_path;
+      check_register_lines(report, first_lines, host, found.substr(found.find_last_of("/\\") + 1));
     }
   }
   check_own_catches(log, first_lines, report);
@@ -612,6 +615,12 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
             textio::step_text(textio::FileUse::opening, "the configuration file")) {
       action = "see the findings about this file above";
     }
+    for (const std::string& refused : report.refused_files) {
+      if (node.failure->number == textio::kPathFileAccessError &&
+          node.failure->context.find("(" + refused + ")") != std::string::npos) {
+        action = "see the finding about this file above";
+      }
+    }
     if (node.failure->number == textio::kFileNotFound &&
         node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
       action =
@@ -695,9 +704,19 @@ void check_node(Node& node, const std::optional<std::string>& drop_file,
   report_verdict(node, first_lines, drop_file.has_value(), report);
 }
 
+// Where each name leads on the host: two full names that share one 8.3 form (twincatch-node1
+// and twincatch-node2) lead to two files. A file not there yet is one file with another of the
+// same name in the same folder, whatever the case: the first created is what the other finds.
 bool same_file(const Place& a, const Place& b) {
-  return a.place.name.dos_path == b.place.name.dos_path ||
-         (a.exists() && b.exists() && a.place.host_path == b.place.host_path);
+  if (a.exists() && b.exists()) return a.place.host_path == b.place.host_path;
+  if (textio::folder_of(a.place) != textio::folder_of(b.place)) return false;
+  const std::string_view name_a = last_part(a.place.name.dos_path);
+  const std::string_view name_b = last_part(b.place.name.dos_path);
+  return name_a.size() == name_b.size() &&
+         std::equal(name_a.begin(), name_a.end(), name_b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
 }
 
 // `drop_file_given`: one drop file (--drop) stands for every node's, so sharing it is no fault.

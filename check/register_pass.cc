@@ -34,9 +34,9 @@ std::string lines_text(std::uint64_t first, std::uint64_t last) {
 // The one safe mend of hand-made line ends in a register the door has appended to: each line
 // ends with exactly one CR and LF, and a line left empty goes; unix2dos would turn the CR CR LF
 // the door writes after an LF into empty lines, which catch every caller without a phone.
-std::string mend_line_ends_advice() {
+std::string mend_line_ends_advice(const std::string& file) {
   return "with no node running the door, end every line with CR LF and drop empty ones (" +
-         mend_register_line_ends(kName) + ")";
+         mend_register_line_ends(file) + ")";
 }
 
 // What the whole pass has seen, for the findings made at its end.
@@ -73,6 +73,7 @@ struct PassState {
   // line as it will stand once those are gone, so that every command of one check applies in
   // the order printed.
   std::vector<std::uint64_t> removed;
+  std::string file;    // the register's name in its folder, as the commands must give it
   bool utf16 = false;  // saved as UTF-16: no line is read as the door's
   // Records whose phone is written in another form than the host's, by form, in the order met.
   const HostForm* host = nullptr;
@@ -105,15 +106,15 @@ std::uint64_t line_after_removals(std::uint64_t at, PassState& state) {
 std::string remove_line_advice(std::uint64_t at, std::string_view line, PassState& state) {
   const bool whole = line.size() < kKey;
   return "with no node running the door (" +
-         delete_line(line_after_removals(at, state), kName, whole ? line : line.substr(0, kKey),
-                     whole && !line.empty()) +
+         delete_line(line_after_removals(at, state), state.file,
+                     whole ? line : line.substr(0, kKey), whole && !line.empty()) +
          ")";
 }
 
 // The same for a line known only by the ten digits its phone begins with.
 std::string remove_phone_line_advice(std::uint64_t at, std::string_view digits, PassState& state) {
   return "with no node running the door (" +
-         delete_phone_line(line_after_removals(at, state), kName, digits) + ")";
+         delete_phone_line(line_after_removals(at, state), state.file, digits) + ")";
 }
 
 // --- what a line is ------------------------------------------------------------------------
@@ -190,7 +191,8 @@ std::optional<std::uint64_t> dashed_phone(std::string_view line) {
 
 // An LF alone inside a line the door reads: what follows it up to the next CR is part of this
 // line, and only this line's first 12 characters are compared.
-bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Report& report) {
+bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
+                  const PassState& state, Report& report) {
   const std::size_t hidden = hidden_records(line);
   if (hidden == 0) return false;
   const std::uint64_t last = at + feeds;
@@ -200,7 +202,7 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Re
                       "compares only its first 12 characters, so " +
                       std::to_string(hidden) + (hidden == 1 ? " record" : " records") +
                       " after line " + std::to_string(at) + " never catch",
-                  mend_line_ends_advice());
+                  mend_line_ends_advice(state.file));
   return true;
 }
 
@@ -208,7 +210,7 @@ void short_line(std::string_view line, std::uint64_t at, PassState& state, Repor
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
-                    mend_line_ends_advice());
+                    mend_line_ends_advice(state.file));
     return;
   }
   report.add_line(where(at),
@@ -411,7 +413,7 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
                                      "with a phone and no record catches"
                                    : ": the first line begins with its three bytes, so that "
                                      "record never catches"),
-                  "with no node running the door, " + save_as_plain_text(kName, state.utf16));
+                  "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
   return true;
 }
 
@@ -432,7 +434,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     return;
   }
   let_waiting_through(state, report);
-  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
+  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), state, report)) return;
   if (in_other_form(line, at, state)) {
     // Its digits are still looked for in the other lines' phones.
     same_digits(line, number, at, dashed, state, report);
@@ -467,7 +469,7 @@ void other_forms(const PassState& state, Report& report) {
                         (one ? "it never catches" : "none of them catches") +
                         " a caller whose phone the host gives",
                     "with no node running the door, write their phones as " + host.form + " (" +
-                        rewrite_phone_form(kName, other.form, host.form) + ")",
+                        rewrite_phone_form(state.file, other.form, host.form) + ")",
                     Kind::problem);
   }
 }
@@ -485,7 +487,7 @@ void dead_records(const PassState& state, Report& report) {
                   Kind::hint);
 }
 
-void end_mark_before_end(std::uint64_t at, Report& report) {
+void end_mark_before_end(std::uint64_t at, const std::string& file, Report& report) {
   const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
@@ -496,13 +498,15 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
           (lines == 1 ? " line" : " lines") +
           ") are never compared, and the door stops rather than add a record where no "
           "scan would read it whole",
-      "with no node running the door, take the byte out (" + remove_end_marks(kName) + ")");
+      "with no node running the door, take the byte out (" + remove_end_marks(file) + ")");
 }
 
 }  // namespace
 
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host) {
+void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
+                          const std::string& file) {
   PassState state;
+  state.file = file;
   state.first_lines = &first_lines;
   state.host = &host;
   state.host_dashed = host.form == "nnn-nnn-nnnn";
@@ -518,7 +522,7 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
         [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
         [&] {
           let_waiting_through(state, report);
-          if (!state.utf16) end_mark_before_end(at, report);
+          if (!state.utf16) end_mark_before_end(at, state.file, report);
         });
   });
   let_waiting_through(state, report);
@@ -533,7 +537,7 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
                     too_long ? "a line of 32,767 characters or more: with no node running the "
                                "door, end every line with CR LF, drop empty ones and remove any "
                                "line still that long (" +
-                                   mend_register_long_lines(kName) + ")"
+                                   mend_register_long_lines(state.file) + ")"
                              : action_for_failure(failure->number));
     return;
   }
