@@ -18,6 +18,7 @@
 #include "textio/name_place.h"
 #include "textio/name_resolution.h"
 #include "textio/reader.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -48,7 +49,7 @@ class FileSource final : public ByteSource {
       : handle_(handle), device_(device), about_(about) {}
   std::size_t read_block(char* buffer, std::size_t capacity) override {
     std::size_t got = 0;
-    const host::Error error = host::read_file(handle_, buffer, capacity, &got);
+    const host::Error error = run_host().read_file(handle_, buffer, capacity, &got);
     if (error != host::kSuccess) fail(failure_for_transfer_refusal(error, device_), about_);
     return got;
   }
@@ -141,9 +142,9 @@ bool is_collision(host::Error error) {
 // Until when an open waits for another program (another node's door) to let the file go. One
 // deadline for the whole open procedure, so that its second try does not wait again.
 struct CollisionWait {
-  std::uint64_t until = host::steady_milliseconds() + kCollisionWaitMilliseconds;
+  std::uint64_t until = run_host().steady_milliseconds() + kCollisionWaitMilliseconds;
   int attempts_left = kCollisionWaitMilliseconds / kCollisionRetryMilliseconds;  // a stopped clock
-  bool over() const { return attempts_left <= 0 || host::steady_milliseconds() >= until; }
+  bool over() const { return attempts_left <= 0 || run_host().steady_milliseconds() >= until; }
 };
 
 // Opens without ever blocking: while another program's use of the file collides with ours, the
@@ -153,17 +154,18 @@ DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared, 
   const host::Sharing sharing = shared ? host::Sharing::deny_none : host::Sharing::compatibility;
   for (;;) {
     DosOpen result;
-    const host::Error error = host::open_file(path, access, sharing, &result.file);
+    const host::Error error = run_host().open_file(path, access, sharing, &result.file);
     if (error == host::kSuccess) return result;
     if (!is_collision(error) || wait.over()) return refused_by_host(error, about);
-    host::sleep_milliseconds(kCollisionRetryMilliseconds);
+    run_host().sleep_milliseconds(kCollisionRetryMilliseconds);
     --wait.attempts_left;
   }
 }
 
 DosOpen dos_create(const std::string& path, const FailureContext& about) {
   // Kept in memory, the file is not made: the answer is whether it could be.
-  const host::Error error = g_writes_in_memory ? host::write_access(path) : host::create_file(path);
+  const host::Error error =
+      g_writes_in_memory ? run_host().write_access(path) : run_host().create_file(path);
   if (error == host::kSuccess) return {};
   if (is_no_room_to_create(error)) return refused(host::kAccessDenied, host::kCannotMake);
   return refused_by_host(error, about);
@@ -231,7 +233,7 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, 
       // that collision is the cause, not the access.
       if (mode == Mode::appending && access == host::FileAccess::write_only &&
           !opened.file.character_device) {
-        host::close_file(opened.file.handle);
+        run_host().close_file(opened.file.handle);
         fail(failure_for_access_denied(first_extended), &about);
       }
       return opened.file;
@@ -263,11 +265,11 @@ std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait
   if (where.dos_error != host::kSuccess) return std::nullopt;
   for (;;) {
     host::OpenFile file;
-    const host::Error error = host::open_file(where.host_path, host::FileAccess::read_write,
-                                              host::Sharing::compatibility, &file);
+    const host::Error error = run_host().open_file(where.host_path, host::FileAccess::read_write,
+                                                   host::Sharing::compatibility, &file);
     if (error == host::kSuccess) return file;
     if (!is_collision(error) || wait.over()) return std::nullopt;
-    host::sleep_milliseconds(kCollisionRetryMilliseconds);
+    run_host().sleep_milliseconds(kCollisionRetryMilliseconds);
     --wait.attempts_left;
   }
 }
@@ -288,7 +290,7 @@ std::unique_ptr<char[]> buffer_of(std::size_t size) {
 
 // Fails after closing a file that no channel holds yet.
 [[noreturn]] void fail_closing(host::Handle handle, int failure, const FailureContext& about) {
-  if (handle != kNoFileYet) host::close_file(handle);
+  if (handle != kNoFileYet) run_host().close_file(handle);
   fail(failure, &about);
 }
 
@@ -337,15 +339,15 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   const std::uint64_t tail_length = size < kAppendTailLength ? size : kAppendTailLength;
   char tail[kAppendTailLength];
   std::size_t have = 0;
-  host::Error error = host::seek_file(channel.handle, size - tail_length);
+  host::Error error = run_host().seek_file(channel.handle, size - tail_length);
   while (error == 0 && have < tail_length) {
     std::size_t got = 0;
-    error = host::read_file(channel.handle, tail + have, tail_length - have, &got);
+    error = run_host().read_file(channel.handle, tail + have, tail_length - have, &got);
     if (got == 0) break;
     have += got;
   }
   const AppendPlan plan = plan_append(size - tail_length + have, std::string_view(tail, have));
-  if (error == host::kSuccess) error = host::seek_file(channel.handle, plan.offset);
+  if (error == host::kSuccess) error = run_host().seek_file(channel.handle, plan.offset);
   if (error != host::kSuccess)
     fail_closing(channel.handle, failure_for_transfer_refusal(error, false), channel.about);
   const std::uint64_t tail_start = size - tail_length;
@@ -378,14 +380,14 @@ void refuse_append_after_end_mark(Channel& channel) {
 // as it was.
 
 host::Error write_file(Channel& channel, const char* bytes, std::size_t count, std::size_t* taken) {
-  if (!g_writes_in_memory) return host::write_file(channel.handle, bytes, count, taken);
+  if (!g_writes_in_memory) return run_host().write_file(channel.handle, bytes, count, taken);
   channel.kept.append(bytes, count);
   *taken = count;
   return host::kSuccess;
 }
 
 host::Error truncate_file(Channel& channel, std::uint64_t length) {
-  if (!g_writes_in_memory) return host::truncate_file(channel.handle, length);
+  if (!g_writes_in_memory) return run_host().truncate_file(channel.handle, length);
   if (length < channel.kept.size()) channel.kept.resize(static_cast<std::size_t>(length));
   return host::kSuccess;
 }
@@ -395,7 +397,7 @@ host::Error close_file(Channel& channel) {
     g_kept_writes.push_back({channel.host_path, channel.mode, std::move(channel.kept)});
   }
   if (channel.handle == kNoFileYet) return host::kSuccess;
-  return host::close_file(channel.handle);
+  return run_host().close_file(channel.handle);
 }
 
 bool acts_on_terminal(unsigned char byte) {
@@ -407,10 +409,11 @@ bool acts_on_terminal(unsigned char byte) {
 // the next run to read or to join; the channel's lock kept other writers out meanwhile.
 void undo_append(const Channel& channel) {
   if (!channel.undoable || g_writes_in_memory) return;
-  host::truncate_file(channel.handle, channel.size_before);
-  if (host::seek_file(channel.handle, channel.append_point) != host::kSuccess) return;
+  run_host().truncate_file(channel.handle, channel.size_before);
+  if (run_host().seek_file(channel.handle, channel.append_point) != host::kSuccess) return;
   std::size_t taken = 0;
-  host::write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(), &taken);
+  run_host().write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
+                        &taken);
 }
 
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
@@ -542,7 +545,7 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
 void let_go_of_held_file() {
   if (!g_held) return;
   // Only read through: nothing is lost if the close is refused.
-  host::close_file(g_held->file.handle);
+  run_host().close_file(g_held->file.handle);
   g_held.reset();
 }
 

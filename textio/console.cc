@@ -7,6 +7,7 @@
 #include "textio/failure.h"
 #include "textio/host/host.h"
 #include "textio/renderer.h"
+#include "textio/run.h"
 #include "textio/screen.h"
 
 namespace textio {
@@ -48,11 +49,11 @@ void flush() {
   if (on_screen()) {
     const std::string bytes = render(c.drawn ? &*c.drawn : nullptr, c.screen, c.view);
     c.drawn = c.screen;
-    host::write_bytes(host::standard_output(), bytes);
+    run_host().write_bytes(run_host().standard_output(), bytes);
   } else if (c.kept_in_memory) {
     c.kept += c.redirected.take_bytes();
   } else {
-    host::write_bytes(host::standard_output(), c.redirected.take_bytes());
+    run_host().write_bytes(run_host().standard_output(), c.redirected.take_bytes());
   }
 }
 
@@ -60,13 +61,13 @@ void flush() {
 
 void console_start() {
   Console& c = console();
-  c.input_redirected = !host::is_terminal(host::standard_input());
-  c.output_redirected = !host::is_terminal(host::standard_output());
+  c.input_redirected = !run_host().is_terminal(run_host().standard_input());
+  c.output_redirected = !run_host().is_terminal(run_host().standard_output());
   if (c.output_redirected) return;
-  const bool utf8 = host::start_terminal(host::standard_output());
+  const bool utf8 = run_host().start_terminal(run_host().standard_output());
   int rows = kDefaultRows;
   int columns = kDefaultColumns;
-  if (!host::terminal_size(host::standard_output(), rows, columns)) {
+  if (!run_host().terminal_size(run_host().standard_output(), rows, columns)) {
     rows = kDefaultRows;
     columns = kDefaultColumns;
   }
@@ -74,7 +75,7 @@ void console_start() {
   c.screen = Screen(geometry_for_terminal(rows, columns));
   c.drawn.reset();
   c.started = true;
-  host::write_bytes(host::standard_output(), render_start(c.screen.geometry(), c.view));
+  run_host().write_bytes(run_host().standard_output(), render_start(c.screen.geometry(), c.view));
 }
 
 void clear_screen() {
@@ -118,15 +119,16 @@ void write_report_text(std::string_view text) {
     flush();
   } else {
     flush();
-    host::write_bytes(host::standard_output(), text);
+    run_host().write_bytes(run_host().standard_output(), text);
   }
 }
 
 void restore_console() {
   flush();
   if (on_screen()) {
-    host::write_bytes(host::standard_output(), render_end(console().screen, console().view));
-    host::end_terminal(host::standard_output());
+    run_host().write_bytes(run_host().standard_output(),
+                           render_end(console().screen, console().view));
+    run_host().end_terminal(run_host().standard_output());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "textio/host/host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -53,9 +54,9 @@ FailureContext opening_context(std::string step, std::string_view name, char dri
   context.step = std::move(step);
   context.has_file = true;
   context.name.assign(name);
-  if (current_folder && host::drive_root(drive, &context.folder) == host::kSuccess) {
+  if (current_folder && run_host().drive_root(drive, &context.folder) == host::kSuccess) {
     for (const std::string& component : *current_folder) {
-      context.folder = host::path_in(context.folder, component);
+      context.folder = run_host().path_in(context.folder, component);
     }
   } else {
     context.folder.clear();
@@ -123,14 +124,14 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
     g_kept_log_lines.emplace_back(line);
     return;
   }
-  host::write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
-                                                    : host::SystemLogPriority::warning,
-                         line);
+  run_host().write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
+                                                         : host::SystemLogPriority::warning,
+                              line);
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
-    copy += '\n';
-    host::write_bytes(host::standard_error(), copy);
+    copy += host::message_line_end();
+    run_host().write_bytes(run_host().standard_error(), copy);
   }
 }
 
@@ -140,7 +141,7 @@ void warn(const FailureContext& about, std::string_view what) {
   line += ": ";
   line += log_safe(what);
   write_log_line(LogLevel::warning, line,
-                 !host::same_file(host::standard_output(), host::standard_error()));
+                 !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
 }
 
 void keep_log_lines_in_memory() { g_log_lines_kept = true; }

@@ -6,15 +6,16 @@
 #include "textio/failure.h"
 #include "textio/failure_context.h"
 #include "textio/host/host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
 
 DriveState drives_for(std::string_view name) {
   DriveState drives;
-  drives.current_drive = host::current_drive();
+  drives.current_drive = run_host().current_drive();
   drives.folder_drive = drive_named(name, drives.current_drive);
-  drives.current_folder = host::current_folder(drives.folder_drive);
+  drives.current_folder = run_host().current_folder(drives.folder_drive);
   return drives;
 }
 
@@ -66,13 +67,13 @@ std::string folder_of(const NamePlace& place) {
     return place.folder;
   }
   std::string folder;
-  if (host::drive_root(place.name.drive, &folder) != host::kSuccess) return "";
+  if (run_host().drive_root(place.name.drive, &folder) != host::kSuccess) return "";
   for (std::size_t i = 0; i + 1 < place.name.components.size(); ++i) {
     const PathComponent& component = place.name.components[i];
-    folder = host::path_in(folder, component.raw);
+    folder = run_host().path_in(folder, component.raw);
   }
   // The folders as the host spells them: the file's path without its last entry.
-  std::string spelt = host::folder_of_path(place.host_path);
+  std::string spelt = run_host().folder_of_path(place.host_path);
   return spelt.empty() ? folder : spelt;
 }
 
@@ -86,32 +87,32 @@ std::optional<std::size_t> resolved_length(std::string_view name) {
 }
 
 int write_refusal(const NamePlace& place) {
-  const host::Error error = host::write_access(place.host_path);
+  const host::Error error = run_host().write_access(place.host_path);
   if (error == host::kSuccess) return 0;
   return error == host::kWriteProtected ? host::kWriteProtected : host::kAccessDenied;
 }
 
 std::optional<std::string> other_owner(const NamePlace& place) {
-  return host::other_owner(place.host_path);
+  return run_host().other_owner(place.host_path);
 }
 
 std::vector<NameClash> name_clashes(const NamePlace& place) {
   std::vector<NameClash> clashes;
   std::string folder;
-  if (host::drive_root(place.name.drive, &folder) != host::kSuccess) return clashes;
+  if (run_host().drive_root(place.name.drive, &folder) != host::kSuccess) return clashes;
   std::vector<std::string> entries;
   for (const PathComponent& component : place.name.components) {
     if (component.from_current_directory) {
-      folder = host::path_in(folder, component.raw);
+      folder = run_host().path_in(folder, component.raw);
       continue;
     }
-    if (host::list_folder(folder, &entries) != host::kSuccess) break;
+    if (run_host().list_folder(folder, &entries) != host::kSuccess) break;
     NameClash clash = clash_in(folder, component, entries);
     const std::optional<std::size_t> match = match_entry(component, entries);
     if (match) clash.reached = entries[*match];
     if (clash.entries.size() > 1) clashes.push_back(clash);
     if (!match) break;
-    folder = host::path_in(folder, entries[*match]);
+    folder = run_host().path_in(folder, entries[*match]);
   }
   return clashes;
 }
