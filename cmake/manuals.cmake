@@ -6,8 +6,9 @@
 
 # The programs with a manual; those shipped in the Windows zip also get its text.
 set(TWINCATCH_MANUALS twincatch twincatch-check twincatch-import twincatch-logon
-  twincatch-lockout-copy)
-set(TWINCATCH_WINDOWS_MANUALS twincatch-check twincatch-import twincatch-lockout-copy)
+  twincatch-lockout-copy twincatch-notice)
+set(TWINCATCH_WINDOWS_MANUALS twincatch-check twincatch-import twincatch-lockout-copy
+  twincatch-notice)
 
 set(TWINCATCH_MANUAL_FACTS ${CMAKE_BINARY_DIR}/manual_facts.roff)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/manual_facts.roff.in ${TWINCATCH_MANUAL_FACTS} @ONLY)

@@ -69,6 +69,7 @@ twincatch-check|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT FINDINGS EXIT_STA
 twincatch-import|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT EXIT_STATUS FILES EXAMPLES|yes
 twincatch-logon|posix|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES|yes
 twincatch-lockout-copy|posix windows|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES|yes
+twincatch-notice|posix windows|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES|yes
 EOF
 
 # Each failure a sysop's setup can cause, with its message exactly as the door prints it.
