@@ -523,6 +523,11 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
         node.failure->step == textio::step_text(textio::FileUse::reading, "the register")) {
       action = "see the findings about this file above";
     }
+    // A byte 26 before the register's end: its finding above gives the mend.
+    if (node.failure->number == textio::kPathFileAccessError && !node.failure->detail.empty() &&
+        node.failure->step == textio::step_text(textio::FileUse::appending, "the register")) {
+      action = "see the findings about this file above";
+    }
     if (node.failure->number == textio::kFileNotFound &&
         node.failure->step ==
             textio::step_text(textio::FileUse::opening, "the configuration file")) {

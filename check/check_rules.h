@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace door::check {
+#include "door/placeholder_phone.h"  // placeholder_reason, which twincatch-import shares
 
-// Why `phone` looks like no caller's own number ("is empty", "is all one digit", ...), or
-// nullopt for a phone that may be real.
-std::optional<std::string_view> placeholder_reason(std::string_view phone);
+namespace door::check {
 
 // The phone that `line` begins with: its leading run of digits, blanks and "()-./+", without
 // the blanks at its end.

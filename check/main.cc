@@ -1,6 +1,6 @@
 // twincatch-check [--user NAME] [--drop FILE] CONFIG...: one line per finding on standard
 // output, then a summary; exit 0 when nothing is wrong, 1 when something is, 2 for a bad
-// command line.
+// command line (check/command_line.h).
 
 #include <cstdio>
 #include <new>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/command_line.h"
 #include "textio/name_place.h"
+#include "textio/program.h"
 
 namespace {
 
@@ -18,47 +20,38 @@ constexpr int kNothingWrong = 0;
 constexpr int kSomethingWrong = 1;
 constexpr int kBadCommandLine = 2;
 
-constexpr std::string_view kUsage =
-    "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n"
-    "Checks each node's configuration, its drop file, notice file and lockout list, and the\n"
-    "numbers.dat and caught.log of the current folder (run it in the folder the door runs in),\n"
-    "and says what the door would do now for the caller in the drop file, without writing.\n"
-    "  --user NAME  judge access as the user the door runs as (POSIX, run as root)\n"
-    "  --drop FILE  the caller's DOOR.SYS, for a host that writes it only during a call\n";
-
 void put(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 int bad_command_line(std::string_view why) {
   put(stderr, "twincatch-check: " + std::string(why) + "\n");
-  put(stderr, kUsage);
+  put(stderr, door::check::usage_text(door::check::kSystem));
   return kBadCommandLine;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int check_main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    put(stdout, kUsage);
-    return kNothingWrong;
-  }
-  door::check::CheckOptions options;
-  std::optional<std::string> user;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--user" || argument == "--drop") {
-      if (i + 1 == arguments.size()) return bad_command_line(argument + " needs a value");
-      (argument == "--user" ? user : options.drop_file) = arguments[++i];
-      continue;
-    }
-    options.configurations.push_back(argument);
-  }
-  if (options.configurations.empty()) {
-    put(stderr, kUsage);
+  if (arguments.empty()) {
+    put(stderr, door::check::usage_text(door::check::kSystem));
     return kBadCommandLine;
   }
+  const door::check::CommandLine command =
+      door::check::read_command_line(arguments, door::check::kSystem);
+  switch (command.asked) {
+    case door::check::Asked::help:
+      put(stdout, door::check::usage_text(door::check::kSystem));
+      return kNothingWrong;
+    case door::check::Asked::version:
+      put(stdout, door::check::version_line() + "\n");
+      return kNothingWrong;
+    case door::check::Asked::bad:
+      return bad_command_line(command.why);
+    case door::check::Asked::check:
+      break;
+  }
+  const door::check::CheckOptions& options = command.options;
+  const std::optional<std::string>& user = command.user;
   if (user) {
     switch (textio::act_as_user(*user)) {
       case textio::ActAs::done:
@@ -86,4 +79,11 @@ int main(int argc, char** argv) {
         "a line)\n");
     return kSomethingWrong;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return textio::run_program("twincatch-check", kSomethingWrong,
+                             [&] { return check_main(argc, argv); });
 }

@@ -375,8 +375,8 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
       "a byte 26 (Ctrl-Z) here ends the register for the door: the " +
           std::to_string(after.bytes - 1) + " bytes after it (about " + std::to_string(lines) +
           (lines == 1 ? " line" : " lines") +
-          ") are never compared, and the records the door appends go after them, "
-          "where it never reads them either",
+          ") are never compared, and the door stops rather than add a record where no "
+          "scan would read it whole",
       "with no node running the door, take the byte out (" + remove_end_marks(kName) + ")");
 }
 

@@ -44,6 +44,7 @@ struct FailureSeen {
   int number = 0;
   std::string step;     // as the door names it: "opening the drop file"
   std::string context;  // "reading the drop file "DOOR.SYS" (/bbs/DOOR.SYS)", or ""
+  std::string detail;   // what about the file made it fail, when the door says (or "")
 };
 
 // Runs `work`, which reads with the door's code (or is the door's run); the failure it raises,
@@ -80,6 +81,7 @@ std::optional<door::check::FailureSeen> door::check::failure_of(Work work) {
     work();
     return std::nullopt;
   } catch (const textio::Failure& failure) {
-    return FailureSeen{failure.number, failure.context.step, textio::context_text(failure.context)};
+    return FailureSeen{failure.number, failure.context.step, textio::context_text(failure.context),
+                       failure.context.detail};
   }
 }

@@ -19,20 +19,29 @@ add_custom_command(
   COMMAND ${TWINCATCH_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/twincatch-check.1
   DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch-check.1
   VERBATIM)
-add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE})
+set(TWINCATCH_IMPORT_MAN_PAGE ${CMAKE_BINARY_DIR}/man/twincatch-import.1.gz)
+add_custom_command(
+  OUTPUT ${TWINCATCH_IMPORT_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/twincatch-import.1
+    ${CMAKE_BINARY_DIR}/man/twincatch-import.1
+  COMMAND ${TWINCATCH_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/twincatch-import.1
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch-import.1
+  VERBATIM)
+add_custom_target(twincatch_man ALL
+  DEPENDS ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE} ${TWINCATCH_IMPORT_MAN_PAGE})
 
 # A failure report's address is only worth something if addr2line can map it on the board that
 # printed it. So the door keeps its debug information in every build type and is installed and
 # packaged unstripped: the mapping needs no second package that must match the build, and the
 # debug sections are never loaded when the door runs (about 4 MB on disk).
-foreach(target textio door twincatch)
+foreach(target ${TWINCATCH_DOOR_LAYERS} twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 
-install(TARGETS twincatch twincatch-check twincatch-lockout-copy
+install(TARGETS twincatch twincatch-check twincatch-lockout-copy twincatch-import
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE}
+install(FILES ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE} ${TWINCATCH_IMPORT_MAN_PAGE}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The hosts' logon scripts stay executable.
@@ -55,7 +64,8 @@ account: it logs the attempt, rewrites a notice for the host to show and, in loc
 appends the caller to a lockout list. twincatch-logon converts the LF-only DOOR.SYS that\n\
 some hosts write on Linux; twincatch-check finds what would make the door stop or miss a\n\
 caller on a board; twincatch-lockout-copy copies the lockout list's plain names into a host's\n\
-name filter. Recipes for Synchronet, WWIV and Mystic are included.")
+name filter; twincatch-import puts the accounts of a running Synchronet or WWIV board in the\n\
+register and shows those that already share a phone. Recipes for Synchronet, WWIV and Mystic are included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

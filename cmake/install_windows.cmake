@@ -3,14 +3,16 @@
 # Notepad and the like, and a sample logon.bat and node configuration.
 
 # Debug information kept, as on Linux: the mingw addr2line maps a failure report's address.
-foreach(target textio door twincatch)
+foreach(target ${TWINCATCH_DOOR_LAYERS} twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 
 # The programs that sysops run, each with its version resource (Explorer: Properties, Details).
-set(TWINCATCH_WINDOWS_PROGRAMS twincatch twincatch-check)
+set(TWINCATCH_WINDOWS_PROGRAMS twincatch twincatch-check twincatch-import)
 set(TWINCATCH_DESCRIPTION_twincatch "BBS door that catches callers opening a second account")
 set(TWINCATCH_DESCRIPTION_twincatch-check "Checks a twincatch board the way the door reads it")
+set(TWINCATCH_DESCRIPTION_twincatch-import
+  "Puts a running board's accounts in the twincatch register")
 set(TWINCATCH_DESCRIPTION_twincatch-lockout-copy
   "Copies the plain names of the lockout list into a host's name filter")
 if(TARGET twincatch-lockout-copy)
@@ -26,7 +28,7 @@ foreach(program ${TWINCATCH_WINDOWS_PROGRAMS})
 endforeach()
 
 # Text for Windows: CR LF line ends. The README and twincatch's manual are written for Windows
-# (windows/); the checker's manual is its man page rendered with the Windows register set.
+# (windows/); the other programs' manuals are rendered from their man pages (below).
 find_program(TWINCATCH_GROFF groff REQUIRED)
 set(TWINCATCH_TEXT_DIR ${CMAKE_BINARY_DIR}/text)
 set(TWINCATCH_TEXT_FILES)
@@ -52,15 +54,19 @@ foreach(name twincatch-notice.js modopts.ini)
     VERBATIM)
   list(APPEND TWINCATCH_TEXT_FILES ${out})
 endforeach()
-set(out ${TWINCATCH_TEXT_DIR}/twincatch-check.txt)
-add_custom_command(
-  OUTPUT ${out}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${TWINCATCH_TEXT_DIR}
-  COMMAND sh -c "'${TWINCATCH_GROFF}' -man -rW1 -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' >\"$2\""
-    sh ${PROJECT_SOURCE_DIR}/man/twincatch-check.1 ${out}
-  DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch-check.1
-  VERBATIM)
-list(APPEND TWINCATCH_TEXT_FILES ${out})
+# The manuals of the checker and the import: their man pages rendered with the Windows register
+# set.
+foreach(page twincatch-check twincatch-import)
+  set(out ${TWINCATCH_TEXT_DIR}/${page}.txt)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TWINCATCH_TEXT_DIR}
+    COMMAND sh -c "'${TWINCATCH_GROFF}' -man -rW1 -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' >\"$2\""
+      sh ${PROJECT_SOURCE_DIR}/man/${page}.1 ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1
+    VERBATIM)
+  list(APPEND TWINCATCH_TEXT_FILES ${out})
+endforeach()
 add_custom_target(twincatch_text ALL DEPENDS ${TWINCATCH_TEXT_FILES})
 
 set(TWINCATCH_ZIP_FOLDER twincatch)

@@ -18,6 +18,7 @@ Caller read_drop_file(std::string_view path) {
     if (number == kHomePhoneLine) caller.home_phone = std::move(line);
     if (number == kAliasLine) caller.alias = std::move(line);
   }
+  caller.drop_file = textio::channel_context(channel);
   textio::close_channel(channel);
   return caller;
 }

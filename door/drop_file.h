@@ -4,14 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "textio/failure.h"
+
 namespace door {
 
 // The caller's values, exactly as the host wrote them: nothing trimmed, nothing checked.
 struct Caller {
-  std::string user_name;   // line 10
-  std::string city;        // line 11
-  std::string home_phone;  // line 12
-  std::string alias;       // line 36
+  std::string user_name;                  // line 10
+  std::string city;                       // line 11
+  std::string home_phone;                 // line 12
+  std::string alias;                      // line 36
+  textio::FailureContext drop_file = {};  // where they came from, for a failure about them
 };
 
 // Opens `path` for reading, reads exactly 52 lines, closes it.

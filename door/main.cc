@@ -6,6 +6,7 @@
 #include "door/command_options.h"
 #include "door/run.h"
 #include "textio/command_line.h"
+#include "textio/program.h"
 #include "textio/run_exit.h"
 
 namespace {
@@ -17,9 +18,7 @@ int answer(std::string_view line) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int door_main(int argc, char** argv) {
   textio::keep_command_line(argc, argv);
   switch (textio::command_option()) {
     case textio::CommandOption::help:
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
     case textio::CommandOption::none:
       break;
   }
-  textio::start_run(argc, argv);
+  textio::start_run();
   int failure_number = 0;
   try {
     door::run();
@@ -38,4 +37,11 @@ int main(int argc, char** argv) {
     failure_number = textio::report_current_exception();
   }
   return textio::finish_run(failure_number);
+}
+
+}  // namespace
+
+// The exit status is 0 whatever happens, as after a failure.
+int main(int argc, char** argv) {
+  return textio::run_program("twincatch", 0, [&] { return door_main(argc, argv); });
 }

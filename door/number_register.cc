@@ -1,9 +1,13 @@
 #include "door/number_register.h"
 
+#include <string>
+
 #include "door/channel_numbers.h"
 #include "door/facts.h"
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/failure.h"
+#include "textio/reader.h"
 #include "textio/text_ops.h"
 
 namespace door {
@@ -11,6 +15,40 @@ namespace door {
 namespace {
 constexpr std::string_view kNewUserMessage =
     " is a legitmate new user.  Adding to phone # to NUMBERS.DAT.";
+
+// The longest line the register's scan reads back.
+constexpr std::size_t kLongestRegisterLine = textio::kMaxCollected - 1;
+
+std::size_t record_length(const Caller& caller, const Stamps& stamps) {
+  return caller.home_phone.size() + kRecordAfterPhone.size() + caller.user_name.size() +
+         kRecordBeforeCity.size() + caller.city.size() + kRecordBeforeTime.size() +
+         stamps.time.size() + kRecordBeforeDate.size() + stamps.date.size();
+}
+
+// A record longer than the scan reads would stop every later run on this register: it is
+// refused before anything is written, naming the drop-file line that makes it so long.
+void refuse_record_too_long(const Caller& caller, const Stamps& stamps) {
+  const std::size_t length = record_length(caller, stamps);
+  if (length <= kLongestRegisterLine) return;
+  struct Value {
+    int line;
+    const char* what;
+    std::size_t size;
+  };
+  Value longest = {kHomePhoneLine, "the home phone", caller.home_phone.size()};
+  for (const Value value : {Value{kUserNameLine, "the user name", caller.user_name.size()},
+                            Value{kCityLine, "the city", caller.city.size()}}) {
+    if (value.size > longest.size) longest = value;
+  }
+  textio::FailureContext about = caller.drop_file;
+  about.step = "taking the new-user record from the drop file";
+  about.detail = "line " + std::to_string(longest.line) + " (" + longest.what + ") is " +
+                 std::to_string(longest.size) + " characters long, and the record would be a " +
+                 "line of " + std::to_string(length) + ", longer than the " +
+                 std::to_string(kLongestRegisterLine) + " a scan of the register reads";
+  textio::fail(textio::kIllegalFunctionCall, &about);
+}
+
 }  // namespace
 
 bool register_holds(std::string_view home_phone) {
@@ -35,13 +73,18 @@ bool register_holds(std::string_view home_phone) {
 }
 
 void record_new_user(const Caller& caller, const Stamps& stamps) {
+  refuse_record_too_long(caller, stamps);
   textio::write_item(caller.user_name);
   textio::write_item_and_end_line(kNewUserMessage);
 
-  // New-user record: "<phone> <name> of <city> at hh:mm on mm-dd".
   constexpr int channel = kRegisterAppendChannel;
   // Takes over the scan's hold on the register, and lets it go at its close.
   textio::open_channel(kRegisterName, channel, textio::Mode::appending, "the register");
+  write_new_user_record(channel, caller, stamps);
+  textio::close_channel(channel);
+}
+
+void write_new_user_record(int channel, const Caller& caller, const Stamps& stamps) {
   textio::write_text(channel, caller.home_phone);
   textio::write_text(channel, kRecordAfterPhone);
   textio::write_text(channel, caller.user_name);
@@ -51,7 +94,6 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
   textio::write_text(channel, stamps.time);
   textio::write_text(channel, kRecordBeforeDate);
   textio::write_text_and_end_line(channel, stamps.date);
-  textio::close_channel(channel);
 }
 
 }  // namespace door

@@ -17,4 +17,9 @@ bool register_holds(std::string_view home_phone);
 // Tells the sysop and appends the new-user record.
 void record_new_user(const Caller& caller, const Stamps& stamps);
 
+// The new-user record, "<phone> <name> of <city> at hh:mm on mm-dd", on an appending channel
+// open on the register: the door's own record, and those twincatch-import adds for a board's
+// accounts.
+void write_new_user_record(int channel, const Caller& caller, const Stamps& stamps);
+
 }  // namespace door

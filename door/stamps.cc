@@ -10,9 +10,15 @@ constexpr long kStampLength = 5;  // hh:mm of hh:mm:ss, mm-dd of mm-dd-yyyy
 }  // namespace
 
 Stamps take_stamps() {
+  // Two queries of the clock, the time of day first.
+  const std::string time_of_day = textio::time_of_day();
+  return stamps_from(time_of_day, textio::date_text());
+}
+
+Stamps stamps_from(std::string_view time_of_day, std::string_view date) {
   Stamps stamps;
-  stamps.time = textio::first_chars(textio::time_of_day(), kStampLength);
-  stamps.date = textio::first_chars(textio::date_text(), kStampLength);
+  stamps.time = textio::first_chars(time_of_day, kStampLength);
+  stamps.date = textio::first_chars(date, kStampLength);
   return stamps;
 }
 

@@ -2,6 +2,7 @@
 // The two stamps of a run, taken once and used by every record and notice of that run.
 
 #include <string>
+#include <string_view>
 
 namespace door {
 
@@ -12,5 +13,8 @@ struct Stamps {
 
 // The time of day first, then the date, each by its own query of the clock.
 Stamps take_stamps();
+
+// The stamps of a clock reading given as textio::time_of_day and textio::date_text give it.
+Stamps stamps_from(std::string_view time_of_day, std::string_view date);
 
 }  // namespace door

@@ -85,10 +85,9 @@ std::size_t insertion_line(Filter filter, const std::vector<std::string>& lines)
   return lines.size();
 }
 
-bool already_listed(Filter filter, const std::vector<std::string>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return filter == Filter::trashcan ? same_ignoring_case(line, name) : line == name;
-  });
+bool already_listed(const std::vector<std::string>& lines, std::string_view name) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return same_ignoring_case(line, name); });
 }
 
 std::string visible(std::string_view name) {

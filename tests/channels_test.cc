@@ -551,31 +551,46 @@ TEST_F(ChannelsTest, DevicesByTheirDosNames) {
     close_channel(2);
   }
   EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
-  // A device that refuses what it is handed: /dev/full by its host path.
-  open_channel("\\dev\\full", 6, Mode::writing);
-  EXPECT_EQ(failure_of([] { write_text_and_end_line(6, "x"); }), kDeviceIoError);
-  EXPECT_EQ(failure_of([] { write_text(6, "x"); }), kBadFileNameOrNumber);  // it was closed
+  // Any other device, by its host path, is refused at the open, in every mode: /dev/zero would
+  // never end a read, /dev/full never take a write.
+  for (const char* name : {"\\dev\\full", "\\dev\\zero"}) {
+    for (Mode mode : {Mode::reading, Mode::writing, Mode::appending}) {
+      EXPECT_EQ(failure_of([&] { open_channel(name, 6, mode); }), kDeviceUnavailable) << name;
+      EXPECT_EQ(failure_of([] { close_channel(6); }), 0);  // nothing left open
+    }
+  }
 }
 
+// CON, the one terminal the door opens: the controlling terminal, here a pty's in a child.
 TEST_F(ChannelsTest, ATerminalDeviceGetsEachLineAtOnceWithoutControlBytes) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const std::string slave = ptsname(master);
-  {
-    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+  int go_on[2];
+  ASSERT_EQ(pipe(go_on), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    const int fd = ::open(slave.c_str(), O_RDWR);  // without O_NOCTTY: the controlling terminal
     struct termios raw {};
     tcgetattr(fd, &raw);
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
-    close(fd);
+    const int failure = failure_of([&] {
+      open_channel("con", 6, Mode::appending);
+      write_text_and_end_line(6,
+                              "a\x1a"
+                              "b\x1b[2Jc\x9b"
+                              "d");
+      char byte;
+      (void)!read(go_on[0], &byte, 1);  // Close waits until the line has been read
+      close_channel(6);
+    });
+    _exit(failure);
   }
-  open_channel(slave, 6, Mode::appending);
-  write_text_and_end_line(6,
-                          "a\x1a"
-                          "b\x1b[2Jc\x9b"
-                          "d");
   // Every byte is there before Close; the device takes them one at a time.
   std::string got;
   while (got.size() < 64 && !got.ends_with("\r\n")) {
@@ -586,7 +601,12 @@ TEST_F(ChannelsTest, ATerminalDeviceGetsEachLineAtOnceWithoutControlBytes) {
     got += byte;
   }
   EXPECT_EQ(got, "ab?[2Jc?d\r\n");
-  close_channel(6);
+  EXPECT_EQ(write(go_on[1], "x", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(go_on[0]);
+  close(go_on[1]);
   close(master);
 }
 

@@ -164,6 +164,22 @@ std::string as_run_here(std::string output) {
   return output;
 }
 
+// Why root cannot run the checker as user 65534 here, or "" when it can: root's checks of a
+// folder the door's user may not write run as that user, who must be given its ids and reach
+// the build (one under /root is out of its reach).
+std::string checker_not_runnable_as_nobody() {
+  Node probe;
+  RunOptions options;
+  options.binary = kSetpriv;
+  const RunResult result =
+      probe.run({"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
+                 "--clear-groups", TWINCATCH_CHECK_BINARY, "--help"},
+                options);
+  if (result.exited && result.exit_status == 0) return "";
+  return "the checker cannot be run as user " + std::string(kNobody) +
+         " here: " + result.standard_error;
+}
+
 // Lays the case's board out in `node` and runs twincatch-check on it.
 RunResult check_on_board(const CheckCase& c, Node& node) {
   lay_over(node, "clean");
@@ -198,11 +214,15 @@ class CheckBoard : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckBoard, GivesItsFindingsAndTheDoorsVerdict) {
   const CheckCase& c = GetParam();
+  const bool as_nobody = c.folder_read_only && ::geteuid() == 0;
+  if (as_nobody) {
+    const std::string cannot = checker_not_runnable_as_nobody();
+    if (!cannot.empty()) GTEST_SKIP() << cannot;
+  }
   Node node;
   const RunResult result = check_on_board(c, node);
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
-  EXPECT_EQ(result.exit_status, c.exit_status);
-  const bool as_nobody = c.folder_read_only && ::geteuid() == 0;
+  EXPECT_EQ(result.exit_status, c.exit_status) << result.standard_error;
   const std::string expected = with_node(expected_output(c), node.root());
   EXPECT_EQ(result.standard_output, as_nobody ? expected : as_run_here(expected));
   EXPECT_EQ(result.standard_error, "");
@@ -780,6 +800,11 @@ TEST(AppliedAdviceForAccess, ADropFileWrittenOnlyDuringACallGivenWithDrop) {
 // made writable as the advice says: its owner's right to write, and as root (whose run checks
 // as nobody) the folder given to nobody first. Both files can then be created.
 TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    const std::string cannot = checker_not_runnable_as_nobody();
+    if (!cannot.empty()) GTEST_SKIP() << cannot;
+  }
   const CheckCase& board = board_named("folder-not-writable");
   Node node;
   const RunResult before = check_on_board(board, node);
@@ -787,12 +812,11 @@ TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
   ASSERT_NE(before.standard_output.find(finding + ", so the door cannot create " +
                                         node.path("caught.log")),
             std::string::npos)
-      << before.standard_output;
+      << before.standard_output << before.standard_error;
   ASSERT_NE(before.standard_output.find(" -- make the folder writable for the user the door "
                                         "runs as, or create the file"),
             std::string::npos);
   ::chmod(node.root().c_str(), 0555);  // as the board was when checked
-  const bool as_root = ::geteuid() == 0;
   RunOptions shell;
   shell.binary = "/bin/sh";
   const std::string edit =
@@ -809,7 +833,7 @@ TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
                       "--clear-groups", TWINCATCH_CHECK_BINARY});
   }
   const RunResult after = node.run(arguments, check);
-  EXPECT_EQ(after.exit_status, 0) << after.standard_output;
+  EXPECT_EQ(after.exit_status, 0) << after.standard_output << after.standard_error;
   EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
       << after.standard_output;
   EXPECT_NE(after.standard_output.find("home phone \"214-555-0134\" is a new user"),
@@ -911,6 +935,48 @@ TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
   EXPECT_EQ(result.standard_output, "");
   EXPECT_EQ(result.standard_error.rfind("twincatch-check: no user no-such-user-here\n", 0), 0u)
       << result.standard_error;
+}
+
+// Options are answered, or refused with the usage, before any file is read: the board is left
+// as it was and no finding is made.
+TEST(Check, OptionsAreAnsweredOrRefusedBeforeAnyFileIsRead) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string standard_output;  // its start
+    std::string standard_error;   // its start
+  } cases[] = {
+      {{"--version"}, 0, "twincatch-check " TWINCATCH_VERSION "\n", ""},
+      {{"--help"}, 0, "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", ""},
+      {{"door.cfg", "-h"}, 0, "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", ""},
+      {{"--bogus"},
+       2,
+       "",
+       "twincatch-check: unknown option --bogus\nusage: twincatch-check [--user NAME]"},
+      {{"--drop", "CALLER.SYS"},
+       2,
+       "",
+       "twincatch-check: no configuration given\nusage: twincatch-check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    Node node;
+    lay_over(node, "clean");
+    const std::map<std::string, std::string> before = node.files();
+    RunOptions options;
+    options.binary = TWINCATCH_CHECK_BINARY;
+    const RunResult result = node.run(c.arguments, options);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.standard_output.rfind(c.standard_output, 0), 0u) << result.standard_output;
+    if (c.standard_output.empty()) {
+      EXPECT_EQ(result.standard_output, "");
+    }
+    EXPECT_EQ(result.standard_error.rfind(c.standard_error, 0), 0u) << result.standard_error;
+    if (c.standard_error.empty()) {
+      EXPECT_EQ(result.standard_error, "");
+    }
+    expect_files(node, before);
+  }
 }
 
 TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {

@@ -157,14 +157,15 @@ std::vector<DoorCase> outcome_cases() {
                      {{"numbers.dat", "214-555\r\n" + kJaneRecord}}});
   }
   {
-    // The matching line after the byte 26 is never compared; the new record goes at the 26.
+    // The matching line after the byte 26 is never compared; no record is written over it
+    // (tests/hostile_files_test.cc has the byte 26's other cases).
     const std::string before =
         "111-111-1111 A\r\n\x1a"
         "214-555-0134 X\r\n";
     cases.push_back({"a byte 26 ends the register",
                      node_files(before),
-                     new_user("JANE ROE"),
-                     {{"numbers.dat", "111-111-1111 A\r\n" + kJaneRecord}}});
+                     new_user("JANE ROE") + report_output("Path/File access error"),
+                     {}});
   }
   {
     std::string old_notice;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "textio/failure.h"
+#include "textio/host/host.h"
 
 namespace textio {
 namespace {
@@ -57,7 +58,7 @@ TEST(FailureReport, LocationIsTwoGroupsOfUpperCaseHex) {
   try {
     failing_operation(5);
   } catch (const Failure& f) {
-    return f.location;
+    return textio::host::code_offset(f.call_site);
   }
   return 0;
 }
@@ -66,7 +67,7 @@ TEST(FailureReport, LocationIsTwoGroupsOfUpperCaseHex) {
   try {
     failing_operation(7);
   } catch (const Failure& f) {
-    return f.location;
+    return textio::host::code_offset(f.call_site);
   }
   return 0;
 }

@@ -219,9 +219,9 @@ std::vector<DoorCase> failure_cases() {
        .changed = caught,
        .locked = "NOTICE.TXT",
        .hold = Hold::shared});
-  add({.name = "notice on a device that refuses writes",
+  add({.name = "notice on a device other than NUL and CON",
        .before = notice_at("/dev/full"),
-       .output = kCaught + report("Device I/O error"),
+       .output = kCaught + report("Device unavailable"),
        .changed = caught,
        .posix_path = true});
   {
@@ -267,9 +267,9 @@ std::vector<DoorCase> failure_cases() {
        .changed = noticed,
        .locked = "LOCKOUT.TXT",
        .hold = Hold::shared});
-  add({.name = "lockout list on a device that refuses writes",
+  add({.name = "lockout list on a device other than NUL and CON",
        .before = lockout_at("/dev/full"),
-       .output = kCaught + lockout_message("/dev/full") + report("Device I/O error"),
+       .output = kCaught + lockout_message("/dev/full") + report("Device unavailable"),
        .changed = noticed,
        .posix_path = true});
   {

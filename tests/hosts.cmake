@@ -5,6 +5,7 @@ set(TWINCATCH_HOSTS_ENV
   TWINCATCH_BINARY=$<TARGET_FILE:twincatch>
   TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>
   TWINCATCH_CHECK=$<TARGET_FILE:twincatch-check>
+  TWINCATCH_IMPORT=$<TARGET_FILE:twincatch-import>
   TWINCATCH_BUILD_DIR=${CMAKE_BINARY_DIR}
   TWINCATCH_FAKETIME_LIBRARY=${TWINCATCH_FAKETIME_LIBRARY})
 
@@ -17,6 +18,7 @@ foreach(shell dash bash)
   twincatch_host_test(wrapper.${shell} ${TWINCATCH_HOSTS_TESTS}/wrapper_test.sh ${shell})
 endforeach()
 twincatch_host_test(lockout_copy ${TWINCATCH_HOSTS_TESTS}/lockout_copy_test.sh)
+twincatch_host_test(import ${TWINCATCH_HOSTS_TESTS}/import_test.sh)
 foreach(host synchronet wwiv mystic enigma)
   twincatch_host_test(recipe.${host} ${TWINCATCH_HOSTS_TESTS}/recipes_test.sh ${host})
 endforeach()

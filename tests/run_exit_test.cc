@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -17,6 +18,7 @@
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 #include "textio/channels.h"
+#include "textio/command_line.h"
 #include "textio/console.h"
 #include "textio/host/host.h"
 
@@ -132,29 +134,20 @@ TEST(RefusedConsoleWrites, AClosedPipeDoesNotEndTheRun) {
   EXPECT_EQ(node.read_file("numbers.dat").find("217-555-0142 JOHN Q CALLER of "), 0u);
 }
 
-// The door waits in the open of a configuration file that is a FIFO with no writer yet; the
-// break keys' signals sent then must not end it.
+// The door waits for another node's lock on the register; the break keys' signals sent then
+// must not end it.
 TEST(BreakKeys, InterruptAndQuitEndNothing) {
   Node node;
   write_example_node(node, true);
   node.write_file("numbers.dat", "");
-  ASSERT_EQ(::unlink(node.path("door.cfg").c_str()), 0);
-  ASSERT_EQ(::mkfifo(node.path("door.cfg").c_str(), 0600), 0);
+  const twincatch_test::HeldLock lock(node.path("numbers.dat"), twincatch_test::Hold::exclusive,
+                                      std::chrono::milliseconds(700));
+  ASSERT_TRUE(lock.holding());
   const pid_t door = node.start({"door.cfg"});
   ASSERT_GT(door, 0);
   ::usleep(300'000);
   ::kill(door, SIGINT);
   ::kill(door, SIGQUIT);
-  ::usleep(100'000);
-  // Fails at once, instead of waiting, when the door is gone.
-  const int writer = ::open(node.path("door.cfg").c_str(), O_WRONLY | O_NONBLOCK);
-  EXPECT_GE(writer, 0) << "the door no longer reads its configuration";
-  if (writer >= 0) {
-    const std::string configuration = example_file("door.cfg");
-    EXPECT_EQ(::write(writer, configuration.data(), configuration.size()),
-              static_cast<ssize_t>(configuration.size()));
-    ::close(writer);
-  }
   int status = 0;
   ASSERT_EQ(::waitpid(door, &status, 0), door);
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
@@ -228,7 +221,8 @@ TEST(ClosingPath, EveryExceptionClosesTheOpenFilesWithTheirText) {
       }
       char name[] = "twincatch";
       char* argv[] = {name, nullptr};
-      start_run(1, argv);
+      keep_command_line(1, argv);
+      start_run();
       int failure_number = 0;
       try {
         open_channel("caught.log", 4, Mode::appending, "caught.log");

@@ -227,36 +227,38 @@ check "scroll: rows 24 and 25 blank" "$(blank_rows scroll 24 25)" 0
 check "scroll: cursor at column 1 of row 24" "$(pane scroll '#{cursor_x},#{cursor_y}')" "0,23"
 check "scroll: no bell without code 7" "$(pane scroll '#{window_bell_flag}')" 0
 
-# --- files on terminal devices: DOOR.SYS read from one, the notice written to another -------
-# Each device is the terminal of a tmux pane that only sleeps, in raw mode so that the pty
-# passes bytes unchanged. What the door writes to the notice's terminal is captured as the
-# pane receives it; the drop file is pasted into the other pane's input before the door runs.
-# Read from a device, byte 26 is data, so the name can carry it to the notice.
+# --- files on the terminal: DOOR.SYS read from CON, the notice written to it -----------------
+# CON is the door's controlling terminal: the door runs in a tmux pane in raw mode, so that the
+# pty passes bytes unchanged, with its console output in a file. What the door writes to CON is
+# captured as the pane receives it; the drop file is pasted into the pane's input before the
+# door runs. Read from a device, byte 26 is data, so the name can carry it to the notice.
 bytes() { od -An -tx1 | tr -s ' \n' ' '; }
-device_pane() {  # device_pane SESSION: starts it and prints its terminal's path
-  tm new-session -d -s "$1" -x 80 -y 25 "stty raw -echo && touch '$work/$1.raw' && exec sleep 600"
-  for _ in $(seq 50); do
-    [ -e "$work/$1.raw" ] && break
-    sleep 0.1
-  done
-  pane "$1" '#{pane_tty}'
-}
-notice_tty=$(device_pane notice-device)
-drop_tty=$(device_pane drop-device)
-tm pipe-pane -t notice-device "cat >'$work/notice-device.bytes'"
 node=$work/device-files
 # 26, DEL and 0x80 to 0x9F at both ends of the range, ESC; 0x7E, 0xA0 and 0xFF are text.
 name='N\x1a\x7f\x80\x85\x9b\x9f\x1b[2J~\xa0\xffX'
 make_node "$node" "$name" with-register
 printf '217-555-0142 JOHN Q CALLER of SPRINGFIELD, IL at 10:00 on 01-01\r\n' >"$node/numbers.dat"
-printf '%s\r\n%s\r\nLOCKOUT.LST\r\n\r\nN\r\n\r\n\r\n' "$drop_tty" "$notice_tty" >"$node/door.cfg"
+printf 'CON\r\nCON\r\nLOCKOUT.LST\r\n\r\nN\r\n\r\n\r\n' >"$node/door.cfg"
+cat >"$node/run.sh" <<RUN
+stty raw -echo && touch '$work/con.raw'
+while [ ! -e '$work/con.go' ]; do sleep 0.1; done
+cd '$node' && timeout --foreground 20 '$binary' door.cfg >out 2>err </dev/null
+echo \$? >'$node/status'
+exec sleep 600
+RUN
+tm new-session -d -s con-device -x 80 -y 25 "sh '$node/run.sh'"
+for _ in $(seq 50); do
+  [ -e "$work/con.raw" ] && break
+  sleep 0.1
+done
+tm pipe-pane -t con-device "cat >'$work/con-device.bytes'"
 tm load-buffer -b drop "$node/DOOR.SYS"
-tm paste-buffer -r -d -b drop -t drop-device
-rm "$node/DOOR.SYS"
-(cd "$node" && timeout 20 "$binary" door.cfg >out 2>err </dev/null) || true
+tm paste-buffer -r -d -b drop -t con-device
+rm "$node/DOOR.SYS" "$node/run.sh"
+touch "$work/con.go"
 caught="caught N??????[2J~$(printf '\240\377')X trying"
 for _ in $(seq 50); do
-  grep -q "$caught" "$work/notice-device.bytes" 2>/dev/null && break
+  grep -q "$caught" "$work/con-device.bytes" 2>/dev/null && [ -s "$node/status" ] && break
   sleep 0.1
 done
 check "device files: the caller caught" "$(LC_ALL=C grep -c 'already has an account' "$node/out")" 1
@@ -265,12 +267,18 @@ check "device files: the name on disk keeps every byte, 26 included" \
   "$(head -c 24 "$node/caught.log" | bytes)" \
   "$(LC_ALL=C printf '%b a.k.a., ' "$name" | bytes)"
 check "device files: the notice's terminal got 16 lines" \
-  "$(LC_ALL=C grep -c $'\r$' "$work/notice-device.bytes")" 16
+  "$(LC_ALL=C grep -c $'\r$' "$work/con-device.bytes")" 16
 check "device files: notice line 9 without 26, DEL, C1 and ESC" \
-  "$(LC_ALL=C sed -n 9p "$work/notice-device.bytes" | bytes)" \
+  "$(LC_ALL=C sed -n 9p "$work/con-device.bytes" | bytes)" \
   "$(LC_ALL=C printf "    @X0BZeze's Duza Varovo %s to create a second account\r\n" "$caught" | bytes)"
 check "device files: no file but the door's own created" "$(ls "$node" | tr '\n' ' ')" \
-  "caught.log door.cfg err numbers.dat out "
+  "caught.log door.cfg err numbers.dat out status "
+# A terminal by its own path is a device of the host's, which the door does not open.
+tty_path=$(pane con-device '#{pane_tty}')
+printf '%s\r\nNOTICE.TXT\r\nLOCKOUT.LST\r\n\r\nN\r\n\r\n\r\n' "$tty_path" >"$node/door.cfg"
+(cd "$node" && timeout 20 "$binary" door.cfg >out 2>err </dev/null) || true
+check_match "device files: a terminal by its path is refused" "$(cat "$node/err")" \
+  "^twincatch: Device unavailable in module .*: a device; the only devices the door opens are NUL and CON$"
 
 # --- standard output a terminal, standard error a file: the report stays on the screen -------
 node=$work/stderr-to-file

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "textio/failure.h"
+#include "textio/host/host.h"
 
 namespace textio {
 namespace {
@@ -68,7 +69,7 @@ std::uint32_t location_of(Operation operation) {
   try {
     operation();
   } catch (const Failure& f) {
-    return f.location;
+    return textio::host::code_offset(f.call_site);
   }
   return 0;
 }

@@ -24,9 +24,6 @@ namespace {
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
-// The door's own numbers for misuse of a channel; they have no message of their own.
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
 
 constexpr std::size_t kTransferBufferSize = 512;  // the writing side hands over 512 bytes
 constexpr std::size_t kDeviceBufferSize = 1;      // a device gets every byte at once
@@ -95,6 +92,7 @@ struct Channel {
   std::string kept;  // what was written, while writes are kept in memory
 
   // Reading.
+  bool scan = false;             // opened held: a record may follow on what it read
   std::optional<HeldFile> hold;  // kept, not let go, when the channel closes
   std::unique_ptr<char[]> in;
   std::unique_ptr<FileSource> source;
@@ -103,6 +101,13 @@ struct Channel {
 
 std::array<std::unique_ptr<Channel>, kLastChannel + 1> g_channels;
 std::optional<HeldFile> g_held;  // a hold whose reading channel has closed
+
+// Where the last held reading found the end of its file's data, for the append that follows.
+struct ScanEnd {
+  std::string host_path;
+  std::optional<std::uint64_t> end_mark;  // the byte 26 that ended the data, if one did
+};
+std::optional<ScanEnd> g_scan_end;
 
 bool valid_number(int number) { return number >= kFirstChannel && number <= kLastChannel; }
 
@@ -172,6 +177,7 @@ HostLocation host_location_of(const NamePlace& place) {
   where.folder = place.folder;
   where.colliding = place.colliding;
   where.short_name = place.short_name;
+  where.dos_device = place.dos_device;
   return where;
 }
 
@@ -286,6 +292,21 @@ std::unique_ptr<char[]> buffer_of(std::size_t size) {
   fail(failure, &about);
 }
 
+// A FIFO never ends, or blocks, and so does a device such as /dev/zero: the door reads and
+// writes disk files and the two devices of its DOS names only, so that nothing it opens can hang
+// a run.
+void refuse_other_than_files(const host::OpenFile& file, const HostLocation& where,
+                             FailureContext& about) {
+  if (file.other_kind) {
+    about.detail = "not a disk file but a FIFO, a socket or a block device";
+  } else if (file.character_device && !where.dos_device) {
+    about.detail = "a device; the only devices the door opens are NUL and CON";
+  } else {
+    return;
+  }
+  fail_closing(file.handle, kDeviceUnavailable, about);
+}
+
 std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, FailureContext about) {
   std::unique_ptr<Channel> channel(new (std::nothrow) Channel);
   if (!channel) fail_closing(file.handle, kOutOfMemory, about);
@@ -333,6 +354,23 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   channel.append_point = plan.offset;
   channel.overwritten.assign(tail + (plan.offset - tail_start), tail + have);
   for (const char byte : plan.line_end) channel.out[channel.out_used++] = byte;
+}
+
+// A record appended after a held reading must be read back by the next reading: where a byte 26
+// ended that reading before the file's end, the append point (at its end, or at a byte 26 among
+// its last bytes) lies where no reading finds the record, or leaves the lines after the 26 as a
+// torn line behind it. Only a byte 26 followed by nothing but more of them, within the bytes
+// the append point is looked for in, is written over as before.
+void refuse_append_after_end_mark(Channel& channel) {
+  const std::optional<ScanEnd> scan = std::exchange(g_scan_end, std::nullopt);
+  if (!scan || scan->host_path != channel.host_path || !scan->end_mark) return;
+  const bool only_marks_after =
+      channel.overwritten.find_first_not_of(kEndOfData) == std::string::npos;
+  if (channel.append_point == *scan->end_mark && only_marks_after) return;
+  channel.about.detail = "a byte 26 at offset " + std::to_string(*scan->end_mark) +
+                         " ends what a scan reads, and the file goes on after it: a record "
+                         "added now would not be read back whole";
+  fail_closing(channel.handle, kPathFileAccessError, channel.about);
 }
 
 // --- writing ---------------------------------------------------------------------------
@@ -472,13 +510,16 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   // Nothing has been written to a held file since it was opened, so its size still holds.
   if (!file && mode == Mode::appending) file = take_held(where);
   if (!file) file = open_file_for(where, mode, shared, wait, about);
+  refuse_other_than_files(*file, where, about);
   std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
   if (holds) channel->hold = HeldFile{*file, where.host_path};
   channel->host_path = where.host_path;
   channel->size_at_open = file->size;
   if (mode == Mode::appending && !channel->device && file->handle != kNoFileYet) {
     seek_append_point(*channel, file->size);
+    refuse_append_after_end_mark(*channel);
   }
+  channel->scan = held;
   if (mode == Mode::reading) channel->about.step = std::move(reading_step);
   g_channels[number] = std::move(channel);
 }
@@ -494,6 +535,7 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
 [[gnu::noinline]] void open_channel_held(std::string_view name, int number, std::string_view role) {
   TEXTIO_CALL_SITE;
   let_go_of_held_file();
+  g_scan_end.reset();
   open_numbered(name, number, Mode::reading, role, false, true);
 }
 
@@ -513,6 +555,9 @@ FailureContext channel_context(int number) {
   TEXTIO_CALL_SITE;
   if (!valid_number(number) || !g_channels[number]) return;
   std::unique_ptr<Channel> channel = std::move(g_channels[number]);
+  if (channel->scan) {
+    g_scan_end = ScanEnd{channel->host_path, channel->reader->end_mark_offset()};
+  }
   if (channel->hold) {
     g_held = std::move(channel->hold);
     return;

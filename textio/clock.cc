@@ -44,4 +44,12 @@ std::string date_text() {
   return format_date(now.year, now.month, now.day);
 }
 
+ClockReading clock_reading_of_utc(int year, int month, int day, int hours, int minutes,
+                                  int seconds) {
+  const host::LocalTime local =
+      host::local_time_of_utc({year, month, day, hours, minutes, seconds, 0});
+  return {format_time_of_day(local.hours, local.minutes, local.seconds, 0),
+          format_date(local.year, local.month, local.day)};
+}
+
 }  // namespace textio

@@ -83,9 +83,9 @@ HostLocation locate_on_host(const ResolvedName& name, const FailureContext* abou
     if (last) {
       switch (dos_device_named(component)) {
         case DosDevice::null_device:
-          return {host::device_path(host::Device::null_device)};
+          return {.host_path = host::device_path(host::Device::null_device), .dos_device = true};
         case DosDevice::console:
-          return {host::device_path(host::Device::console)};
+          return {.host_path = host::device_path(host::Device::console), .dos_device = true};
         case DosDevice::absent:
           fail(kDeviceUnavailable, about);
         case DosDevice::none:

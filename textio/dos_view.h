@@ -40,6 +40,7 @@ struct HostLocation {
   // none by its full name: the name reaches none of them (3 for a folder, 2 for the file).
   std::vector<std::string> colliding = {};
   std::string short_name = {};
+  bool dos_device = false;  // NUL or CON, which the door maps to the host's own device
 };
 
 // Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here,

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "textio/host/host.h"
-
 namespace textio {
 namespace {
 
@@ -41,7 +39,7 @@ constexpr Message kMessages[] = {
 [[noreturn]] void throw_failure(int number, const FailureContext* context, const void* caller) {
   const void* site = g_call_site != nullptr ? g_call_site : caller;
   g_call_site = nullptr;
-  Failure failure{number, host::code_offset(site)};
+  Failure failure{number, site};
   if (context != nullptr) {
     try {
       failure.context = *context;

@@ -1,6 +1,8 @@
 #pragma once
 // Every failure is fatal: an operation that cannot do its job raises its number and never returns.
-// Only the entry point (door/main.cc, through textio::report_current_exception) catches.
+// The entry point (door/main.cc, through textio::report_current_exception) catches it; besides,
+// only the closing path (close_all_channels, which drops what a run that is already ending
+// raises) and twincatch-check (which turns the door's failures into findings) do.
 
 #include <cstdint>
 #include <string>
@@ -34,6 +36,10 @@ inline constexpr int kDiskMediaError = 72;
 inline constexpr int kAdvancedFeatureUnavailable = 73;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
+// Misuse of a channel by the door's own code (a read on a writing channel, an open of a channel
+// already open): numbers without a message of their own.
+inline constexpr int kBadFileMode = 54;
+inline constexpr int kFileAlreadyOpen = 55;
 // An exception that is not a Failure (a fault of the door's own): no message of its own, so
 // the report reads "Unprintable error".
 inline constexpr int kInternalError = 51;
@@ -53,13 +59,15 @@ struct FailureContext {
   bool looked_up = false;       // the lookup on the host began
   std::string short_name = {};  // an 8.3 name that several entries share...
   std::vector<std::string> colliding = {};  // ...these, in the folder looked up in
+  std::string detail = {};  // what about the file made the operation fail, when the number alone
+                            // cannot say it ("a FIFO, not a file")
 };
 
 struct Failure {
   int number;
-  // Offset from the program's load base of the return address of the door's call into the
-  // operation that failed; the report shows it as XXXX:XXXX (high and low 16 bits).
-  std::uint32_t location;
+  // The return address of the door's call into the operation that failed. The report shows its
+  // offset from the program's load base (the host's code_offset) as XXXX:XXXX.
+  const void* call_site;
   FailureContext context = {};
 };
 

@@ -73,7 +73,10 @@ void note_location(FailureContext& context, const HostLocation& where) {
 
 std::string context_text(const FailureContext& context) {
   std::string text = log_safe(context.step);
-  if (!context.has_file) return text;
+  if (!context.has_file) {
+    if (!context.detail.empty()) text += (text.empty() ? "" : ": ") + log_safe(context.detail);
+    return text;
+  }
   if (!text.empty()) text += ' ';
   text += '"';
   text += log_safe(context.name);
@@ -95,6 +98,7 @@ std::string context_text(const FailureContext& context) {
   } else if (!names_from_root(context.name)) {
     text += " (relative to " + log_safe(context.folder) + ")";
   }
+  if (!context.detail.empty()) text += ": " + log_safe(context.detail);
   return text;
 }
 
@@ -125,7 +129,7 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
-    copy += '\n';
+    copy += host::message_line_end();
     host::write_bytes(host::standard_error(), copy);
   }
 }

@@ -56,6 +56,7 @@ NamePlace locate_name(std::string_view name, std::string step) {
   place.dos_error = where.dos_error;
   place.folder = std::move(where.folder);
   place.colliding = std::move(where.colliding);
+  place.dos_device = where.dos_device;
   place.short_name = std::move(where.short_name);
   return place;
 }
@@ -71,9 +72,8 @@ std::string folder_of(const NamePlace& place) {
     folder = host::path_in(folder, component.raw);
   }
   // The folders as the host spells them: the file's path without its last entry.
-  const std::string_view path = place.host_path;
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string_view::npos ? folder : std::string(path.substr(0, cut == 0 ? 1 : cut));
+  std::string spelt = host::folder_of_path(place.host_path);
+  return spelt.empty() ? folder : spelt;
 }
 
 std::optional<std::size_t> resolved_length(std::string_view name) {

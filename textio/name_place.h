@@ -23,7 +23,8 @@ struct NamePlace {
   // none by its full name: the name reaches none of them.
   std::vector<std::string> colliding;
   std::string short_name;
-  FailureContext about;  // what a failure on this name says of it
+  bool dos_device = false;  // NUL or CON
+  FailureContext about;     // what a failure on this name says of it
 };
 
 // Resolves and looks `name` up: open_channel's own first step, with `step` for the failure

@@ -53,6 +53,7 @@ bool Reader::fill() {
   }
   pos_ = buffer_;
   end_ = buffer_ + count;
+  fetched_ += count;
   return true;
 }
 
@@ -61,12 +62,17 @@ void Reader::meet_end_of_data() {
   pos_ = end_ = buffer_;
 }
 
+void Reader::meet_end_mark() {
+  mark_ = pos_;
+  mark_end_ = end_;
+  mark_offset_ = fetched_ - static_cast<std::uint64_t>(end_ - pos_);
+  meet_end_of_data();  // the byte 26 and all after it are never delivered, nor read
+}
+
 bool Reader::at_end_slow() {
   if (pos_ == end_ && !fill()) return true;
   if (static_cast<unsigned char>(*pos_) != end_mark_) return false;
-  mark_ = pos_;
-  mark_end_ = end_;
-  meet_end_of_data();  // the byte 26 and all after it are never delivered, nor read
+  meet_end_mark();
   return true;
 }
 
@@ -131,7 +137,7 @@ void Reader::read_line(std::string& line) {
     }
     const char byte = *pos_;
     if (static_cast<unsigned char>(byte) == end_mark_) {
-      meet_end_of_data();
+      meet_end_mark();
       return;
     }
     ++pos_;

@@ -5,6 +5,8 @@
 // textio::fail, carrying the context of the file read when the reader has one.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,11 @@ class Reader {
   // After the data ended at a byte 26: the bytes of the block from that byte on, which no read
   // delivers; empty when the data ended otherwise.
   std::string_view block_after_end_mark() const { return {mark_, mark_end_}; }
+  // The offset in the source of the byte 26 that ended the data, if one did.
+  std::optional<std::uint64_t> end_mark_offset() const {
+    if (mark_ == nullptr) return std::nullopt;
+    return mark_offset_;
+  }
 
  private:
   static constexpr int kEnd = -1;
@@ -66,6 +73,7 @@ class Reader {
   bool fill();  // false at the end of data, which then stays
   bool at_end_slow();
   void meet_end_of_data();  // from now on every read meets the end
+  void meet_end_mark();     // the data ends at the byte 26 at pos_
   int take();               // the next byte (0 to 255), or kEnd
   void put_back();
   void take_line_feed_after_carriage_return();
@@ -87,6 +95,8 @@ class Reader {
   bool end_of_data_ = false;
   const char* mark_ = nullptr;  // the byte 26 that ended the data, and the block's end
   const char* mark_end_ = nullptr;
+  std::uint64_t fetched_ = 0;  // bytes the source has given
+  std::uint64_t mark_offset_ = 0;
 };
 
 }  // namespace textio

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "textio/channels.h"
-#include "textio/command_line.h"
 #include "textio/console.h"
 #include "textio/control_codes.h"
 #include "textio/failure_context.h"
@@ -18,15 +17,15 @@ constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
 }  // namespace
 
-void start_run(int argc, char** argv) {
+void start_run() {
   host::keep_standard_streams_open();
   host::ignore_break_keys();
-  keep_command_line(argc, argv);
   console_start();
 }
 
 void report_failure(const Failure& failure) noexcept {
-  const ReportLine report = failure_report_line(failure.number, failure.location);
+  const ReportLine report =
+      failure_report_line(failure.number, host::code_offset(failure.call_site));
   // The line between two line ends, in one write, made without the heap.
   char between[sizeof report.bytes + 2 * kLineEnd.size()];
   std::size_t length = 0;
@@ -66,7 +65,7 @@ void report_failure(const Failure& failure) noexcept {
     number = kOutOfMemory;
   } catch (...) {
   }
-  report_failure(Failure{number, host::code_offset(entry_point)});
+  report_failure(Failure{number, entry_point});
   return number;
 }
 

@@ -6,8 +6,9 @@
 
 namespace textio {
 
-// Start-up: signals, console set-up, the command line kept for command_tail().
-void start_run(int argc, char** argv);
+// Start-up: standard streams, signals, console set-up. The entry point has kept the command
+// line already (keep_command_line), to answer --help and --version before any of this.
+void start_run();
 
 // Writes the failure report (and, where hosts log it, the same line on standard error). Never
 // throws: out of memory, the report still goes to the console, without its context.

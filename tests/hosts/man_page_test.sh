@@ -32,4 +32,15 @@ $(cat "$SCRATCH/warnings")"
 for section in NAME SYNOPSIS DESCRIPTION OUTPUT FINDINGS "EXIT STATUS" FILES EXAMPLES; do
   grep -q "^$section\$" "$SCRATCH/checker.txt" || fail "no section $section in twincatch-check.1"
 done
+
+# The import's page, as clean, on both systems.
+for windows in 0 1; do
+  groff -man -ww -rW$windows -Tutf8 -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch-import.1" \
+    >"$SCRATCH/import.txt" 2>"$SCRATCH/warnings" || fail "groff failed on twincatch-import.1"
+  [ ! -s "$SCRATCH/warnings" ] || fail "groff -man -ww -rW$windows warned on twincatch-import.1:
+$(cat "$SCRATCH/warnings")"
+  for section in NAME SYNOPSIS DESCRIPTION OUTPUT "EXIT STATUS" FILES EXAMPLES; do
+    grep -q "^$section\$" "$SCRATCH/import.txt" || fail "no section $section in twincatch-import.1"
+  done
+done
 echo "$test_name: passed"

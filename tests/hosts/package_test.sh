@@ -28,6 +28,7 @@ dpkg-deb -c "$deb" | awk '{ print $1, $6 }' >"$SCRATCH/contents"
 for entry in "-rwxr-xr-x ./usr/bin/twincatch" "-rwxr-xr-x ./usr/bin/twincatch-logon" \
   "-rwxr-xr-x ./usr/bin/twincatch-check" "-rw-r--r-- ./usr/share/man/man1/twincatch-check.1.gz" \
   "-rwxr-xr-x ./usr/bin/twincatch-lockout-copy" \
+  "-rwxr-xr-x ./usr/bin/twincatch-import" "-rw-r--r-- ./usr/share/man/man1/twincatch-import.1.gz" \
   "-rw-r--r-- ./usr/share/man/man1/twincatch.1.gz" \
   "-rw-r--r-- ./usr/share/doc/twincatch/examples/hosts/synchronet/install-xtrn.ini" \
   "-rwxr-xr-x ./usr/share/doc/twincatch/examples/hosts/wwiv/logon" \

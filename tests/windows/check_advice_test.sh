@@ -184,11 +184,34 @@ run_check door.cfg
 sed -i 's/$/\r/' "$node/DOOR.SYS"
 mended drop-file-lf-recipe "LF alone" 214-555-0134 "is a new user"
 
-# --user is a POSIX option: a bad command line here.
-board user
-status=0
-(cd "$node" && "$wine" "$check" --user bbs door.cfg </dev/null >/dev/null 2>&1) || status=$?
-[ "$status" = 2 ] || fail "--user ended with $status, not 2"
+# The command line: --help lists this system's options only, --version answers, and --user (a
+# POSIX option) and an unknown option are refused with the usage, exit status 2, before any
+# file is read.
+board command-line
+listing=$(ls -l --time-style=full-iso "$node")
+command_line() {  # command_line EXPECTED_STATUS ARGUMENT...: output and error into $out, $err
+  local expected=$1 status=0
+  shift
+  out=$(cd "$node" && "$wine" "$check" "$@" </dev/null 2>"$work/stderr" | tr -d '\r') || status=$?
+  err=$(tr -d '\r' <"$work/stderr")
+  [ "$status" = "$expected" ] || fail "$*: exit status $status, not $expected: $out$err"
+}
+command_line 0 --help
+[ "$(printf '%s\n' "$out" | head -1)" = "usage: twincatch-check [--drop FILE] CONFIG..." ] ||
+  fail "--help: usage line: $out"
+printf '%s\n' "$out" | grep -q -- "--drop FILE" || fail "--help: no --drop: $out"
+printf '%s\n' "$out" | grep -q -- "--user" && fail "--help lists --user: $out"
+command_line 0 --version
+[ "$out" = "twincatch-check $(sed -n 's/^project(twincatch VERSION \([0-9.]*\).*/\1/p' \
+  "$testdata/../CMakeLists.txt")" ] || fail "--version: '$out'"
+command_line 2 --user bbs door.cfg
+[ "$(printf '%s\n' "$err" | head -2)" = "twincatch-check: --user is for POSIX systems: run the check as that user
+usage: twincatch-check [--drop FILE] CONFIG..." ] || fail "--user: $err"
+command_line 2 --bogus
+[ "$(printf '%s\n' "$err" | head -2)" = "twincatch-check: unknown option --bogus
+usage: twincatch-check [--drop FILE] CONFIG..." ] || fail "--bogus: $err"
+[ -z "$out" ] || fail "--bogus wrote to standard output: $out"
+[ "$(ls -l --time-style=full-iso "$node")" = "$listing" ] || fail "the command line touched the board"
 
 [ "$failures" = 0 ] && echo "twincatch-check's Windows advice: all held"
 exit $((failures > 0))

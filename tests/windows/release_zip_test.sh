@@ -21,7 +21,7 @@ mkdir "$work/unpacked"
 top=$(ls -A "$work/unpacked")
 [ "$top" = twincatch ] || fail "the zip unpacks into '$top', not one folder twincatch"
 folder=$work/unpacked/twincatch
-texts=(README.txt twincatch.txt twincatch-check.txt logon.bat node1.cfg twincatch-notice.js
+texts=(README.txt twincatch.txt twincatch-check.txt twincatch-import.txt logon.bat node1.cfg twincatch-notice.js
   modopts.ini)
 expected=$(printf '%s\n' "${texts[@]}" "${programs[@]/%/.exe}" | sort | tr '\n' ' ')
 listed=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
@@ -60,6 +60,9 @@ grep -q '^var folder = "C:/sbbs/xtrn/twincatch/";' "$folder/twincatch-notice.js"
 grep -q '/sbbs/' <(sed 's|C:/sbbs/||g' "$folder/twincatch-notice.js" "$folder/modopts.ini") &&
   fail "twincatch-notice.js or modopts.ini names a Linux path"
 grep -q 'C:\\sbbs' "$folder/twincatch-check.txt" || fail "twincatch-check.txt has no Windows example"
+grep -q '^ *twincatch-import --write synchronet C:\\sbbs\\data\\user\\user.tab' "$folder/twincatch-import.txt" ||
+  fail "twincatch-import.txt has no Windows example"
+grep -qF -- '/sbbs/' "$folder/twincatch-import.txt" && fail "twincatch-import.txt names a Linux path"
 # The checker's manual, rendered for Windows, gives no POSIX tool and no root.
 for linux in chown chmod unix2dos sed grep 'wc -l' /bbs/ /tmp/ 'as root'; do
   grep -qwF -- "$linux" "$folder/twincatch-check.txt" && fail "twincatch-check.txt speaks of '$linux'"

@@ -26,6 +26,7 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "host_posix_access_test|POSIX file modes judged for the process and for another user (setuid): tests/host_windows_test.cc judges a read-only file"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
   "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/failure_report_test.sh reads the Windows event log entry"
+  "import_hold_test|holds the register with flock from the test process: windows.import runs the import beside eight nodes of the Windows door, which hold it as a door does"
   "lock_wait_test|holds files with flock from the test process: tests/windows/both_builds_test.sh holds them with a Windows program, briefly (waited out) and too long (Permission denied)"
   "register_race_test|fork-based same-phone runs: tests/windows/register_race_test.sh is the Windows run"
   "run_exit_test|the key wait and standard streams through termios and fork"
@@ -85,7 +86,7 @@ set_tests_properties(windows.failure_report PROPERTIES FIXTURES_REQUIRED wine TI
 # The release zip (cpack -G ZIP).
 add_test(NAME windows.release_zip
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
-    ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check
+    ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check twincatch-import
     $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy>)
 set_tests_properties(windows.release_zip PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
 
@@ -107,3 +108,9 @@ add_test(NAME windows.lockout_copy
   COMMAND sh ${PROJECT_SOURCE_DIR}/tests/hosts/lockout_copy_test.sh ${TWINCATCH_WINE_RUN})
 set_tests_properties(windows.lockout_copy PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR};TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>")
+
+# twincatch-import's own test, its program and the door the Windows build's, run under wine.
+add_test(NAME windows.import
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/hosts/import_test.sh ${TWINCATCH_WINE_RUN})
+set_tests_properties(windows.import PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  ENVIRONMENT "TWINCATCH_SOURCE_DIR=${PROJECT_SOURCE_DIR};TWINCATCH_IMPORT=$<TARGET_FILE:twincatch-import>;TWINCATCH_BINARY=$<TARGET_FILE:twincatch>;TWINCATCH_CHECK=$<TARGET_FILE:twincatch-check>")

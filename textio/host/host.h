@@ -10,8 +10,10 @@
 //   host_posix_terminal.cc  host_windows_console.cc   standard streams, terminal or console
 //   host_posix_internal.h   host_windows_internal.h   what one platform's files share
 //
-// Windows also has host_windows_text.cc (the door's bytes as UTF-16) and host_windows_cells.h
-// (the screen through the cell API of a console without virtual-terminal sequences).
+// POSIX also has host_posix_turns.cc (the doors of one machine taking turns with a file on an
+// SMB share, whose client lets them share one server handle and lock). Windows also has
+// host_windows_text.cc (the door's bytes as UTF-16) and host_windows_cells.h (the screen through
+// the cell API of a console without virtual-terminal sequences).
 //
 // Refusals are DOS extended-error numbers, which Windows' own error numbers for the same cases
 // are: a Windows host passes them through but for a few (host_windows_errors.cc), a POSIX host
@@ -80,15 +82,19 @@ enum class Sharing { deny_none, compatibility };
 struct OpenFile {
   Handle handle = Handle::none;
   bool character_device = false;  // not a disk file: no end-of-data mark, no append point
-  bool terminal = false;          // a character device that acts on control bytes
-  std::uint64_t size = 0;         // a disk file's size once the sharing is in force
+  // Neither a disk file nor a character device: a FIFO, a socket, a block device, a pipe. Opened
+  // without waiting for the other end, and never read or written by the door.
+  bool other_kind = false;
+  bool terminal = false;   // a character device that acts on control bytes
+  std::uint64_t size = 0;  // a disk file's size once the sharing is in force
 };
 
 // Opens the existing file `path` (a host path) with `access`; never creates one and never
-// waits. Refusals: kFileNotFound, kPathNotFound, kAccessDenied (also for a folder, and for a
-// read-only file opened to write, even by a privileged user), kSharingViolation or
-// kLockViolation while another program's use of the file collides with `sharing`,
-// kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady, kNoHandleLeft, or another number.
+// waits, not even for the other end of a FIFO. Refusals: kFileNotFound, kPathNotFound,
+// kAccessDenied (also for a folder, and for a read-only file opened to write, even by a privileged
+// user), kSharingViolation or kLockViolation while another program's use of the file collides with
+// `sharing`, kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady, kNoHandleLeft, or another
+// number.
 Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file);
 
 // Creates the missing file `path` with ordinary attributes and closes it again. Refusals as
@@ -114,6 +120,12 @@ Error close_file(Handle handle);  // the handle is gone afterwards even when thi
 // Who owns the existing file `path`, when it is not this process's effective user: the owner's
 // name (or number); nullopt when it is ours, or there is no owner to tell (Windows, no file).
 std::optional<std::string> other_owner(const std::string& path);
+
+// Gives the file `path` the owner and group of the file `model`, which it is to replace, so
+// that the replacement keeps them; nullopt when they are then the same, else the model's
+// "owner:group", which this process may not give (only root gives a file away). Windows keeps
+// no owner with a file's contents: nullopt.
+std::optional<std::string> give_owner_of(const std::string& model, const std::string& path);
 
 // --- the user a check acts as ----------------------------------------------------------
 
@@ -146,6 +158,10 @@ Error drive_root(char drive, std::string* root);
 
 // The host path of `entry` (one name, no separator) in the folder `folder` (a host path).
 std::string path_in(const std::string& folder, std::string_view entry);
+
+// The host path of the folder that holds the entry `path` names: the path without its last
+// entry ("/" for an entry of the root); empty for a path with no folder in it.
+std::string folder_of_path(std::string_view path);
 
 // Whether `path` names anything: a file, a folder or a device.
 bool path_exists(const std::string& path);
@@ -183,6 +199,11 @@ void end_terminal(Handle output);
 // Rows and columns of the terminal on `handle`; false when it does not say.
 bool terminal_size(Handle handle, int& rows, int& columns);
 
+// The line end of what a program writes for the sysop outside the door's own files (its lines
+// on standard error, a file of names to review): the system's own, LF on POSIX, CR LF on
+// Windows, where Notepad and the command prompt expect it.
+std::string_view message_line_end();
+
 // Writes all of `bytes` as far as the handle takes them, without translating any byte; a
 // refused or short write loses the rest, which the console ignores.
 void write_bytes(Handle handle, std::string_view bytes);
@@ -213,6 +234,9 @@ struct LocalTime {
   int hundredths;
 };
 LocalTime local_time();
+// What the local clock read at a moment given in UTC (hundredths left 0), by the system's time
+// zone rules; the moment itself where the system cannot say.
+LocalTime local_time_of_utc(const LocalTime& utc);
 
 // A clock that only goes forward, for waiting: milliseconds from an arbitrary start.
 std::uint64_t steady_milliseconds();

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,7 +74,9 @@ Error size_at_server(int fd, std::uint64_t* size) {
 }
 
 int open_flags(FileAccess access) {
-  const int flags = O_CLOEXEC | O_NOCTTY;
+  // Without O_NONBLOCK, the open of a FIFO would wait for its other end; it is taken off again
+  // once the file is known to be a disk file or a device.
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (access) {
     case FileAccess::read_only:
       return flags | O_RDONLY;
@@ -93,6 +96,15 @@ Error share(int fd, const struct stat& st, FileAccess access, Sharing sharing, O
   // DOS refuses a folder as a file, and a read-only file to a writer even when POSIX would let
   // a privileged user through.
   if (S_ISDIR(st.st_mode)) return refuse_closing(fd, kAccessDenied);
+  if (!device && !S_ISREG(st.st_mode)) {
+    file->handle = static_cast<Handle>(fd);
+    file->other_kind = true;
+    return kSuccess;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    return refuse_closing(fd, last_error());
+  }
   if (writes && !device && !writable_by_someone(st)) return refuse_closing(fd, kAccessDenied);
   std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (sharing == Sharing::compatibility && !device) {
@@ -185,6 +197,18 @@ std::optional<std::string> other_owner(const std::string& path) {
   return entry != nullptr ? std::string(entry->pw_name) : std::to_string(st.st_uid);
 }
 
+std::optional<std::string> give_owner_of(const std::string& model, const std::string& path) {
+  struct stat wanted {};
+  struct stat now {};
+  if (::stat(model.c_str(), &wanted) != 0 || ::stat(path.c_str(), &now) != 0) return std::nullopt;
+  if (now.st_uid == wanted.st_uid && now.st_gid == wanted.st_gid) return std::nullopt;
+  if (::chown(path.c_str(), wanted.st_uid, wanted.st_gid) == 0) return std::nullopt;
+  const struct passwd* user = ::getpwuid(wanted.st_uid);
+  const struct group* group = ::getgrgid(wanted.st_gid);
+  return (user != nullptr ? std::string(user->pw_name) : std::to_string(wanted.st_uid)) + ":" +
+         (group != nullptr ? std::string(group->gr_name) : std::to_string(wanted.st_gid));
+}
+
 Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {
   ssize_t n;
   do n = ::read(fd_of(handle), buffer, capacity);
@@ -260,6 +284,12 @@ std::string path_in(const std::string& folder, std::string_view entry) {
   if (path.empty() || path.back() != kSeparator) path += kSeparator;
   path += entry;
   return path;
+}
+
+std::string folder_of_path(std::string_view path) {
+  const std::size_t cut = path.find_last_of(kSeparator);
+  if (cut == std::string_view::npos) return "";
+  return std::string(path.substr(0, cut == 0 ? 1 : cut));
 }
 
 bool path_exists(const std::string& path) {

@@ -99,6 +99,27 @@ LocalTime local_time() {
   return time;
 }
 
+LocalTime local_time_of_utc(const LocalTime& utc) {
+  tm universal{};
+  universal.tm_year = utc.year - 1900;
+  universal.tm_mon = utc.month - 1;
+  universal.tm_mday = utc.day;
+  universal.tm_hour = utc.hours;
+  universal.tm_min = utc.minutes;
+  universal.tm_sec = utc.seconds;
+  const time_t moment = ::timegm(&universal);
+  tm local{};
+  if (moment == static_cast<time_t>(-1) || ::localtime_r(&moment, &local) == nullptr) return utc;
+  LocalTime time{};
+  time.year = local.tm_year + 1900;
+  time.month = local.tm_mon + 1;
+  time.day = local.tm_mday;
+  time.hours = local.tm_hour;
+  time.minutes = local.tm_min;
+  time.seconds = local.tm_sec;
+  return time;
+}
+
 std::uint64_t steady_milliseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -95,6 +95,7 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
   }
   file->handle = ours(handle);
   file->character_device = type == FILE_TYPE_CHAR;
+  file->other_kind = type != FILE_TYPE_CHAR && type != FILE_TYPE_DISK;
   DWORD mode = 0;
   file->terminal = file->character_device && ::GetConsoleMode(handle, &mode);
   file->size = 0;
@@ -124,6 +125,10 @@ Error create_file(const std::string& path) {
 }
 
 std::optional<std::string> other_owner(const std::string&) { return std::nullopt; }
+
+std::optional<std::string> give_owner_of(const std::string&, const std::string&) {
+  return std::nullopt;
+}
 
 Error write_access(const std::string& path) {
   const std::wstring name = wide_from_bytes(path);
@@ -261,6 +266,12 @@ std::string path_in(const std::string& folder, std::string_view entry) {
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
   path += entry;
   return path;
+}
+
+std::string folder_of_path(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  if (cut == std::string_view::npos) return "";
+  return std::string(path.substr(0, cut == 0 ? 1 : cut));
 }
 
 bool path_exists(const std::string& path) {

@@ -104,6 +104,26 @@ LocalTime local_time() {
   return time;
 }
 
+LocalTime local_time_of_utc(const LocalTime& utc) {
+  SYSTEMTIME universal{};
+  universal.wYear = static_cast<WORD>(utc.year);
+  universal.wMonth = static_cast<WORD>(utc.month);
+  universal.wDay = static_cast<WORD>(utc.day);
+  universal.wHour = static_cast<WORD>(utc.hours);
+  universal.wMinute = static_cast<WORD>(utc.minutes);
+  universal.wSecond = static_cast<WORD>(utc.seconds);
+  SYSTEMTIME local{};
+  if (!::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) return utc;
+  LocalTime time{};
+  time.year = local.wYear;
+  time.month = local.wMonth;
+  time.day = local.wDay;
+  time.hours = local.wHour;
+  time.minutes = local.wMinute;
+  time.seconds = local.wSecond;
+  return time;
+}
+
 std::uint64_t steady_milliseconds() { return ::GetTickCount64(); }
 
 void sleep_milliseconds(int milliseconds) {
