@@ -196,7 +196,7 @@ sbbs_notice() {
   cp "$SCRATCH/notice.kept" "$1/$2"
   set_lockout "$1/node1.cfg" Y
   run_notice
-  check_bytes "$SCRATCH/shown" '[["log",4,true],["telegram",1,true],["show","%s",true,true],["remove","%s"],["exec","twincatch-lockout-copy '"'"'%s/lockout.lst'"'"' '"'"'%s/sbbs/text/name.can'"'"'"],["del_user",7],["hangup"]]' \
+  check_bytes "$SCRATCH/shown" '[["log",4,true],["telegram",1,true],["show","%s",true,true],["remove","%s"],["exec","twincatch-lockout-copy \\"%s/lockout.lst\\" \\"%s/sbbs/text/name.can\\""],["del_user",7],["hangup"]]' \
     "$2" "$2" "$1" "$SCRATCH"
   set_lockout "$1/node1.cfg" N
   rm -f "$1/notice2.msg"

@@ -38,8 +38,8 @@ if (file_exists(notice)) {
 	if (lockout) {
 		// The names refused to new users from now on; the door's list may hold names
 		// twincatch-lockout-copy keeps back, which it names in the log.
-		var copy = system.exec("twincatch-lockout-copy '" + folder + "lockout.lst' '"
-			+ system.text_dir + "name.can'");
+		var copy = system.exec("twincatch-lockout-copy \"" + folder + "lockout.lst\" \""
+			+ system.text_dir + "name.can\"");
 		if (copy != 0)
 			log(LOG_WARNING, "twincatch: twincatch-lockout-copy ended with status " + copy
 				+ "; see " + folder + "lockout.lst.review");

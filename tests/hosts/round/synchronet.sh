@@ -73,7 +73,15 @@ wait_port $PORT || { flunk "sbbs listens on $PORT" "$(tail "$ROUND/sbbs.log")"; 
 
 COMMON='on \[Hit a key\] *$ => \r
 on Hit any key to continue *$ => \r'
-MENU='Main\b.*:'
+# What follows sign-up or a login: the survey, the avatar menu, the bulletins, the questions
+# (all answered No).
+LOGON='on Where did you hear about this BBS\?\s* => A friend\r
+on Press Q to quit[^\r\n]* => Q
+on Enter number of bulletin or \[Quit\]: *$ => Q
+on \[Yes\] No *$ => N
+on \[No\] Yes *$ => N'
+# The classic shell's main prompt: Main, the time, [group] and [sub-board].
+MENU='Main .*\[[0-9]+\] .*\[[0-9]+\] .*: *$'
 
 # new_user ALIAS PHONE NORTH-AMERICA(Y/N): a new account up to the main menu, through the
 # new-user event (the door) and its notice hook.
@@ -120,6 +128,7 @@ expect password for verification:
 send {pw}\r
 expect Which or \[Q\] to Quit: 
 send Q
+$LOGON
 EOF
 }
 password() { screen "$1" | sed -n 's/.*Your password is \([^ ]*\).*/\1/p' | tr -d '\r' | head -1; }
@@ -130,6 +139,7 @@ send $1\r
 $COMMON
 expect Password: 
 send $2\r
+$LOGON
 expect $MENU
 EOF
 }
@@ -146,7 +156,7 @@ say "callers"
 call_ok "caller A opens an account (phone in the fixed format) and reaches the main menu" alice1 $PORT \
   "$(new_user 'Alice Able' 2145550134 Y)
 expect $MENU"
-check "A is recorded in numbers.dat" has "$DOOR/numbers.dat" '^214-555-0134 Alice Able of Austin, TX at '
+check "A is recorded in numbers.dat" has "$DOOR/numbers.dat" '^214-555-0134 Alice Able of Austin, Tx at [0-9:]{5} on [0-9-]{5}'$'\r''$'
 check "A's first call shows no notice" sh -c "! grep -q 'Zeze' '$ROUND/calls/alice1.raw'"
 alice_pw=$(password alice1)
 call_ok "A calls again and reaches the main menu" alice2 $PORT "$(returning 'Alice Able' "$alice_pw")"
@@ -181,13 +191,14 @@ done
 call_ok "caller D opens an account with A's phone in lockout mode, sees the notice and is hung up" dan $PORT \
   "$(new_user 'Dan Dale' 2145550134 Y)
 expect caught Dan Dale trying to create a second account
+expect \[Hit a key\]
+send \r
 closed"
 check "D's alias reaches text/name.can within the call" has "$BBS/text/name.can" '^Dan Dale'$'\r''?$'
-call_ok "D's account is refused at the next call" dan_again $PORT "expect Login:
+call_ok "D's account is refused at the next call (deleted: Unknown user)" dan_again $PORT "expect Login:
 send Dan Dale\r
-expect Password: 
-send x\r
-expect (Unknown|Invalid|Failed)"
+expect Unknown user"
+check "the sysop's log has D's refused login" has "$ROUND/sbbs.log" "Unknown User 'Dan Dale'"
 call_ok "D's name is refused to a new account" dan_new $PORT "expect Login:
 send New\r
 $COMMON
