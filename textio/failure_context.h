@@ -56,9 +56,4 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
 // console's own file, where a line of its own would change what the console shows.
 void warn(const FailureContext& about, std::string_view what);
 
-// For twincatch-check's run of the door: lines for the system log and standard error are kept
-// in memory instead, and taken from there.
-void keep_log_lines_in_memory();
-std::vector<std::string> take_log_lines();
-
 }  // namespace textio
