@@ -283,7 +283,7 @@ void check_folder_files(const std::vector<std::string>& phones, FirstLines& firs
   for (const CatchRecord& record : log.records) first_lines[record.home_phone];
   for (const std::string& phone : phones) first_lines[phone];
   if (const std::optional<Place> place =
-          place_of(kRegisterName, register_where, "the register", report)) {
+          place_of(kRegisterName, register_where, kRegisterRole, report)) {
     if (place->place.lookup == textio::Lookup::file_missing) {
       report.add(register_where,
                  "the register does not exist in this folder (" + place->folder() +
@@ -291,7 +291,7 @@ void check_folder_files(const std::vector<std::string>& phones, FirstLines& firs
                  "create an empty one here before the first call (" +
                      create_empty_file(kRegisterName) + ")");
     } else {
-      check_writable(*place, register_where, "the register", report);
+      check_writable(*place, register_where, kRegisterRole, report);
       check_register_lines(report, first_lines);
     }
   }
@@ -356,8 +356,8 @@ bool check_configuration_file(const Node& node, Report& report) {
   LineEnds counted;
   counted.keep_lines = true;
   // An empty file would be no configuration either.
-  if (!count_line_ends(node.name, "the configuration file", label,
-                       "the configuration cannot be read", counted, report,
+  if (!count_line_ends(node.name, kConfigurationRole, label, "the configuration cannot be read",
+                       counted, report,
                        "correct the name, or write the configuration there: seven entries, one "
                        "per line (entries 4, 6 and 7 may be empty)")) {
     return false;
@@ -467,7 +467,7 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
   std::uint64_t at = 1;
   without_failure(report, file + "1", "the lockout list cannot be read",
                   textio::kInputPastEndOfFile, [&] {
-                    each_line(path, "the lockout list", at, [&](std::string_view line, long) {
+                    each_line(path, kLockoutListRole, at, [&](std::string_view line, long) {
                       const std::vector<std::string_view> parts = parts_at_line_feeds(line);
                       for (std::size_t i = 0; i < parts.size(); ++i) {
                         const NamePatterns patterns = name_patterns(parts[i]);
@@ -519,22 +519,21 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
     const bool too_long = node.failure->number == textio::kIllegalFunctionCall ||
                           node.failure->number == textio::kOutOfStringSpace;
     // The register's pass reports that line with the mend for it.
-    if (too_long &&
-        node.failure->step == textio::step_text(textio::FileUse::reading, "the register")) {
+    if (too_long && node.failure->role == kRegisterRole &&
+        node.failure->use == textio::FileUse::reading) {
       action = "see the findings about this file above";
     }
     // A byte 26 before the register's end: its finding above gives the mend.
     if (node.failure->number == textio::kPathFileAccessError && !node.failure->detail.empty() &&
-        node.failure->step == textio::step_text(textio::FileUse::appending, "the register")) {
+        node.failure->role == kRegisterRole && node.failure->use == textio::FileUse::appending) {
       action = "see the findings about this file above";
     }
-    if (node.failure->number == textio::kFileNotFound &&
-        node.failure->step ==
-            textio::step_text(textio::FileUse::opening, "the configuration file")) {
+    if (node.failure->number == textio::kFileNotFound && node.failure->role == kConfigurationRole &&
+        node.failure->use == textio::FileUse::opening) {
       action = "see the findings about this file above";
     }
-    if (node.failure->number == textio::kFileNotFound &&
-        node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
+    if (node.failure->number == textio::kFileNotFound && node.failure->role == kDropFileRole &&
+        node.failure->use == textio::FileUse::opening) {
       action =
           "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a call, "
           "check again with --drop and a DOOR.SYS the host wrote";

@@ -388,7 +388,7 @@ void check_register_lines(Report& report, FirstLines& first_lines) {
   std::uint64_t at = 1;
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, "the register", at,
+        kRegisterName, kRegisterRole, at,
         [&] {
           // Made at the size the file suggests, so that no table is grown (and held twice) on
           // the way: the door's records are some 58 bytes a line.

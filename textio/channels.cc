@@ -479,6 +479,8 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   std::string reading_step = mode == Mode::reading ? step_text(FileUse::reading, role) : "";
   NamePlace place = locate_name(name, step_text(use_of(mode), role));
   FailureContext about = std::move(place.about);
+  about.role = role;
+  about.use = use_of(mode);
   const HostLocation& where = place;
   CollisionWait wait;
   std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
@@ -496,7 +498,10 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
     refuse_append_after_end_mark(*channel);
   }
   channel->scan = held;
-  if (mode == Mode::reading) channel->about.step = std::move(reading_step);
+  if (mode == Mode::reading) {
+    channel->about.step = std::move(reading_step);
+    channel->about.use = FileUse::reading;
+  }
   table().channels[number] = std::move(channel);
 }
 

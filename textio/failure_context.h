@@ -15,10 +15,9 @@
 
 namespace textio {
 
-// What the run does with a file on a channel, by its mode and its role ("the register"):
-// "opening the register" until a reading open has succeeded, "reading the register" after;
-// "appending to caught.log", "writing the notice". Empty for an empty role.
-enum class FileUse { opening, reading, writing, appending };
+// What the run does with a file on a channel (FileUse, textio/failure.h) and its role ("the
+// register") as words: "opening the register" until a reading open has succeeded, "reading the
+// register" after; "appending to caught.log", "writing the notice". Empty for an empty role.
 std::string step_text(FileUse use, std::string_view role);
 
 // The context of an open of `name` before its lookup: the name as the door used it, and the
