@@ -31,6 +31,9 @@ class Report {
     sink_(finding);
   }
   void count_failed_run() { ++tally_.runs_failed; }
+  // Files a finding has already told how to make writable: a verdict that the door stops on one
+  // points there rather than give other advice.
+  std::set<std::string> refused_files;
   const Tally& tally() const { return tally_; }
 
  private:

@@ -22,6 +22,9 @@ inline constexpr int kUserNameLine = 10;
 inline constexpr int kCityLine = 11;
 inline constexpr int kHomePhoneLine = 12;
 inline constexpr int kAliasLine = 36;
+// Not read by the door: how many times the caller has called, this call included, which tells
+// twincatch-check a returning caller from a new one.
+inline constexpr int kTimesOnLine = 16;
 
 // What each file is to the run, as the failure context names it.
 inline constexpr std::string_view kConfigurationRole = "the configuration file";
