@@ -526,7 +526,7 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
   std::uint64_t at = 1;
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, "the register", at,
+        kRegisterName, kRegisterRole, at,
         [&] { state.file_bytes = textio::size_at_open(kCheckChannel); },
         [&](std::string_view line, long feeds) {
           one_line(line, at, feeds, state, report);
