@@ -33,20 +33,16 @@ check_installed_tree() {
   done
   [ -z "$(ls -A "$SCRATCH/asked")" ] || fail "--help or --version left $(ls -A "$SCRATCH/asked")"
   rm -rf "$SCRATCH/asked"
-  gzip -dc "$prefix/share/man/man1/twincatch.1.gz" | cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch.1" ||
-    fail "share/man/man1/twincatch.1.gz is not the man page"
-  gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |
-    cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" ||
-    fail "share/man/man1/twincatch-check.1.gz is not the checker's man page"
-  gzip -dc "$prefix/share/man/man1/twincatch-import.1.gz" |
-    cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-import.1" ||
-    fail "share/man/man1/twincatch-import.1.gz is not the import's man page"
-  # Read with man, as a sysop reads them (`man twincatch`, `man twincatch-check`).
+  # Every program's man page is the build's rendering of its source in man/.
   command -v man >/dev/null || fail "man is not installed (Debian package man-db)"
-  for page in twincatch twincatch-check twincatch-import; do
-    MANPATH=$prefix/share/man man -P cat "$page" >"$SCRATCH/man.txt" 2>"$SCRATCH/man.err" &&
-      grep -q "^       $page[ ,]" "$SCRATCH/man.txt" ||
-      fail "man $page does not show its page from $prefix/share/man: $(cat "$SCRATCH/man.err")"
+  for program in twincatch twincatch-check twincatch-import twincatch-logon twincatch-lockout-copy; do
+    [ -f "$TWINCATCH_SOURCE_DIR/man/$program.1" ] || fail "no man/$program.1"
+    gzip -dc "$prefix/share/man/man1/$program.1.gz" | cmp -s - "$TWINCATCH_BUILD_DIR/man/$program.1" ||
+      fail "share/man/man1/$program.1.gz is not the build's man page for $program"
+    # Read with man, as a sysop reads them (`man twincatch-logon`), without a warning.
+    MANPATH=$prefix/share/man MANWIDTH=80 man -P cat "$program" >"$SCRATCH/man.txt" 2>"$SCRATCH/man.err" &&
+      grep -q "^       $program[ ,]" "$SCRATCH/man.txt" && [ ! -s "$SCRATCH/man.err" ] ||
+      fail "man $program does not show its page from $prefix/share/man: $(cat "$SCRATCH/man.err")"
   done
   (cd "$TWINCATCH_SOURCE_DIR/examples" && find hosts -type f) | while read -r f; do
     cmp -s "$docdir/examples/$f" "$TWINCATCH_SOURCE_DIR/examples/$f" ||
@@ -109,11 +105,12 @@ check_installed_checker() {
   expected=$(cat "$TWINCATCH_SOURCE_DIR/testdata/check/expected/clean.txt")
   said=$(sed 's/ (access judged as root: .*)$//' "$SCRATCH/check.out")
   [ "$said" = "$expected" ] || fail "$1 door.cfg on a clean node said: $(cat "$SCRATCH/check.out")"
-  sed -n 1p "$node/numbers.dat" >>"$node/numbers.dat"
+  printf '214/555-0111 SUE\r\n' >>"$node/numbers.dat"
   if (cd "$node" && "$1" door.cfg) >"$SCRATCH/check.out" 2>&1; then
-    fail "$1 door.cfg exits 0 on a register with a line twice"
+    fail "$1 door.cfg exits 0 on a register with a record in another phone form"
   fi
-  grep -q '^numbers.dat:3: the same first 12 characters "972-555-0101" as line 1' \
-    "$SCRATCH/check.out" || fail "$1 door.cfg missed the line twice: $(cat "$SCRATCH/check.out")"
+  grep -q '^numbers.dat:3: 1 record begins with a phone written nnn/nnn-nnnn' \
+    "$SCRATCH/check.out" ||
+    fail "$1 door.cfg missed the record in another form: $(cat "$SCRATCH/check.out")"
   rm -rf "$node"
 }
