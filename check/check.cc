@@ -23,25 +23,23 @@
 #include "textio/console.h"
 #include "textio/failure.h"
 #include "textio/failure_context.h"
+#include "textio/kept_writes_host.h"
 #include "textio/memory_source.h"
 #include "textio/name_place.h"
+#include "textio/run.h"
 
 namespace door::check {
 
 namespace {
 
-// DOS extended errors of a lookup (textio/name_place.h).
-constexpr int kMissingFile = 2;
-constexpr int kMissingFolder = 3;
-constexpr int kFolderRefused = 5;
-constexpr int kReadOnlyFileSystem = 19;
+constexpr int kReadOnlyFileSystem = 19;  // a write refusal (textio::write_refusal)
 
 // --- where a name leads ----------------------------------------------------------------
 
 // Where a name the door opens leads, and how it is shown in findings.
 struct Place {
   textio::NamePlace place;
-  bool exists() const { return place.dos_error == 0; }
+  bool exists() const { return place.lookup == textio::Lookup::found; }
   std::string shown() const { return printable(place.host_path); }
   std::string folder() const { return printable(textio::folder_of(place)); }
 };
@@ -92,13 +90,14 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                std::string(role) + ": the 8.3 name " + quoted(found.short_name) + " in " +
                    place.folder() + " is shared by " + entries +
                    ", none of them by its full name, so it reaches none: the door stops with " +
-                   (found.dos_error == kMissingFile ? "\"File not found\"" : "\"Path not found\""),
+                   (found.lookup == textio::Lookup::file_missing ? "\"File not found\""
+                                                                 : "\"Path not found\""),
                "rename them so that each differs from the others within its first 8 characters "
                "and 3 of its extension, whatever the case, and write the new name of the one "
                "meant here and wherever a configuration or the host names them");
     return std::nullopt;
   }
-  if (found.dos_error == kMissingFolder) {
+  if (found.lookup == textio::Lookup::path_missing) {
     report.add(where,
                std::string(role) + " lies in a folder that does not exist (" +
                    printable(found.name.dos_path) + ", looked up in " + place.folder() +
@@ -106,7 +105,7 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                action_for_failure(textio::kPathNotFound));
     return std::nullopt;
   }
-  if (found.dos_error == kFolderRefused) {
+  if (found.lookup == textio::Lookup::folder_denied) {
     report.add(where,
                std::string(role) + " lies in a folder that cannot be read (" + place.folder() + ")",
                "give the user the door runs as the right to read the folders on its path");
@@ -287,15 +286,15 @@ void check_folder_files(const std::vector<std::string>& phones, const HostForm& 
   for (const CatchRecord& record : log.records) first_lines[record.home_phone];
   for (const std::string& phone : phones) first_lines[phone];
   if (const std::optional<Place> place =
-          place_of(kRegisterName, register_where, "the register", report)) {
-    if (place->place.dos_error == kMissingFile) {
+          place_of(kRegisterName, register_where, kRegisterRole, report)) {
+    if (place->place.lookup == textio::Lookup::file_missing) {
       report.add(register_where,
                  "the register does not exist in this folder (" + place->folder() +
                      "): every run stops with \"File not found\"",
                  "create an empty one here before the first call (" +
                      create_empty_file(kRegisterName) + ")");
     } else {
-      check_writable(*place, register_where, "the register", report);
+      check_writable(*place, register_where, kRegisterRole, report);
       const std::string& found = place->place.host_path;
       check_register_lines(report, first_lines, host, found.substr(found.find_last_of("/\\") + 1));
     }
@@ -358,8 +357,8 @@ bool check_configuration_file(const Node& node, Report& report) {
   LineEnds counted;
   counted.keep_lines = true;
   // An empty file would be no configuration either.
-  if (!count_line_ends(node.name, "the configuration file", label,
-                       "the configuration cannot be read", counted, report,
+  if (!count_line_ends(node.name, kConfigurationRole, label, "the configuration cannot be read",
+                       counted, report,
                        "correct the name, or write the configuration there: seven entries, one "
                        "per line (entries 4, 6 and 7 may be empty)")) {
     return false;
@@ -440,7 +439,7 @@ void check_drop_file(const std::string& label, const std::string& path,
       place_of(path, path.empty() ? label + ": entry 1" : where, "the drop file", report);
   if (!node.drop_file) return;
   // A missing drop file is the door's run's own failure, reported with the verdict.
-  if (node.drop_file->place.dos_error == kMissingFile) return;
+  if (node.drop_file->place.lookup == textio::Lookup::file_missing) return;
   LineEnds counted;
   counted.keep_line = kTimesOnLine;
   if (!count_line_ends(path, kDropFileRole, where, "the drop file cannot be read", counted, report))
@@ -486,7 +485,7 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
   std::uint64_t at = 1;
   without_failure(report, file + "1", "the lockout list cannot be read",
                   textio::kInputPastEndOfFile, [&] {
-                    each_line(path, "the lockout list", at, [&](std::string_view line, long) {
+                    each_line(path, kLockoutListRole, at, [&](std::string_view line, long) {
                       const std::vector<std::string_view> parts = parts_at_line_feeds(line);
                       for (std::size_t i = 0; i < parts.size(); ++i) {
                         const NamePatterns patterns = name_patterns(parts[i]);
@@ -503,12 +502,13 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
 }
 
 // The door itself, run now over the node's files with its writes kept in memory.
-void run_door(Node& node, const std::optional<std::string>& drop_file) {
+void run_door(Node& node, const std::optional<std::string>& drop_file,
+              textio::KeptWritesHost& kept) {
   node.failure = failure_of([&] { run_on(node.name, drop_file, node.outcome); });
   textio::close_all_channels();
-  textio::take_kept_writes();
-  textio::take_console_text();
-  textio::take_log_lines();
+  kept.take_kept_writes();
+  kept.take_console_text();
+  kept.take_log_lines();
 }
 
 std::string caller_shown(const Caller& caller) {
@@ -543,7 +543,7 @@ bool is_drop_file_name(std::string_view name) {
 // leaves none between calls, so there is no caller to judge; any other name may be a typo.
 bool between_calls(const Node& node, bool drop_given) {
   return !drop_given && node.failure && node.failure->number == textio::kFileNotFound &&
-         node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole) &&
+         node.failure->role == kDropFileRole && node.failure->use == textio::FileUse::opening &&
          node.outcome.configuration &&
          is_drop_file_name(last_part(node.outcome.configuration->drop_file_path));
 }
@@ -601,18 +601,17 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
     const bool too_long = node.failure->number == textio::kIllegalFunctionCall ||
                           node.failure->number == textio::kOutOfStringSpace;
     // The register's pass reports that line with the mend for it.
-    if (too_long &&
-        node.failure->step == textio::step_text(textio::FileUse::reading, "the register")) {
+    if (too_long && node.failure->role == kRegisterRole &&
+        node.failure->use == textio::FileUse::reading) {
       action = "see the findings about this file above";
     }
     // A byte 26 before the register's end: its finding above gives the mend.
     if (node.failure->number == textio::kPathFileAccessError && !node.failure->detail.empty() &&
-        node.failure->step == textio::step_text(textio::FileUse::appending, "the register")) {
+        node.failure->role == kRegisterRole && node.failure->use == textio::FileUse::appending) {
       action = "see the findings about this file above";
     }
-    if (node.failure->number == textio::kFileNotFound &&
-        node.failure->step ==
-            textio::step_text(textio::FileUse::opening, "the configuration file")) {
+    if (node.failure->number == textio::kFileNotFound && node.failure->role == kConfigurationRole &&
+        node.failure->use == textio::FileUse::opening) {
       action = "see the findings about this file above";
     }
     for (const std::string& refused : report.refused_files) {
@@ -621,8 +620,8 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
         action = "see the finding about this file above";
       }
     }
-    if (node.failure->number == textio::kFileNotFound &&
-        node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
+    if (node.failure->number == textio::kFileNotFound && node.failure->role == kDropFileRole &&
+        node.failure->use == textio::FileUse::opening) {
       action =
           "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a call, "
           "check again with --drop and a DOOR.SYS the host wrote";
@@ -772,15 +771,15 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   Report report(sink);
   // The door's own run for each node first: nothing it does reaches the disk, the console or
   // the log, and the callers it reads are looked up in the register's one read below.
-  textio::keep_writes_in_memory(true);
-  textio::keep_console_in_memory();
-  textio::keep_log_lines_in_memory();
+  textio::KeptWritesHost kept(textio::host::system_host());
+  textio::Run run(kept);
+  const textio::RunScope in_memory(run);
   std::vector<Node> nodes;
   std::vector<std::string> phones;
   for (const std::string& argument : options.configurations) {
     Node node{
         printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}, {}};
-    run_door(node, options.drop_file);
+    run_door(node, options.drop_file, kept);
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "door/drop_file.h"
+#include "door/facts.h"
 #include "notice/notice_render.h"
 #include "textio/channels.h"
 #include "textio/display.h"
@@ -64,7 +65,7 @@ std::optional<Arguments> parse(const std::vector<std::string_view>& given) {
 
 // The notice's lines as the door's reader gives them: up to the end of its data.
 std::vector<std::string> read_notice(std::string_view name) {
-  textio::open_channel(name, kNoticeChannel, textio::Mode::reading, "the notice");
+  textio::open_channel(name, kNoticeChannel, textio::Mode::reading, door::kNoticeRole);
   std::vector<std::string> lines;
   while (!textio::at_end_of_data(kNoticeChannel))
     lines.push_back(textio::read_line(kNoticeChannel));

@@ -12,9 +12,6 @@ namespace {
 // Where hosts and service managers log a door's standard error.
 constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
 
-bool g_log_lines_kept = false;
-std::vector<std::string> g_kept_log_lines;
-
 // A name that starts at the root (after its drive, if any) is not taken from any folder.
 bool names_from_root(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
@@ -120,10 +117,6 @@ std::string log_safe(std::string_view text) {
 }
 
 void write_log_line(LogLevel level, std::string_view line, bool to_standard_error) {
-  if (g_log_lines_kept) {
-    g_kept_log_lines.emplace_back(line);
-    return;
-  }
   host::SystemLogPriority priority = host::SystemLogPriority::notice;
   if (level == LogLevel::failure) priority = host::SystemLogPriority::error;
   if (level == LogLevel::warning) priority = host::SystemLogPriority::warning;
@@ -158,9 +151,5 @@ void report_program_problem(std::string_view program, std::string_view line) {
   text += host::message_line_end();
   run_host().write_bytes(run_host().standard_error(), text);
 }
-
-void keep_log_lines_in_memory() { g_log_lines_kept = true; }
-
-std::vector<std::string> take_log_lines() { return std::exchange(g_kept_log_lines, {}); }
 
 }  // namespace textio

@@ -15,10 +15,9 @@
 
 namespace textio {
 
-// What the run does with a file on a channel, by its mode and its role ("the register"):
-// "opening the register" until a reading open has succeeded, "reading the register" after;
-// "appending to caught.log", "writing the notice". Empty for an empty role.
-enum class FileUse { opening, reading, writing, appending };
+// What the run does with a file on a channel (FileUse, textio/failure.h) and its role ("the
+// register") as words: "opening the register" until a reading open has succeeded, "reading the
+// register" after; "appending to caught.log", "writing the notice". Empty for an empty role.
 std::string step_text(FileUse use, std::string_view role);
 
 // The context of an open of `name` before its lookup: the name as the door used it, and the
@@ -63,10 +62,5 @@ void tell_sysop(std::string_view line);
 // For the door's other programs: "<program>: <line>" to the system log at error priority and,
 // with a line end, to standard error. `line` is escaped already.
 void report_program_problem(std::string_view program, std::string_view line);
-
-// For twincatch-check's run of the door: lines for the system log and standard error are kept
-// in memory instead, and taken from there.
-void keep_log_lines_in_memory();
-std::vector<std::string> take_log_lines();
 
 }  // namespace textio
