@@ -25,8 +25,7 @@ namespace {
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 
-constexpr std::size_t kTransferBufferSize = 512;  // the writing side hands over 512 bytes
-constexpr std::size_t kDeviceBufferSize = 1;      // a device gets every byte at once
+constexpr std::size_t kDeviceBufferSize = 1;  // a device gets every byte at once
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 constexpr int kLineWidth = 255;
 // How long an open waits for another node's door to let a file go, and how often it looks.
@@ -59,11 +58,22 @@ class FileSource final : public ByteSource {
   const FailureContext* about_;
 };
 
+// While a file is written, or the register held from its scan to its record, the signals that
+// end a run wait (host::hold_off_ending): a run never ends between the bytes of one record.
+class EndingHeldOff {
+ public:
+  EndingHeldOff() { host::hold_off_ending(); }
+  ~EndingHeldOff() { host::let_ending_in(); }
+  EndingHeldOff(const EndingHeldOff&) = delete;
+  EndingHeldOff& operator=(const EndingHeldOff&) = delete;
+};
+
 // A file kept from every other program from a reading channel's open until the appending channel
 // that follows on it closes (open_channel_held).
 struct HeldFile {
   host::OpenFile file;
   std::string host_path;
+  std::unique_ptr<EndingHeldOff> ending_held_off;
 };
 
 struct Channel {
@@ -75,12 +85,13 @@ struct Channel {
   bool device = false;    // a character device: no end-of-data mark, bytes at once
   bool terminal = false;  // a device that would act on control bytes
 
-  // Writing and appending.
-  std::unique_ptr<char[]> out;
-  std::size_t out_capacity = 0;
-  std::size_t out_used = 0;
-  bool handed_over = false;  // writing mode cuts the file at the first hand-over
-  std::uint64_t handed = 0;  // bytes the file has taken
+  // Writing and appending. A disk file gets all the channel's bytes in one write at Close, so
+  // that no record, pair of lines or notice reaches it in part; a device gets each byte at once.
+  std::unique_ptr<EndingHeldOff> ending_held_off;  // given up last, once the file is closed
+  std::string out;
+  std::size_t out_capacity = 0;  // a device's; a disk file's buffer grows
+  bool handed_over = false;      // writing mode cuts the file at the first hand-over
+  std::uint64_t handed = 0;      // bytes the file has taken
   std::uint8_t column = 0;
 
   // Appending to a disk file: what it takes to give a record back that the disk took in part.
@@ -272,12 +283,14 @@ std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait
   }
 }
 
-// The held file that an appending open of `where` takes over, if any.
-std::optional<host::OpenFile> take_held(const HostLocation& where) {
+// The held file that an appending open of `where` takes over, if any, with its held-off ending.
+std::optional<host::OpenFile> take_held(const HostLocation& where,
+                                        std::unique_ptr<EndingHeldOff>& ending_held_off) {
   if (!g_held || where.dos_error != host::kSuccess || g_held->host_path != where.host_path) {
     return std::nullopt;
   }
   const host::OpenFile file = g_held->file;
+  ending_held_off = std::move(g_held->ending_held_off);
   g_held.reset();
   return file;
 }
@@ -325,9 +338,7 @@ std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, Failu
     }
     if (!channel->reader) fail_closing(file.handle, kOutOfMemory, channel->about);
   } else {
-    channel->out_capacity = channel->device ? kDeviceBufferSize : kTransferBufferSize;
-    channel->out = buffer_of(channel->out_capacity);
-    if (!channel->out) fail_closing(file.handle, kOutOfMemory, channel->about);
+    channel->out_capacity = channel->device ? kDeviceBufferSize : 0;
   }
   return channel;
 }
@@ -353,7 +364,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   channel.size_before = tail_start + have;
   channel.append_point = plan.offset;
   channel.overwritten.assign(tail + (plan.offset - tail_start), tail + have);
-  for (const char byte : plan.line_end) channel.out[channel.out_used++] = byte;
+  channel.out.assign(plan.line_end);
 }
 
 // A record appended after a held reading must be read back by the next reading: where a byte 26
@@ -405,12 +416,20 @@ bool acts_on_terminal(unsigned char byte) {
 
 // An append that the file took only in part is taken back whole, so that no torn line stays for
 // the next run to read or to join; the channel's lock kept other writers out meanwhile.
-void undo_append(const Channel& channel) {
-  if (!channel.undoable || g_writes_in_memory) return;
-  host::truncate_file(channel.handle, channel.size_before);
-  if (host::seek_file(channel.handle, channel.append_point) != host::kSuccess) return;
+// When that fails too, the failure says where the cut line begins.
+void undo_append(Channel& channel) {
+  if (!channel.undoable || g_writes_in_memory || channel.handed == 0) return;
   std::size_t taken = 0;
-  host::write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(), &taken);
+  if (host::truncate_file(channel.handle, channel.size_before) == host::kSuccess &&
+      host::seek_file(channel.handle, channel.append_point) == host::kSuccess &&
+      host::write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
+                       &taken) == host::kSuccess) {
+    return;
+  }
+  channel.about.detail = "the " + std::to_string(channel.handed) + " bytes it took from offset " +
+                         std::to_string(channel.append_point) +
+                         " could not be taken back: a cut line stays there, which the next "
+                         "record appended to the file ends before its own";
 }
 
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
@@ -435,12 +454,12 @@ int write_buffered(Channel& channel) {
     }
   }
   channel.handed_over = true;
-  if (channel.out_used == 0) return 0;
+  if (channel.out.empty()) return 0;
   std::size_t taken = 0;
-  const host::Error error = write_file(channel, channel.out.get(), channel.out_used, &taken);
+  const host::Error error = write_file(channel, channel.out.data(), channel.out.size(), &taken);
   channel.handed += taken;
   if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
-  channel.out_used = 0;
+  channel.out.clear();
   return 0;
 }
 
@@ -464,9 +483,8 @@ void hand_over(int number, Channel& channel) {
 void put_byte(int number, Channel& channel, char byte) {
   const auto code = static_cast<unsigned char>(byte);
   if (channel.device && byte == kEndOfData) return;
-  if (channel.out_used == channel.out_capacity) hand_over(number, channel);
-  channel.out[channel.out_used++] =
-      channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
+  if (channel.device && channel.out.size() == channel.out_capacity) hand_over(number, channel);
+  channel.out += channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
   // The column follows the bytes as the door wrote them.
   if (byte == kCarriageReturn) {
     channel.column = 0;
@@ -482,7 +500,7 @@ void put_text(int number, Channel& channel, std::string_view text) {
 void put_line_end(int number, Channel& channel) {
   put_byte(number, channel, kCarriageReturn);
   put_byte(number, channel, kLineFeed);
-  if (channel.device && channel.out_used > 0) hand_over(number, channel);
+  if (channel.device && !channel.out.empty()) hand_over(number, channel);
 }
 
 }  // namespace
@@ -507,12 +525,18 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   std::optional<host::OpenFile> file =
       held && !g_writes_in_memory ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
+  std::unique_ptr<EndingHeldOff> ending_held_off;
+  if (holds || mode != Mode::reading) ending_held_off = std::make_unique<EndingHeldOff>();
   // Nothing has been written to a held file since it was opened, so its size still holds.
-  if (!file && mode == Mode::appending) file = take_held(where);
+  if (!file && mode == Mode::appending) file = take_held(where, ending_held_off);
   if (!file) file = open_file_for(where, mode, shared, wait, about);
   refuse_other_than_files(*file, where, about);
   std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
-  if (holds) channel->hold = HeldFile{*file, where.host_path};
+  if (holds) {
+    channel->hold = HeldFile{*file, where.host_path, std::move(ending_held_off)};
+  } else {
+    channel->ending_held_off = std::move(ending_held_off);
+  }
   channel->host_path = where.host_path;
   channel->size_at_open = file->size;
   if (mode == Mode::appending && !channel->device && file->handle != kNoFileYet) {

@@ -20,6 +20,7 @@ constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 void start_run() {
   host::keep_standard_streams_open();
   host::ignore_break_keys();
+  host::end_on_request();
   console_start();
 }
 
