@@ -481,7 +481,8 @@ TEST_F(ChannelsTest, NodesAppendingAtOnceLoseNoRecord) {
   EXPECT_EQ(whole, kNodes * kAppendsPerNode);
 }
 
-TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
+TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsItsOldContent) {
+  put("notice.txt", "the old notice\r\n");
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
@@ -489,7 +490,8 @@ TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
                                                close_channel(5);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(1000, 'n'));
+  // A rewrite that the disk took in part is put back, rather than left cut short.
+  EXPECT_EQ(contents("notice.txt"), "the old notice\r\n");
 
   put("caught.log", std::string(995, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
@@ -517,7 +519,7 @@ TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
   close_channel(5);
   EXPECT_EQ(contents("notice.txt"), "");
 
-  put("notice.txt", std::string(400, 'o'));
+  put("notice.txt", std::string(200, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(300,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
@@ -525,7 +527,7 @@ TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
                                                close_channel(5);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(300, 'n'));
+  EXPECT_EQ(contents("notice.txt"), std::string(200, 'o'));  // the old one, whole
 }
 
 TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
@@ -542,7 +544,7 @@ TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
                                                fail(kDiskFull);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(600, 'n'));
+  EXPECT_EQ(contents("notice.txt"), "");  // it was made by the open, and is put back so
   EXPECT_EQ(contents("other.txt"), "");
 }
 

@@ -99,6 +99,9 @@ struct Channel {
   std::uint64_t size_before = 0;
   std::uint64_t append_point = 0;
   std::string overwritten;  // the old bytes from the append point to the old end
+  // Writing a disk file: its old content, put back when the new one cannot be written whole.
+  bool restorable = false;
+  std::string old_content;
 
   std::string kept;  // what was written, while writes are kept in memory
 
@@ -384,6 +387,47 @@ void refuse_append_after_end_mark(Channel& channel) {
   fail_closing(channel.handle, kPathFileAccessError, channel.about);
 }
 
+// A notice is what a host shows the caller: rather than one cut short, or new lines over old
+// ones, the old one stays when the new one cannot be written. Files larger than this are not
+// kept, and keep what the disk took.
+constexpr std::uint64_t kLargestKeptOldContent = 1 << 20;
+
+// A file that was opened for writing only (open_for_rewrite could not have it for reading too)
+// is not kept.
+void keep_old_content(Channel& channel, std::uint64_t size) {
+  if (size > kLargestKeptOldContent || g_writes_in_memory) return;
+  std::string old(static_cast<std::size_t>(size), '\0');
+  std::size_t have = 0;
+  while (have < old.size()) {
+    std::size_t got = 0;
+    if (host::read_file(channel.handle, old.data() + have, old.size() - have, &got) !=
+            host::kSuccess ||
+        got == 0) {
+      break;
+    }
+    have += got;
+  }
+  if (host::seek_file(channel.handle, 0) != host::kSuccess) {
+    fail_closing(channel.handle, kPathFileAccessError, channel.about);
+  }
+  if (have != old.size()) return;
+  channel.old_content = std::move(old);
+  channel.restorable = true;
+}
+
+// The open of a file to rewrite: for reading as well, so that its old content can be kept; when
+// the file refuses that for any reason, the open procedure for writing takes over, with the
+// refusals it has always had.
+std::optional<host::OpenFile> open_for_rewrite(const HostLocation& where) {
+  if (where.dos_error != host::kSuccess || g_writes_in_memory) return std::nullopt;
+  host::OpenFile file;
+  if (host::open_file(where.host_path, host::FileAccess::read_write, host::Sharing::compatibility,
+                      &file) != host::kSuccess) {
+    return std::nullopt;
+  }
+  return file;
+}
+
 // --- writing ---------------------------------------------------------------------------
 // Every change to a file goes through these, so that keeping writes in memory leaves the disk
 // as it was.
@@ -430,6 +474,20 @@ void undo_append(Channel& channel) {
                          std::to_string(channel.append_point) +
                          " could not be taken back: a cut line stays there, which the next "
                          "record appended to the file ends before its own";
+}
+
+void restore_old_content(Channel& channel) {
+  if (!channel.restorable || channel.handed == 0) return;
+  std::size_t taken = 0;
+  if (host::seek_file(channel.handle, 0) == host::kSuccess &&
+      host::write_file(channel.handle, channel.old_content.data(), channel.old_content.size(),
+                       &taken) == host::kSuccess &&
+      host::truncate_file(channel.handle, channel.old_content.size()) == host::kSuccess) {
+    return;
+  }
+  channel.about.detail =
+      "its old content could not be put back: it holds what the disk took of "
+      "the new one";
 }
 
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
@@ -529,6 +587,7 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   if (holds || mode != Mode::reading) ending_held_off = std::make_unique<EndingHeldOff>();
   // Nothing has been written to a held file since it was opened, so its size still holds.
   if (!file && mode == Mode::appending) file = take_held(where, ending_held_off);
+  if (!file && mode == Mode::writing) file = open_for_rewrite(where);
   if (!file) file = open_file_for(where, mode, shared, wait, about);
   refuse_other_than_files(*file, where, about);
   std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
@@ -542,6 +601,9 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   if (mode == Mode::appending && !channel->device && file->handle != kNoFileYet) {
     seek_append_point(*channel, file->size);
     refuse_append_after_end_mark(*channel);
+  }
+  if (mode == Mode::writing && !channel->device && file->handle != kNoFileYet) {
+    keep_old_content(*channel, file->size);
   }
   channel->scan = held;
   if (mode == Mode::reading) channel->about.step = std::move(reading_step);
@@ -587,7 +649,10 @@ FailureContext channel_context(int number) {
     return;
   }
   int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
-  if (failure != 0) undo_append(*channel);
+  if (failure != 0) {
+    undo_append(*channel);
+    restore_old_content(*channel);
+  }
   const host::Error error = close_file(*channel);
   if (failure == 0 && error != host::kSuccess) {
     failure = failure_for_transfer_refusal(error, channel->device);

@@ -24,7 +24,7 @@ BOOL WINAPI ignore_break(DWORD event) {
 
 // Taken by the run while it writes a file (hold_off_ending); the console's handler thread takes
 // it to end the run, so it waits until the writing is done.
-CRITICAL_SECTION g_writing;
+SRWLOCK g_writing = SRWLOCK_INIT;  // ready without a call: every program of the build writes
 int g_ending_held_off = 0;
 
 void write_to_standard_error(const char* line) {
@@ -36,7 +36,7 @@ void write_to_standard_error(const char* line) {
 BOOL WINAPI end_by_request(DWORD event) {
   // Ctrl-C, the break key, ends nothing, as it never has.
   if (event == CTRL_C_EVENT) return TRUE;
-  ::EnterCriticalSection(&g_writing);
+  ::AcquireSRWLockExclusive(&g_writing);
   write_to_standard_error(event == CTRL_BREAK_EVENT   ? "twincatch: ended by Ctrl-Break\n"
                           : event == CTRL_CLOSE_EVENT ? "twincatch: ended by the console's close\n"
                                                       : "twincatch: ended by logoff or shutdown\n");
@@ -48,17 +48,16 @@ BOOL WINAPI end_by_request(DWORD event) {
 }  // namespace
 
 void end_on_request() {
-  ::InitializeCriticalSection(&g_writing);
   ::SetConsoleCtrlHandler(ignore_break, FALSE);
   ::SetConsoleCtrlHandler(end_by_request, TRUE);
 }
 
 void hold_off_ending() {
-  if (g_ending_held_off++ == 0) ::EnterCriticalSection(&g_writing);
+  if (g_ending_held_off++ == 0) ::AcquireSRWLockExclusive(&g_writing);
 }
 
 void let_ending_in() {
-  if (--g_ending_held_off == 0) ::LeaveCriticalSection(&g_writing);
+  if (--g_ending_held_off == 0) ::ReleaseSRWLockExclusive(&g_writing);
 }
 
 // The Windows console is put back by the system when the process ends.
