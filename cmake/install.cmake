@@ -1,34 +1,18 @@
 # Install rules and the Debian package (`cpack -G DEB` in the build directory).
 include(GNUInstallDirs)
 
-# Debian ships man pages gzip-compressed; -n keeps the archive free of time stamps.
+# The man pages, rendered from man/ (cmake/manuals.cmake); Debian ships them gzip-compressed,
+# and -n keeps the archive free of time stamps.
 find_program(TWINCATCH_GZIP gzip REQUIRED)
-set(TWINCATCH_MAN_PAGE ${CMAKE_BINARY_DIR}/man/twincatch.1.gz)
-add_custom_command(
-  OUTPUT ${TWINCATCH_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/twincatch.1
-    ${CMAKE_BINARY_DIR}/man/twincatch.1
-  COMMAND ${TWINCATCH_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/twincatch.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch.1
-  VERBATIM)
-set(TWINCATCH_CHECK_MAN_PAGE ${CMAKE_BINARY_DIR}/man/twincatch-check.1.gz)
-add_custom_command(
-  OUTPUT ${TWINCATCH_CHECK_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/twincatch-check.1
-    ${CMAKE_BINARY_DIR}/man/twincatch-check.1
-  COMMAND ${TWINCATCH_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/twincatch-check.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch-check.1
-  VERBATIM)
-set(TWINCATCH_IMPORT_MAN_PAGE ${CMAKE_BINARY_DIR}/man/twincatch-import.1.gz)
-add_custom_command(
-  OUTPUT ${TWINCATCH_IMPORT_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/twincatch-import.1
-    ${CMAKE_BINARY_DIR}/man/twincatch-import.1
-  COMMAND ${TWINCATCH_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/twincatch-import.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/man/twincatch-import.1
-  VERBATIM)
-add_custom_target(twincatch_man ALL
-  DEPENDS ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE} ${TWINCATCH_IMPORT_MAN_PAGE})
+find_program(TWINCATCH_GROFF groff)
+include(${PROJECT_SOURCE_DIR}/cmake/manuals.cmake)
+set(TWINCATCH_MAN_PAGES)
+foreach(program ${TWINCATCH_MANUALS})
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+  twincatch_manual(${program} posix ${page})
+  list(APPEND TWINCATCH_MAN_PAGES ${page})
+endforeach()
+add_custom_target(twincatch_man ALL DEPENDS ${TWINCATCH_MAN_PAGES})
 
 # A failure report's address is only worth something if addr2line can map it on the board that
 # printed it. So the door keeps its debug information in every build type and is installed and
@@ -41,43 +25,81 @@ endforeach()
 install(TARGETS twincatch twincatch-check twincatch-lockout-copy twincatch-import
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TWINCATCH_MAN_PAGE} ${TWINCATCH_CHECK_MAN_PAGE} ${TWINCATCH_IMPORT_MAN_PAGE}
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TWINCATCH_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The hosts' logon scripts stay executable.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   USE_SOURCE_PERMISSIONS)
 
-set(TWINCATCH_PACKAGE_MAINTAINER "twincatch maintainers <twincatch@localhost>"
-  CACHE STRING "Maintainer field of the Debian package")
+# What Debian asks of a package beside the programs: the licence as a machine-readable
+# copyright file, the changelog and the override that keeps the programs unstripped.
+set(TWINCATCH_DEBIAN ${PROJECT_SOURCE_DIR}/packaging/debian)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "^Copyright \\(c\\) ([^\n]*)\n\n" notice "${licence}")
+set(holder ${CMAKE_MATCH_1})
+string(LENGTH "${notice}" skip)
+string(SUBSTRING "${licence}" ${skip} -1 licence)
+# The licence text as a field's continuation lines: each line indented, an empty one as " .".
+string(REGEX REPLACE "\n$" "" licence "${licence}")
+string(REPLACE "\n" "\n " licence " ${licence}")
+string(REPLACE "\n \n" "\n .\n" licence "${licence}")
+file(WRITE ${CMAKE_BINARY_DIR}/debian/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: twincatch\n\n"
+  "Files: *\nCopyright: ${holder}\nLicense: Expat\n\n"
+  "License: Expat\n${licence}\n")
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
+  COMMAND sh -c "'${TWINCATCH_GZIP}' -9nc \"$1\" >\"$2\"" sh ${TWINCATCH_DEBIAN}/changelog
+    ${CMAKE_BINARY_DIR}/debian/changelog.gz
+  DEPENDS ${TWINCATCH_DEBIAN}/changelog
+  VERBATIM)
+add_custom_target(twincatch_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${TWINCATCH_DEBIAN}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME twincatch)
+
+# The maintainer is the one who signs the changelog's latest entry.
+file(STRINGS ${TWINCATCH_DEBIAN}/changelog signed REGEX "^ -- ")
+list(GET signed 0 signed)
+string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" signed "${signed}")
+set(TWINCATCH_PACKAGE_MAINTAINER "${signed}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME twincatch)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TWINCATCH_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door that catches callers opening a second account")
+# Debian shows at most 80 characters a line, the leading blank included.
 set(CPACK_PACKAGE_DESCRIPTION
-  "twincatch is a door for bulletin-board systems: the host runs it once per new account\n\
-with the path of its configuration file. It reads the caller's DOOR.SYS drop file, looks the\n\
-caller's home phone up in its register and either records a new user or catches a second\n\
-account: it logs the attempt, rewrites a notice for the host to show and, in lockout mode,\n\
-appends the caller to a lockout list. twincatch-logon converts the LF-only DOOR.SYS that\n\
-some hosts write on Linux; twincatch-check finds what would make the door stop or miss a\n\
-caller on a board; twincatch-lockout-copy copies the lockout list's plain names into a host's\n\
-name filter; twincatch-import puts the accounts of a running Synchronet or WWIV board in the\n\
-register and shows those that already share a phone. Recipes for Synchronet, WWIV and Mystic are included.")
+  "twincatch is a door for bulletin-board systems: the host runs it once per new\n\
+account with the path of its configuration file. It reads the caller's DOOR.SYS\n\
+drop file, looks the caller's home phone up in its register and either records\n\
+a new user or catches a second account: it logs the attempt, rewrites a notice\n\
+for the host to show and, in lockout mode, appends the caller to a lockout\n\
+list.\n\
+twincatch-logon converts the LF-only DOOR.SYS that some hosts write on Linux;\n\
+twincatch-check finds what would make the door stop or miss a caller on a\n\
+board; twincatch-lockout-copy copies the lockout list's plain names into a\n\
+host's name filter; twincatch-import puts the accounts of a running Synchronet\n\
+or WWIV board in the register and shows those that already share a phone.\n\
+Recipes for Synchronet, WWIV, Mystic and ENiGMA are included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TWINCATCH_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# twincatch-logon needs awk; the binary's libraries come from dpkg-shlibdeps when it is there.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "mawk | awk")
+# The programs' libraries, from dpkg-shlibdeps when it is there; twincatch-logon's awk, sh,
+# logger and mv are in every Debian system (essential or priority required), so not named.
 find_program(TWINCATCH_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TWINCATCH_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(TWINCATCH_STATIC_CXX_RUNTIME)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, mawk | awk")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 include(CPack)

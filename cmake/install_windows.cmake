@@ -28,7 +28,7 @@ foreach(program ${TWINCATCH_WINDOWS_PROGRAMS})
 endforeach()
 
 # Text for Windows: CR LF line ends. The README and twincatch's manual are written for Windows
-# (windows/); the other programs' manuals are rendered from their man pages (below).
+# (windows/); the other programs' manuals are rendered from their one source (below).
 find_program(TWINCATCH_GROFF groff REQUIRED)
 set(TWINCATCH_TEXT_DIR ${CMAKE_BINARY_DIR}/text)
 set(TWINCATCH_TEXT_FILES)
@@ -54,18 +54,15 @@ foreach(name twincatch-notice.js modopts.ini)
     VERBATIM)
   list(APPEND TWINCATCH_TEXT_FILES ${out})
 endforeach()
-# The manuals of the checker and the import: their man pages rendered with the Windows register
-# set.
-foreach(page twincatch-check twincatch-import)
-  set(out ${TWINCATCH_TEXT_DIR}/${page}.txt)
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TWINCATCH_TEXT_DIR}
-    COMMAND sh -c "'${TWINCATCH_GROFF}' -man -rW1 -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' >\"$2\""
-      sh ${PROJECT_SOURCE_DIR}/man/${page}.1 ${out}
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1
-    VERBATIM)
-  list(APPEND TWINCATCH_TEXT_FILES ${out})
+# The programs' manuals, rendered for Windows from their one source (cmake/manuals.cmake).
+find_program(TWINCATCH_GZIP gzip)
+include(${PROJECT_SOURCE_DIR}/cmake/manuals.cmake)
+foreach(program ${TWINCATCH_WINDOWS_MANUALS})
+  if(TARGET ${program})
+    set(out ${TWINCATCH_TEXT_DIR}/${program}.txt)
+    twincatch_manual(${program} windows ${out})
+    list(APPEND TWINCATCH_TEXT_FILES ${out})
+  endif()
 endforeach()
 add_custom_target(twincatch_text ALL DEPENDS ${TWINCATCH_TEXT_FILES})
 

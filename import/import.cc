@@ -57,27 +57,6 @@ std::string read_user_file(const std::string& path) {
   return bytes;
 }
 
-// Every key of the register, as the door's scan reads the lines, with the first line of each.
-// Writing, the register is held from here until the records are added (or let go), as the
-// door holds it from its scan to its new-user record.
-RegisterKeys scan_register(bool hold) {
-  constexpr int channel = door::kRegisterReadChannel;
-  if (hold) {
-    textio::open_channel_held(door::kRegisterName, channel, "the register");
-  } else {
-    textio::open_channel(door::kRegisterName, channel, textio::Mode::reading, "the register");
-  }
-  RegisterKeys keys;
-  long number = 0;
-  std::string scratch;
-  while (!textio::at_end_of_data(channel)) {
-    const std::string_view line = textio::read_line_view(channel, scratch);
-    keys.emplace(textio::first_chars(line, door::kKeyLength), ++number);
-  }
-  textio::close_channel(channel);
-  return keys;
-}
-
 // A line end or byte 26 in a name would end the record, or the register, early.
 std::string record_safe(std::string_view text) {
   std::string safe(text);
@@ -113,16 +92,6 @@ std::string record_text(const Account& account) {
   return caller.home_phone + std::string(door::kRecordAfterPhone) + caller.user_name +
          std::string(door::kRecordBeforeCity) + caller.city + std::string(door::kRecordBeforeTime) +
          stamps.time + std::string(door::kRecordBeforeDate) + stamps.date;
-}
-
-void append_records(const std::vector<const Account*>& accounts) {
-  constexpr int channel = door::kRegisterAppendChannel;
-  // Takes over the scan's hold, and lets the register go at its close.
-  textio::open_channel(door::kRegisterName, channel, textio::Mode::appending, "the register");
-  for (const Account* account : accounts) {
-    door::write_new_user_record(channel, caller_of(*account), stamps_of(*account));
-  }
-  textio::close_channel(channel);
 }
 
 std::string who(const Account& account) {
@@ -210,6 +179,34 @@ bool parse(const std::vector<std::string>& arguments, Options& options, std::FIL
 }
 
 }  // namespace
+
+RegisterKeys scan_register(bool hold) {
+  constexpr int channel = door::kRegisterReadChannel;
+  if (hold) {
+    textio::open_channel_held(door::kRegisterName, channel, "the register");
+  } else {
+    textio::open_channel(door::kRegisterName, channel, textio::Mode::reading, "the register");
+  }
+  RegisterKeys keys;
+  long number = 0;
+  std::string scratch;
+  while (!textio::at_end_of_data(channel)) {
+    const std::string_view line = textio::read_line_view(channel, scratch);
+    keys.emplace(textio::first_chars(line, door::kKeyLength), ++number);
+  }
+  textio::close_channel(channel);
+  return keys;
+}
+
+void append_records(const std::vector<const Account*>& accounts) {
+  constexpr int channel = door::kRegisterAppendChannel;
+  // Takes over the scan's hold, and lets the register go at its close.
+  textio::open_channel(door::kRegisterName, channel, textio::Mode::appending, "the register");
+  for (const Account* account : accounts) {
+    door::write_new_user_record(channel, caller_of(*account), stamps_of(*account));
+  }
+  textio::close_channel(channel);
+}
 
 int import_accounts(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {

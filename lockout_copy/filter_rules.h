@@ -31,9 +31,9 @@ std::string held_because(Filter filter, std::string_view name);
 // never read for that name), else lines.size(), the end. `lines` are without their line ends.
 std::size_t insertion_line(Filter filter, const std::vector<std::string>& lines);
 
-// True when the filter already holds `name` as one of `lines`: the same bytes for a name.can,
-// the same without regard to letter case for a trashcan.txt, which compares so.
-bool already_listed(Filter filter, const std::vector<std::string>& lines, std::string_view name);
+// True when `name` is one of `lines` without regard to letter case, as both hosts compare a
+// caller's name with their filter: "guest" is already refused by a line "GUEST".
+bool already_listed(const std::vector<std::string>& lines, std::string_view name);
 
 // `name` as it may be shown on a terminal: control and C1 bytes as \xNN.
 std::string visible(std::string_view name);

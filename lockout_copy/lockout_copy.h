@@ -12,8 +12,9 @@ inline constexpr int kAllCopied = 0;
 inline constexpr int kSomeHeld = 1;
 inline constexpr int kRefused = 2;
 
-// arguments: LOCKOUT FILTER [REVIEW]. Messages go to `out` (the summary) and `err` (held names,
-// refusals); the result is one of the exit statuses above.
+// arguments: [--verbose] LOCKOUT FILTER [REVIEW], or --help or --version alone. Messages go to
+// `out` (the answers, the summary that --verbose asks for) and `err` (held names, refusals);
+// the result is one of the exit statuses above.
 int copy_lockout_list(const std::vector<std::string>& arguments, std::ostream& out,
                       std::ostream& err);
 

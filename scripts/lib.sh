@@ -2,15 +2,70 @@
 
 say() { printf '==> %s\n' "$*"; }
 
-# need_tools "command:package" ...: installs the packages of missing commands with apt-get.
-need_tools() {
-  local missing=() pair cmd pkg
+# A bare root shell (env -i, a container's first shell, su without -) may pass on no PATH, which
+# bash then keeps to itself (cmake run without one cannot find its own modules), or one without
+# the sbin folders, where dpkg looks for ldconfig: the programs these scripts start get both.
+case ":$PATH:" in
+  *:/usr/sbin:*) ;;
+  *) PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin ;;
+esac
+export PATH
+
+# What each round needs, as "what:package": what is a command on PATH, an absolute path, or
+# @name, a check of this file that fails while the package is missing. <major> in a package's
+# name is clang's major version. These lists are what the scripts install when something is
+# missing, and, through --list-packages, what the README says they install.
+build_tools() { echo cmake:cmake g++:g++ ninja:ninja-build; }
+test_tools() {
+  echo /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev \
+    tmux:tmux groff:groff-base dpkg-deb:dpkg dash:dash addr2line:binutils node:nodejs \
+    unix2dos:dos2unix iconv:libc-bin setpriv:util-linux man:man-db lintian:lintian \
+    @faketime_library:libfaketime
+}
+# clang and the libFuzzer runtime of that clang's version (14 on Debian 12, 19 on Debian 13).
+fuzz_tools() { echo clang++:clang @fuzzer_runtime:libclang-rt-\<major\>-dev; }
+# Debian's mingw-w64 (the posix-thread compilers, whose C++ runtime has threads), wine to run
+# what it builds, and GoogleTest's sources to cross-build it from.
+windows_tools() {
+  echo x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+    x86_64-w64-mingw32-addr2line:binutils-mingw-w64-x86-64 \
+    /usr/src/googletest/CMakeLists.txt:googletest flock:util-linux \
+    /usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver:wine
+}
+# The shared-folder lab (tests/netfs/lab.sh): the guests' kernel, the NFS server and clients,
+# Samba, and the tools that make their network.
+netfs_tools() {
+  echo linux.uml:user-mode-linux rpc.nfsd:nfs-kernel-server mount.nfs:nfs-common \
+    rpcbind:rpcbind smbd:samba smbpasswd:samba mount.cifs:cifs-utils insmod:kmod \
+    nsenter:util-linux ip:iproute2 pkill:procps
+}
+
+# list_packages "what:package"...: the packages, each once, in the order given.
+list_packages() {
+  local listed=() pair
   for pair in "$@"; do
-    cmd=${pair%%:*}
+    case " ${listed[*]} " in *" ${pair#*:} "*) continue ;; esac
+    listed+=("${pair#*:}")
+  done
+  echo "${listed[*]}"
+}
+
+# need_tools "what:package" ...: installs the packages of what is missing with apt-get, each
+# package once however many of its commands are missing.
+need_tools() {
+  local missing=() pair what pkg major
+  for pair in "$@"; do
+    what=${pair%%:*}
     pkg=${pair#*:}
-    case $cmd in
-      /*) [ -e "$cmd" ] || missing+=("$pkg") ;;
-      *) command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg") ;;
+    if [[ $pkg == *"<major>"* ]]; then
+      major=$(clang -dumpversion)
+      pkg=${pkg//<major>/${major%%.*}}
+    fi
+    case " ${missing[*]} " in *" $pkg "*) continue ;; esac
+    case $what in
+      @*) "${what#@}" >/dev/null 2>&1 || missing+=("$pkg") ;;
+      /*) [ -e "$what" ] || missing+=("$pkg") ;;
+      *) command -v "$what" >/dev/null 2>&1 || missing+=("$pkg") ;;
     esac
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -48,17 +103,12 @@ fuzzer_runtime() {
   return 1
 }
 
-# need_fuzzer_tools: clang and the libFuzzer runtime of that clang's version
-# (libclang-rt-<major>-dev: 14 on Debian 12, 19 on Debian 13).
+# need_fuzzer_tools: clang first, whose version names the runtime's package.
 need_fuzzer_tools() {
   need_tools clang++:clang
-  fuzzer_runtime >/dev/null && return 0
-  local major
-  major=$(clang -dumpversion)
-  major=${major%%.*}
-  install_packages "libclang-rt-$major-dev"
+  need_tools $(fuzz_tools)
   fuzzer_runtime >/dev/null || {
-    say "clang $major has no libFuzzer runtime (libclang_rt.fuzzer) after installing libclang-rt-$major-dev"
+    say "clang has no libFuzzer runtime (libclang_rt.fuzzer) after installing $(list_packages $(fuzz_tools))"
     exit 1
   }
 }
@@ -68,28 +118,6 @@ faketime_library() {
   local path
   path=$(dpkg -L libfaketime 2>/dev/null | grep '/faketime/libfaketime\.so\.1$' | head -n 1)
   [ -n "$path" ] && [ -f "$path" ] && printf '%s\n' "$path"
-}
-
-need_faketime() {
-  faketime_library >/dev/null || install_packages libfaketime
-}
-
-# need_windows_tools: Debian's mingw-w64 (the posix-thread compilers, whose C++ runtime has
-# threads), wine to run what it builds, and GoogleTest's sources to cross-build it from.
-need_windows_tools() {
-  need_tools x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
-    x86_64-w64-mingw32-addr2line:binutils-mingw-w64-x86-64 \
-    /usr/src/googletest/CMakeLists.txt:googletest flock:util-linux
-  [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver ] || install_packages wine64 wine
-}
-
-# What the door itself needs to build; the tests need GoogleTest too.
-need_build_tools() {
-  need_tools cmake:cmake g++:g++ ninja:ninja-build
-}
-
-need_test_tools() {
-  need_tools /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev
 }
 
 # build_preset PRESET [cmake options...]: configures and builds a preset of CMakePresets.json

@@ -79,7 +79,8 @@ std::string warning(std::string_view lockout_path, std::string_view which, std::
          std::string(lockout_path) + "): the " + std::string(which) + " \"" + std::string(entry) +
          "\" " + std::string(patterns) +
          ", and host name filters read such characters as patterns: review the entry before the "
-         "host acts on the list\n";
+         "host acts on the list" +
+         kMessageLineEnd;
 }
 
 struct WarningCase {
@@ -163,7 +164,7 @@ TEST(CallerText, NoWarningWhenTheLockoutListCannotBeWritten) {
   EXPECT_EQ(with_location_masked(result.standard_error),
             "twincatch: " + report_line("Path/File access error") +
                 "; appending to the lockout list \"LOCKOUT.TXT\" (" + node.path("LOCKOUT.TXT") +
-                ")\n");
+                ")" + kMessageLineEnd);
   EXPECT_EQ(node.read_file("LOCKOUT.TXT"), "");
 }
 

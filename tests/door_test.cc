@@ -10,6 +10,7 @@
 
 #include "tests/support/door_case.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
@@ -264,6 +265,12 @@ std::vector<DoorCase> outcome_cases() {
 class Outcomes : public ::testing::TestWithParam<DoorCase> {};
 TEST_P(Outcomes, EachRow) { run_door_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Door, Outcomes, ::testing::ValuesIn(outcome_cases()), RowName());
+
+// The same rows in this process over the in-memory host, on both builds.
+class OutcomesInMemory : public ::testing::TestWithParam<DoorCase> {};
+TEST_P(OutcomesInMemory, InProcess) { run_door_case_in_memory(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(DoorInMemory, OutcomesInMemory, ::testing::ValuesIn(outcome_cases()),
+                         RowName());
 
 TEST(Door, TheSecondCallWithTheSamePhoneIsCaught) {
   Node node;

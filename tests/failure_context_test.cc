@@ -273,6 +273,20 @@ class LogReceiver {
 
 constexpr const char* kUnshare = "/usr/bin/unshare";
 
+// Why no private mount namespace can be had here, or "" when it can: it needs root, unshare,
+// and a root that is a mount point (in a chroot, or a container without the right to mount,
+// unshare cannot make its mounts private).
+std::string no_private_mount_namespace() {
+  if (::geteuid() != 0) return "a private mount namespace needs root";
+  if (::access(kUnshare, X_OK) != 0) return std::string(kUnshare) + " is not installed";
+  Node probe;
+  RunOptions options;
+  options.binary = kUnshare;
+  const RunResult result = probe.run({"--mount", "/bin/true"}, options);
+  if (result.exited && result.exit_status == 0) return "";
+  return "no private mount namespace here: " + result.standard_error;
+}
+
 // Runs the door in a private mount namespace whose /dev is an empty tmpfs but for /dev/log, a
 // link to `receiver`. The door's standard streams are opened before, so they stay what `options`
 // make them.
@@ -335,15 +349,8 @@ std::vector<LogCase> log_cases() {
 class FailuresAndLockoutWarnings : public ::testing::TestWithParam<LogCase> {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-    if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
-    Node probe;
-    RunOptions options;
-    options.binary = kUnshare;
-    const RunResult result = probe.run({"--mount", "/bin/true"}, options);
-    if (!result.exited || result.exit_status != 0) {
-      GTEST_SKIP() << "no private mount namespace here: " << result.standard_error;
-    }
+    const std::string missing = no_private_mount_namespace();
+    if (!missing.empty()) GTEST_SKIP() << missing;
   }
 };
 
@@ -375,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(SystemLog, FailuresAndLockoutWarnings, ::testing::Value
                          RowName());
 
 TEST(SystemLog, HelpAndVersionLogNothing) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  const std::string missing = no_private_mount_namespace();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   Node node;
   node.write_files(new_user_node());
   const LogReceiver receiver;
@@ -395,8 +402,8 @@ TEST(SystemLog, HelpAndVersionLogNothing) {
 
 // twincatch-logon's own failures reach the system log under the door's ident, as the door's do.
 TEST(SystemLog, LogonWrapperFailures) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  const std::string missing = no_private_mount_namespace();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   const std::vector<std::string> wrapper = {"/bin/sh",
                                             TWINCATCH_SOURCE_DIR "/scripts/twincatch-logon"};
   const std::regex syslog_line(

@@ -12,6 +12,7 @@
 
 #include "tests/support/door_case.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
@@ -288,6 +289,13 @@ class EveryReachableFailure : public ::testing::TestWithParam<DoorCase> {};
 TEST_P(EveryReachableFailure, EndToEnd) { run_door_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Failures, EveryReachableFailure, ::testing::ValuesIn(failure_cases()),
                          RowName());
+
+// The same rows in this process over the in-memory host, on both builds:
+// FailuresInMemory/EveryReachableFailureInMemory.InProcess/<the row's name>.
+class EveryReachableFailureInMemory : public ::testing::TestWithParam<DoorCase> {};
+TEST_P(EveryReachableFailureInMemory, InProcess) { run_door_case_in_memory(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(FailuresInMemory, EveryReachableFailureInMemory,
+                         ::testing::ValuesIn(failure_cases()), RowName());
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSpaceLimitWorks = false;  // the sanitizer reserves terabytes up front

@@ -15,6 +15,7 @@
 
 #include "tests/support/node.h"
 #include "textio/host/host.h"
+#include "textio/host/host_system.h"
 
 namespace textio::host {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "tests/support/node.h"
 #include "textio/host/host.h"
+#include "textio/host/host_system.h"
 #include "textio/host/host_windows_internal.h"
 
 namespace textio::host {

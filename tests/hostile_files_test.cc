@@ -276,7 +276,7 @@ void run_hostile_case(const HostileCase& c) {
     const std::string report = c.output.substr(c.output.rfind("\r\n", c.output.size() - 3) + 2);
     EXPECT_EQ(with_location_masked(result.standard_error),
               "twincatch: " + report.substr(0, report.size() - 2) + "; " +
-                  with_node(c.context, node) + "\n");
+                  with_node(c.context, node) + kMessageLineEnd);
   }
 }
 

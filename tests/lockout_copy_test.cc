@@ -13,6 +13,7 @@
 
 #include "lockout_copy/filter_rules.h"
 #include "tests/support/node.h"
+#include "textio/host/host.h"
 
 namespace lockout_copy {
 namespace {
@@ -186,6 +187,86 @@ TEST(LockoutCopy, TrashcanRefusesTheCopiedNamesAndKeepsItsStockSysop) {
   EXPECT_FALSE(trashcan_refuses(filter, "JANE"));
 }
 
+// What a copy leaves in the filter: a name the filter holds in another letter case is already
+// refused and not added; a byte 26 that ends the file is written over, as the door appends.
+TEST(LockoutCopy, FilterBytesAfterACopy) {
+  struct Case {
+    const char* lockout;
+    const char* filter_name;
+    const char* filter;
+    std::string expected;
+    int status;
+  } cases[] = {
+      {"guest\r\nNew One\r\n", "name.can", "GUEST\n!~\n", "GUEST\nNew One\n!~\n", kAllCopied},
+      {"sysop\r\n", "trashcan.txt", "SYSOP\r\n", "SYSOP\r\n", kAllCopied},
+      // An empty filter gets the system's own line end.
+      {"Bob\r\nbob\r\n", "name.can", "", "Bob" + std::string(textio::host::message_line_end()),
+       kAllCopied},
+      {"Bob\r\n", "trashcan.txt", "SYSOP\r\n\x1a", "SYSOP\r\nBob\r\n", kAllCopied},
+      {"Bob\r\n", "trashcan.txt", "SYSOP\x1a", "SYSOP\r\nBob\r\n", kAllCopied},
+      {"Bob\r\n", "name.can", "SYSOP\n\x1a", "SYSOP\nBob\n", kAllCopied},
+  };
+  for (const Case& c : cases) {
+    const Copied copied = copy_into(c.lockout, c.filter_name, c.filter);
+    EXPECT_EQ(copied.status, c.status) << c.lockout << " into " << c.filter;
+    EXPECT_EQ(copied.filter, c.expected) << c.lockout << " into " << c.filter;
+    EXPECT_EQ(copied.out, "") << "a copy says nothing unless asked";
+  }
+  // The stock name.can's GUEST line refuses "guest" as it is, so nothing was lost.
+  EXPECT_TRUE(name_can_refuses(lines(kStockNameCan), "guest"));
+}
+
+// The command line: questions answered on standard output, touching no file; mistakes refused
+// with the usage on standard error; --verbose adds the summary.
+TEST(LockoutCopy, CommandLine) {
+  struct Case {
+    std::vector<std::string> arguments;  // {node} is the node's folder
+    int status;
+    std::string out_begins;
+    std::string err_begins;
+  } cases[] = {
+      {{"--help"}, kAllCopied, "usage: twincatch-lockout-copy [--verbose] LOCKOUT FILTER", ""},
+      {{"-h", "{node}/lockout.lst", "{node}/name.can"}, kAllCopied, "usage: ", ""},
+      {{"--version"}, kAllCopied, "twincatch-lockout-copy " TWINCATCH_VERSION "\n", ""},
+      {{"--quiet", "{node}/lockout.lst", "{node}/name.can"},
+       kRefused,
+       "",
+       "twincatch-lockout-copy: unknown option --quiet\nusage: "},
+      {{"{node}/lockout.lst"},
+       kRefused,
+       "",
+       "twincatch-lockout-copy: LOCKOUT and FILTER are needed"},
+      {{}, kRefused, "", "twincatch-lockout-copy: LOCKOUT and FILTER are needed\nusage: "},
+      {{"--verbose", "{node}/lockout.lst", "{node}/name.can"},
+       kAllCopied,
+       "twincatch-lockout-copy: 1 copied to {node}/name.can, 0 held for review in "
+       "{node}/lockout.lst.review\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    twincatch_test::Node node;
+    node.write_file("lockout.lst", "Bob\r\n");
+    const auto with_node = [&](std::string text) {
+      for (std::size_t at; (at = text.find("{node}")) != std::string::npos;)
+        text.replace(at, 6, node.root());
+      return text;
+    };
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) arguments.push_back(with_node(argument));
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = copy_lockout_list(arguments, out, err);
+    const std::string name = c.arguments.empty() ? "(none)" : c.arguments[0];
+    EXPECT_EQ(status, c.status) << name;
+    EXPECT_TRUE(out.str().starts_with(with_node(c.out_begins))) << name << ": " << out.str();
+    EXPECT_TRUE(err.str().starts_with(with_node(c.err_begins))) << name << ": " << err.str();
+    EXPECT_EQ(out.str().empty(), c.out_begins.empty()) << name << ": " << out.str();
+    EXPECT_EQ(err.str().empty(), c.err_begins.empty()) << name << ": " << err.str();
+    const bool copied = c.status == kAllCopied && c.arguments[0] == "--verbose";
+    EXPECT_EQ(node.exists("name.can"), copied) << name;
+  }
+}
+
 TEST(LockoutCopy, ExceptionLineAndFilterKind) {
   struct Case {
     std::vector<std::string> lines;
@@ -205,8 +286,8 @@ TEST(LockoutCopy, ExceptionLineAndFilterKind) {
   EXPECT_EQ(filter_for("TRASHCAN.TXT"), Filter::trashcan);
   EXPECT_EQ(filter_for("/sbbs/text/name.can"), Filter::name_can);
   EXPECT_EQ(filter_for("trashcan.txt.bak"), Filter::name_can);
-  EXPECT_TRUE(already_listed(Filter::trashcan, {"SYSOP"}, "Sysop"));
-  EXPECT_FALSE(already_listed(Filter::name_can, {"SYSOP"}, "Sysop"));
+  EXPECT_TRUE(already_listed({"SYSOP"}, "Sysop"));
+  EXPECT_FALSE(already_listed({"SYSOP"}, "Sysop Son"));
   EXPECT_EQ(visible(std::string("A\x1b[2J\x9b\x81", 7)), "A\\x1B[2J\\x9B\\x81");
 }
 

@@ -1,6 +1,7 @@
 // Folders and files that share one 8.3 name, as long names often do (twincatch-node1 and
 // twincatch-node2 are both TWINCATC.H-N): a name reaches the entry whose full name it is, and a
-// name that only the 8.3 form would match reaches no entry when several have that form.
+// name that only the 8.3 form would match reaches no entry when several have that form. Each
+// board runs on the real system and in this process over the in-memory host.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "tests/support/door_case.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
@@ -43,6 +45,7 @@ TEST(ShortNames, EachNodeReadsItsOwnFiles) {
                {{"numbers.dat", new_user_record(caller)}}};
     c.arguments = {std::string(folder) + "/door.cfg"};
     run_door_case(c);
+    run_door_case_in_memory(c);
   }
 }
 
@@ -92,7 +95,10 @@ TEST(ShortNames, ANameThatOnlyTheShortFormMatchesToSeveralIsNotFound) {
     c.arguments = {"twincatch-node2/door.cfg"};
     cases.push_back(c);
   }
-  for (const DoorCase& c : cases) run_door_case(c);
+  for (const DoorCase& c : cases) {
+    run_door_case(c);
+    run_door_case_in_memory(c);
+  }
 }
 
 // The copy of the report on standard error says which entries the name could not choose from.
@@ -132,6 +138,7 @@ TEST(ShortNames, AShortFormThatOneEntryHasStillReachesIt) {
              {{"numbers.dat", new_user_record(kSecond)}}};
   c.arguments = {"TWINCATC.H-N/door.cfg"};
   run_door_case(c);
+  run_door_case_in_memory(c);
 }
 
 }  // namespace

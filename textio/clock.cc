@@ -1,6 +1,7 @@
 #include "textio/clock.h"
 
 #include "textio/host/host.h"
+#include "textio/run.h"
 
 namespace textio {
 
@@ -35,12 +36,12 @@ std::string format_date(int year, int month, int day) {
 }
 
 std::string time_of_day() {
-  const host::LocalTime now = host::local_time();
+  const host::LocalTime now = run_host().local_time();
   return format_time_of_day(now.hours, now.minutes, now.seconds, now.hundredths);
 }
 
 std::string date_text() {
-  const host::LocalTime now = host::local_time();
+  const host::LocalTime now = run_host().local_time();
   return format_date(now.year, now.month, now.day);
 }
 

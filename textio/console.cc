@@ -7,6 +7,7 @@
 #include "textio/failure.h"
 #include "textio/host/host.h"
 #include "textio/renderer.h"
+#include "textio/run.h"
 #include "textio/screen.h"
 
 namespace textio {
@@ -29,16 +30,18 @@ struct Console {
 
   // Redirected route.
   RedirectedText redirected;
-
-  // Kept instead of written, for twincatch-check's run of the door.
-  bool kept_in_memory = false;
-  std::string kept;
 };
 
-Console& console() {
-  static Console state;
-  return state;
-}
+}  // namespace
+
+// The run's console (textio/run.h).
+struct ConsoleState : Console {};
+ConsoleState* make_console_state() { return new ConsoleState; }
+void drop_console_state(ConsoleState* state) { delete state; }
+
+namespace {
+
+Console& console() { return current_run().console(); }
 
 bool on_screen() { return !console().output_redirected && console().started; }
 
@@ -48,11 +51,9 @@ void flush() {
   if (on_screen()) {
     const std::string bytes = render(c.drawn ? &*c.drawn : nullptr, c.screen, c.view);
     c.drawn = c.screen;
-    host::write_bytes(host::standard_output(), bytes);
-  } else if (c.kept_in_memory) {
-    c.kept += c.redirected.take_bytes();
+    run_host().write_bytes(run_host().standard_output(), bytes);
   } else {
-    host::write_bytes(host::standard_output(), c.redirected.take_bytes());
+    run_host().write_bytes(run_host().standard_output(), c.redirected.take_bytes());
   }
 }
 
@@ -60,13 +61,13 @@ void flush() {
 
 void console_start() {
   Console& c = console();
-  c.input_redirected = !host::is_terminal(host::standard_input());
-  c.output_redirected = !host::is_terminal(host::standard_output());
+  c.input_redirected = !run_host().is_terminal(run_host().standard_input());
+  c.output_redirected = !run_host().is_terminal(run_host().standard_output());
   if (c.output_redirected) return;
-  const bool utf8 = host::start_terminal(host::standard_output());
+  const bool utf8 = run_host().start_terminal(run_host().standard_output());
   int rows = kDefaultRows;
   int columns = kDefaultColumns;
-  if (!host::terminal_size(host::standard_output(), rows, columns)) {
+  if (!run_host().terminal_size(run_host().standard_output(), rows, columns)) {
     rows = kDefaultRows;
     columns = kDefaultColumns;
   }
@@ -74,7 +75,7 @@ void console_start() {
   c.screen = Screen(geometry_for_terminal(rows, columns));
   c.drawn.reset();
   c.started = true;
-  host::write_bytes(host::standard_output(), render_start(c.screen.geometry(), c.view));
+  run_host().write_bytes(run_host().standard_output(), render_start(c.screen.geometry(), c.view));
   host::set_ending_terminal_bytes(render_abrupt_end());
 }
 
@@ -119,26 +120,17 @@ void write_report_text(std::string_view text) {
     flush();
   } else {
     flush();
-    host::write_bytes(host::standard_output(), text);
+    run_host().write_bytes(run_host().standard_output(), text);
   }
 }
 
 void restore_console() {
   flush();
   if (on_screen()) {
-    host::write_bytes(host::standard_output(), render_end(console().screen, console().view));
-    host::end_terminal(host::standard_output());
+    run_host().write_bytes(run_host().standard_output(),
+                           render_end(console().screen, console().view));
+    run_host().end_terminal(run_host().standard_output());
   }
-}
-
-void keep_console_in_memory() {
-  console().output_redirected = true;
-  console().kept_in_memory = true;
-}
-
-std::string take_console_text() {
-  flush();
-  return std::exchange(console().kept, {});
 }
 
 }  // namespace textio

@@ -4,15 +4,13 @@
 #include <utility>
 
 #include "textio/host/host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
 
 // Where hosts and service managers log a door's standard error.
 constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
-
-bool g_log_lines_kept = false;
-std::vector<std::string> g_kept_log_lines;
 
 // A name that starts at the root (after its drive, if any) is not taken from any folder.
 bool names_from_root(std::string_view name) {
@@ -53,9 +51,9 @@ FailureContext opening_context(std::string step, std::string_view name, char dri
   context.step = std::move(step);
   context.has_file = true;
   context.name.assign(name);
-  if (current_folder && host::drive_root(drive, &context.folder) == host::kSuccess) {
+  if (current_folder && run_host().drive_root(drive, &context.folder) == host::kSuccess) {
     for (const std::string& component : *current_folder) {
-      context.folder = host::path_in(context.folder, component);
+      context.folder = run_host().path_in(context.folder, component);
     }
   } else {
     context.folder.clear();
@@ -119,18 +117,14 @@ std::string log_safe(std::string_view text) {
 }
 
 void write_log_line(LogLevel level, std::string_view line, bool to_standard_error) {
-  if (g_log_lines_kept) {
-    g_kept_log_lines.emplace_back(line);
-    return;
-  }
-  host::write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
-                                                    : host::SystemLogPriority::warning,
-                         line);
+  run_host().write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
+                                                         : host::SystemLogPriority::warning,
+                              line);
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
-    copy += '\n';
-    host::write_bytes(host::standard_error(), copy);
+    copy += host::message_line_end();
+    run_host().write_bytes(run_host().standard_error(), copy);
   }
 }
 
@@ -140,11 +134,7 @@ void warn(const FailureContext& about, std::string_view what) {
   line += ": ";
   line += log_safe(what);
   write_log_line(LogLevel::warning, line,
-                 !host::same_file(host::standard_output(), host::standard_error()));
+                 !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
 }
-
-void keep_log_lines_in_memory() { g_log_lines_kept = true; }
-
-std::vector<std::string> take_log_lines() { return std::exchange(g_kept_log_lines, {}); }
 
 }  // namespace textio

@@ -2,38 +2,32 @@
 
 #include <algorithm>
 
+#include "textio/ascii_case.h"
 #include "textio/dos_view.h"
 #include "textio/failure.h"
 #include "textio/failure_context.h"
 #include "textio/host/host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
 
 DriveState drives_for(std::string_view name) {
   DriveState drives;
-  drives.current_drive = host::current_drive();
+  drives.current_drive = run_host().current_drive();
   drives.folder_drive = drive_named(name, drives.current_drive);
-  drives.current_folder = host::current_folder(drives.folder_drive);
+  drives.current_folder = run_host().current_folder(drives.folder_drive);
   return drives;
-}
-
-std::string upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 // The entries of `entries` a DOS name cannot tell apart from `component`.
 NameClash clash_in(const std::string& folder, const PathComponent& component,
                    const std::vector<std::string>& entries) {
   NameClash clash{folder, {}, true, {}};
-  const std::string raw = upper(component.raw);
+  const std::string raw = ascii_upper(component.raw);
   for (const std::string& entry : entries) {
     if (entry == "." || entry == "..") continue;
-    const bool same_but_case = upper(entry) == raw;
+    const bool same_but_case = ascii_upper(entry) == raw;
     const std::optional<PathComponent> form = shorten_component(entry);
     if (!same_but_case && !(form && form->dos == component.dos)) continue;
     if (!same_but_case) clash.case_only = false;
@@ -50,29 +44,23 @@ NamePlace locate_name(std::string_view name, std::string step) {
   NamePlace place;
   place.about = opening_context(std::move(step), name, drives.folder_drive, drives.current_folder);
   place.name = resolve_name(name, drives, &place.about);
-  HostLocation where = locate_on_host(place.name, &place.about);
-  note_location(place.about, where);
-  place.host_path = std::move(where.host_path);
-  place.dos_error = where.dos_error;
-  place.folder = std::move(where.folder);
-  place.colliding = std::move(where.colliding);
-  place.dos_device = where.dos_device;
-  place.short_name = std::move(where.short_name);
+  static_cast<HostLocation&>(place) = locate_on_host(place.name, &place.about);
+  note_location(place.about, place);
   return place;
 }
 
 std::string folder_of(const NamePlace& place) {
-  if (place.dos_error == host::kPathNotFound || place.dos_error == host::kAccessDenied) {
+  if (place.lookup == Lookup::path_missing || place.lookup == Lookup::folder_denied) {
     return place.folder;
   }
   std::string folder;
-  if (host::drive_root(place.name.drive, &folder) != host::kSuccess) return "";
+  if (run_host().drive_root(place.name.drive, &folder) != host::kSuccess) return "";
   for (std::size_t i = 0; i + 1 < place.name.components.size(); ++i) {
     const PathComponent& component = place.name.components[i];
-    folder = host::path_in(folder, component.raw);
+    folder = run_host().path_in(folder, component.raw);
   }
   // The folders as the host spells them: the file's path without its last entry.
-  std::string spelt = host::folder_of_path(place.host_path);
+  std::string spelt = run_host().folder_of_path(place.host_path);
   return spelt.empty() ? folder : spelt;
 }
 
@@ -86,32 +74,32 @@ std::optional<std::size_t> resolved_length(std::string_view name) {
 }
 
 int write_refusal(const NamePlace& place) {
-  const host::Error error = host::write_access(place.host_path);
+  const host::Error error = run_host().write_access(place.host_path);
   if (error == host::kSuccess) return 0;
   return error == host::kWriteProtected ? host::kWriteProtected : host::kAccessDenied;
 }
 
 std::optional<std::string> other_owner(const NamePlace& place) {
-  return host::other_owner(place.host_path);
+  return run_host().other_owner(place.host_path);
 }
 
 std::vector<NameClash> name_clashes(const NamePlace& place) {
   std::vector<NameClash> clashes;
   std::string folder;
-  if (host::drive_root(place.name.drive, &folder) != host::kSuccess) return clashes;
+  if (run_host().drive_root(place.name.drive, &folder) != host::kSuccess) return clashes;
   std::vector<std::string> entries;
   for (const PathComponent& component : place.name.components) {
     if (component.from_current_directory) {
-      folder = host::path_in(folder, component.raw);
+      folder = run_host().path_in(folder, component.raw);
       continue;
     }
-    if (host::list_folder(folder, &entries) != host::kSuccess) break;
+    if (run_host().list_folder(folder, &entries) != host::kSuccess) break;
     NameClash clash = clash_in(folder, component, entries);
     const std::optional<std::size_t> match = match_entry(component, entries);
     if (match) clash.reached = entries[*match];
     if (clash.entries.size() > 1) clashes.push_back(clash);
     if (!match) break;
-    folder = host::path_in(folder, entries[*match]);
+    folder = run_host().path_in(folder, entries[*match]);
   }
   return clashes;
 }

@@ -9,6 +9,7 @@
 #include "textio/control_codes.h"
 #include "textio/failure_context.h"
 #include "textio/host/host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -47,9 +48,10 @@ void report_failure(const Failure& failure) noexcept {
     }
     // A host that sends standard output nowhere would hide every failure: standard error gets
     // the line too, unless the console already showed it there. The system log always does.
-    write_log_line(LogLevel::failure, line,
-                   standard_output_redirected() &&
-                       !host::same_file(host::standard_output(), host::standard_error()));
+    write_log_line(
+        LogLevel::failure, line,
+        standard_output_redirected() &&
+            !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
   } catch (const std::bad_alloc&) {
   }
 }
@@ -75,7 +77,7 @@ int finish_run(int failure_number) {
   close_all_channels();
   if (failure_number != 0 && !standard_input_redirected() && !standard_output_redirected()) {
     write_report_text(std::string(kLineEnd) + std::string(kKeyPrompt));
-    host::wait_for_key(host::standard_input());
+    run_host().wait_for_key(run_host().standard_input());
     write_report_text(kLineEnd);
   }
   restore_console();

@@ -151,4 +151,16 @@ else
   cmp -s "$SCRATCH/check-shown" "$SCRATCH/check-out" || fail "the README's check prints otherwise than the README shows:
 $(diff "$SCRATCH/check-shown" "$SCRATCH/check-out")"
 fi
+# --- what the two commands install -------------------------------------------------------
+# The README's table of the packages each command installs is the list the command prints,
+# which is the one it installs from (the manuals' other pages are read too, wherever it lives).
+for command in demo test; do
+  listed=$(bash "$TWINCATCH_SOURCE_DIR/scripts/$command" --list-packages) ||
+    fail "scripts/$command --list-packages failed"
+  said=$(cat "$readme" "$TWINCATCH_SOURCE_DIR"/docs/*.md 2>/dev/null |
+    sed -n "s/^| \`scripts\/$command\` | \`\([^\`]*\)\` |\$/\1/p")
+  [ -n "$said" ] || fail "README.md no longer has its row for what scripts/$command installs"
+  [ "$said" = "$listed" ] ||
+    fail "README.md says scripts/$command installs: $said; it installs: $listed"
+done
 echo "$test_name: passed"

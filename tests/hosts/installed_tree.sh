@@ -9,19 +9,41 @@ check_installed_tree() {
   done
   cmp -s "$prefix/bin/twincatch-logon" "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" ||
     fail "the installed twincatch-logon differs from scripts/twincatch-logon"
-  # The installed lockout copy runs: wrong arguments are its usage line and status 2.
-  status=0
-  "$prefix/bin/twincatch-lockout-copy" >/dev/null 2>"$SCRATCH/copy.err" || status=$?
-  [ "$status" -eq 2 ] && grep -q '^twincatch-lockout-copy: usage' "$SCRATCH/copy.err" ||
-    fail "the installed twincatch-lockout-copy: status $status, $(cat "$SCRATCH/copy.err")"
-  gzip -dc "$prefix/share/man/man1/twincatch.1.gz" | cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch.1" ||
-    fail "share/man/man1/twincatch.1.gz is not the man page"
-  gzip -dc "$prefix/share/man/man1/twincatch-check.1.gz" |
-    cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" ||
-    fail "share/man/man1/twincatch-check.1.gz is not the checker's man page"
-  gzip -dc "$prefix/share/man/man1/twincatch-import.1.gz" |
-    cmp -s - "$TWINCATCH_SOURCE_DIR/man/twincatch-import.1" ||
-    fail "share/man/man1/twincatch-import.1.gz is not the import's man page"
+  # Each installed program answers --help and --version on standard output with the project's
+  # version, in an empty folder that stays empty; the three helpers refuse an option they do
+  # not know with status 2 and their usage on standard error.
+  version=$(sed -n 's/^project(twincatch VERSION \([0-9.]*\).*/\1/p' "$TWINCATCH_SOURCE_DIR/CMakeLists.txt")
+  mkdir "$SCRATCH/asked"
+  for program in twincatch twincatch-logon twincatch-check twincatch-lockout-copy; do
+    said=$(cd "$SCRATCH/asked" && "$prefix/bin/$program" --version 2>"$SCRATCH/asked.err") ||
+      fail "$program --version: exit status $?"
+    [ "$said" = "$program $version" ] && [ ! -s "$SCRATCH/asked.err" ] ||
+      fail "$program --version said '$said' $(cat "$SCRATCH/asked.err"), not '$program $version'"
+    (cd "$SCRATCH/asked" && "$prefix/bin/$program" --help) >"$SCRATCH/asked.out" 2>"$SCRATCH/asked.err" ||
+      fail "$program --help: exit status $?"
+    grep -q "^usage: $program " "$SCRATCH/asked.out" && [ ! -s "$SCRATCH/asked.err" ] ||
+      fail "$program --help printed: $(cat "$SCRATCH/asked.out" "$SCRATCH/asked.err")"
+    [ "$program" = twincatch ] && continue
+    status=0
+    (cd "$SCRATCH/asked" && "$prefix/bin/$program" --no-such-option a b c) >"$SCRATCH/asked.out" \
+      2>"$SCRATCH/asked.err" || status=$?
+    [ "$status" -eq 2 ] && [ ! -s "$SCRATCH/asked.out" ] &&
+      grep -q "usage: $program " "$SCRATCH/asked.err" ||
+      fail "$program --no-such-option: status $status, $(cat "$SCRATCH/asked.out" "$SCRATCH/asked.err")"
+  done
+  [ -z "$(ls -A "$SCRATCH/asked")" ] || fail "--help or --version left $(ls -A "$SCRATCH/asked")"
+  rm -rf "$SCRATCH/asked"
+  # Every program's man page is the build's rendering of its source in man/.
+  command -v man >/dev/null || fail "man is not installed (Debian package man-db)"
+  for program in twincatch twincatch-check twincatch-import twincatch-logon twincatch-lockout-copy; do
+    [ -f "$TWINCATCH_SOURCE_DIR/man/$program.1" ] || fail "no man/$program.1"
+    gzip -dc "$prefix/share/man/man1/$program.1.gz" | cmp -s - "$TWINCATCH_BUILD_DIR/man/$program.1" ||
+      fail "share/man/man1/$program.1.gz is not the build's man page for $program"
+    # Read with man, as a sysop reads them (`man twincatch-logon`), without a warning.
+    MANPATH=$prefix/share/man MANWIDTH=80 man -P cat "$program" >"$SCRATCH/man.txt" 2>"$SCRATCH/man.err" &&
+      grep -q "^       $program[ ,]" "$SCRATCH/man.txt" && [ ! -s "$SCRATCH/man.err" ] ||
+      fail "man $program does not show its page from $prefix/share/man: $(cat "$SCRATCH/man.err")"
+  done
   (cd "$TWINCATCH_SOURCE_DIR/examples" && find hosts -type f) | while read -r f; do
     cmp -s "$docdir/examples/$f" "$TWINCATCH_SOURCE_DIR/examples/$f" ||
       fail "$docdir/examples/$f is missing or differs from examples/$f"
@@ -83,11 +105,12 @@ check_installed_checker() {
   expected=$(cat "$TWINCATCH_SOURCE_DIR/testdata/check/expected/clean.txt")
   said=$(sed 's/ (access judged as root: .*)$//' "$SCRATCH/check.out")
   [ "$said" = "$expected" ] || fail "$1 door.cfg on a clean node said: $(cat "$SCRATCH/check.out")"
-  sed -n 1p "$node/numbers.dat" >>"$node/numbers.dat"
+  printf '214/555-0111 SUE\r\n' >>"$node/numbers.dat"
   if (cd "$node" && "$1" door.cfg) >"$SCRATCH/check.out" 2>&1; then
-    fail "$1 door.cfg exits 0 on a register with a line twice"
+    fail "$1 door.cfg exits 0 on a register with a record in another phone form"
   fi
-  grep -q '^numbers.dat:3: the same first 12 characters "972-555-0101" as line 1' \
-    "$SCRATCH/check.out" || fail "$1 door.cfg missed the line twice: $(cat "$SCRATCH/check.out")"
+  grep -q '^numbers.dat:3: 1 record begins with a phone written nnn/nnn-nnnn' \
+    "$SCRATCH/check.out" ||
+    fail "$1 door.cfg missed the record in another form: $(cat "$SCRATCH/check.out")"
   rm -rf "$node"
 }

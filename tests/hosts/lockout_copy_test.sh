@@ -13,6 +13,8 @@ test_name="lockout_copy_test.sh${RUNNER:+ (through ${1##*/})}"
 scratch_dir
 program=$TWINCATCH_LOCKOUT_COPY
 TAB=$(printf '\t')
+# The line end of the files the program makes (the review file, a new filter): the system's.
+if [ -n "$RUNNER" ]; then NL='\r\n'; else NL='\n'; fi
 
 # copy LOCKOUT FILTER [REVIEW]: the program run in $SCRATCH; its exit status in $status, its
 # messages in $SCRATCH/out and $SCRATCH/err.
@@ -52,18 +54,18 @@ else
   printf 'JANE ROE\r\nE~\r\n' >"$node/LOCKOUT.LST"
 fi
 check_bytes "$node/LOCKOUT.LST" 'JANE ROE\r\nE~\r\n'
-copy node/LOCKOUT.LST name.can
+copy --verbose node/LOCKOUT.LST name.can
 check_status 1
-check_bytes "$SCRATCH/name.can" 'JANE ROE\n'
-check_bytes "$SCRATCH/node/LOCKOUT.LST.review" 'E~\n'
+check_bytes "$SCRATCH/name.can" "JANE ROE$NL"
+check_bytes "$SCRATCH/node/LOCKOUT.LST.review" "E~$NL"
 check_err_line "twincatch-lockout-copy: held for review: \"E~\" (line 2 of node/LOCKOUT.LST): ends with '~' or '^' (read as \"contains\" or \"begins with\")"
 check_bytes "$SCRATCH/out" 'twincatch-lockout-copy: 1 copied to name.can, 1 held for review in node/LOCKOUT.LST.review\n'
 check_bytes "$node/LOCKOUT.LST" 'JANE ROE\r\nE~\r\n'
 # Run again: nothing new, nothing written twice, and a clean exit.
 copy node/LOCKOUT.LST name.can
 check_status 0
-check_bytes "$SCRATCH/name.can" 'JANE ROE\n'
-check_bytes "$SCRATCH/node/LOCKOUT.LST.review" 'E~\n'
+check_bytes "$SCRATCH/name.can" "JANE ROE$NL"
+check_bytes "$SCRATCH/node/LOCKOUT.LST.review" "E~$NL"
 check_empty "$SCRATCH/err"
 check_empty "$SCRATCH/out"
 
@@ -76,8 +78,8 @@ printf '%s\r\n' '!EVERYONE' ';COMMENT' 'CONTAINS~' 'BEGINS^' 'A*B' 'A?B' '  !LEA
   >"$SCRATCH/rules.lst"
 copy rules.lst filter.txt held.txt
 check_status 1
-check_bytes "$SCRATCH/filter.txt" "JOHN Q. PUBLIC\nHI!THERE\nA~B\nO'BRIEN\nK\201HN\n"
-check_bytes "$SCRATCH/held.txt" '%s\n' '!EVERYONE' ';COMMENT' 'CONTAINS~' 'BEGINS^' 'A*B' 'A?B' \
+check_bytes "$SCRATCH/filter.txt" "JOHN Q. PUBLIC${NL}HI!THERE${NL}A~B${NL}O'BRIEN${NL}K\201HN$NL"
+check_bytes "$SCRATCH/held.txt" "%s$NL" '!EVERYONE' ';COMMENT' 'CONTAINS~' 'BEGINS^' 'A*B' 'A?B' \
   '  !LEAD' 'TRAIL~  ' 'BACK\SLASH' "TAB${TAB}IN" "$(printf 'ESC\033[2J')"
 check_err_line "twincatch-lockout-copy: held for review: \"  !LEAD\" (line 7 of rules.lst): begins with '!' (read by Synchronet as an exception that lets every name matching the rest through)"
 check_err_line "twincatch-lockout-copy: held for review: \";COMMENT\" (line 2 of rules.lst): begins with ';' (read as a comment)"
@@ -95,19 +97,19 @@ check_status 0
 check_bytes "$SCRATCH/crlf.can" 'SYSOP\r\nGUEST\r\nNEW ONE\r\n'
 printf 'SYSOP' >"$SCRATCH/lf.can"
 copy new.lst lf.can
-check_bytes "$SCRATCH/lf.can" 'SYSOP\nNEW ONE\nGUEST\n'
+check_bytes "$SCRATCH/lf.can" "SYSOP${NL}NEW ONE${NL}GUEST$NL"
 
 # --- a line the door has not ended yet waits; byte 26 ends the list ----------------------------
 printf 'FIRST\r\nSECO' >"$SCRATCH/growing.lst"
 copy growing.lst growing.can
 check_status 0
-check_bytes "$SCRATCH/growing.can" 'FIRST\n'
+check_bytes "$SCRATCH/growing.can" "FIRST$NL"
 printf 'ND\r\n' >>"$SCRATCH/growing.lst"
 copy growing.lst growing.can
-check_bytes "$SCRATCH/growing.can" 'FIRST\nSECOND\n'
+check_bytes "$SCRATCH/growing.can" "FIRST${NL}SECOND$NL"
 printf 'BEFORE\r\nCUT\032AFTER\r\nLATER\r\n' >"$SCRATCH/ended.lst"
 copy ended.lst ended.can
-check_bytes "$SCRATCH/ended.can" 'BEFORE\nCUT\n'
+check_bytes "$SCRATCH/ended.can" "BEFORE${NL}CUT$NL"
 
 # --- Synchronet's name.can: new names above the first exception line, never after it ----------
 # Laid out like the stock file: comments, patterns, and the exception '!~' (every name) near
@@ -129,7 +131,9 @@ check_bytes "$SCRATCH/name.can" '%s\n' '; Names that new users may not take' ';'
   '; name~ contains, name^ begins with, * a wildcard, !name an exception' \
   'ALL' 'EVERYONE' 'GUEST' 'NEW' 'SYSOP~' 'FUCK~' '*BBS*' 'Bob Bravo' 'BobB' '  ! OK NAME' ';' \
   '; the rest may pass' '!~' '; end of list'
-check_bytes "$SCRATCH/out" 'twincatch-lockout-copy: 2 copied to name.can, 0 held for review in caught.lst.review\n'
+# A copy with nothing held says nothing, so that cron mails nothing.
+check_empty "$SCRATCH/out"
+check_empty "$SCRATCH/err"
 if [ -z "$RUNNER" ]; then
   [ "$(stat -c %a "$SCRATCH/name.can")" = 640 ] ||
     fail "name.can's permission bits became $(stat -c %a "$SCRATCH/name.can")"
@@ -157,6 +161,37 @@ printf '; names\r\nSYSOP\r\n!~\r\n; end' >"$SCRATCH/crlf-stock.can"
 copy new.lst crlf-stock.can
 check_bytes "$SCRATCH/crlf-stock.can" '; names\r\nSYSOP\r\nNEW ONE\r\nGUEST\r\n!~\r\n; end'
 
+# --- a filter copied as root keeps its owner, group and mode, so that the host still reads it;
+# a user who could write the file but not give its copy the owner is refused, the file left as
+# it was.
+if [ -z "$RUNNER" ] && [ "$(id -u)" = 0 ]; then
+  group=$(id -gn nobody)
+  owned=$SCRATCH/owned
+  mkdir -p "$owned"
+  stock_can >"$owned/name.can"
+  chown "nobody:$group" "$owned/name.can"
+  chmod 640 "$owned/name.can"
+  copy caught.lst owned/name.can
+  check_status 0
+  [ "$(stat -c '%U:%G %a' "$owned/name.can")" = "nobody:$group 640" ] ||
+    fail "name.can copied as root became $(stat -c '%U:%G %a' "$owned/name.can"), not nobody:$group 640"
+  grep -qx 'Carl Crane' "$owned/name.can" || fail "name.can copied as root lacks Carl Crane"
+  stock_can >"$owned/root.can"
+  chmod 666 "$owned/root.can"
+  chmod 755 "$SCRATCH"
+  chmod 777 "$owned"
+  status=0
+  (cd "$SCRATCH" && ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 exec setpriv --reuid nobody \
+    --regid "$group" --clear-groups "$program" caught.lst owned/root.can owned/review.txt) \
+    </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err" || status=$?
+  check_status 2
+  check_err_line "twincatch-lockout-copy: cannot give the new copy of owned/root.can its owner and group root:root: run twincatch-lockout-copy as root"
+  stock_can >"$SCRATCH/stock.can"
+  cmp -s "$SCRATCH/stock.can" "$owned/root.can" || fail "a refused copy changed root.can"
+  [ "$(stat -c %U "$owned/root.can")" = root ] || fail "a refused copy gave root.can away"
+  ls -A "$owned" | grep -q 'twincatch-new' && fail "a refused copy left its temporary file"
+fi
+
 # --- WWIV's trashcan.txt: its own rules --------------------------------------------------------
 # A '*' only at the very ends is a pattern (held), one elsewhere or alone matches no name (held,
 # since the line would not refuse the caller); '?', '!', ';', '~', '^' and '\' are plain there;
@@ -170,7 +205,7 @@ copy wwiv.lst gfiles/trashcan.txt
 check_status 1
 check_bytes "$SCRATCH/gfiles/trashcan.txt" '%s\r\n' SYSOP 'Q?!~' ';SEMI' 'UP^' 'BACK\SLASH' ' LEAD' \
   'TRAIL ' 'Bob Baker'
-check_bytes "$SCRATCH/wwiv.lst.review" '%s\n' '*E' 'A*' '*MID*' 'A*B' '*' "TAB${TAB}IN"
+check_bytes "$SCRATCH/wwiv.lst.review" "%s$NL" '*E' 'A*' '*MID*' 'A*B' '*' "TAB${TAB}IN"
 check_err_line "twincatch-lockout-copy: held for review: \"*E\" (line 2 of wwiv.lst): begins with '*' (read by WWIV as \"ends with\")"
 check_err_line "twincatch-lockout-copy: held for review: \"A*\" (line 3 of wwiv.lst): ends with '*' (read by WWIV as \"begins with\")"
 check_err_line "twincatch-lockout-copy: held for review: \"*MID*\" (line 4 of wwiv.lst): begins and ends with '*' (read by WWIV as \"contains\")"
@@ -180,7 +215,7 @@ check_err_line "twincatch-lockout-copy: held for review: \"TAB\\x09IN\" (line 15
 # A trashcan.txt (any letter case) not there before is made with CR LF lines; another name
 # keeps the LF of a new file.
 copy new.lst gfiles2-trashcan.txt
-check_bytes "$SCRATCH/gfiles2-trashcan.txt" 'NEW ONE\nGUEST\n'
+check_bytes "$SCRATCH/gfiles2-trashcan.txt" "NEW ONE${NL}GUEST$NL"
 mkdir -p "$SCRATCH/fresh"
 copy new.lst fresh/TrashCan.TXT
 check_bytes "$SCRATCH/fresh/TrashCan.TXT" 'NEW ONE\r\nGUEST\r\n'

@@ -11,10 +11,11 @@ scratch_dir
 bin=$SCRATCH/bin
 mkdir -p "$bin" "$SCRATCH/node" "$SCRATCH/host"
 cp "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" "$bin/"
-# The stand-in door: records its arguments, its directory, the copy it was given and the
-# copy's permission bits.
+# The stand-in door: answers --version as the door does; else records its arguments, its
+# directory, the copy it was given and the copy's permission bits.
 cat >"$bin/twincatch" <<'EOF'
 #!/bin/sh
+[ "$*" = --version ] && { echo 'twincatch 7.7.7'; exit 0; }
 printf '%s\n' "$#" "$@" >ran.args
 pwd >ran.dir
 cp copy.sys ran.copy 2>/dev/null
@@ -110,7 +111,9 @@ refused "missing FROM" 1 "no drop file at $SCRATCH/host/none" "$SCRATCH/host/non
 refused "FROM a directory" 1 "no drop file" "$SCRATCH/host" copy.sys c
 refused "too few arguments" 2 "usage" "$from" copy.sys
 refused "too many arguments" 2 "usage" "$from" copy.sys c d
-refused "an option it does not know" 2 "usage" --first-call "$from" copy.sys c
+refused "an option it does not know" 2 "unknown option --first-call; usage: twincatch-logon " \
+  --first-call "$from" copy.sys c
+refused "an option after --" 2 "usage" -- --first-call-only "$from" copy.sys c
 refused "TO in a missing directory" 1 "cannot write in" "$from" nodir/copy.sys c
 refused "TO a directory" 1 "the copy's path" "$from" "$SCRATCH/host" c
 check_missing "$node/copy.sys"
@@ -174,6 +177,22 @@ first_call synchronet-3.22-running/DOOR.SYS 0 ran --first-call-only
 first_call wwiv-5.9-running/door.sys 117 skipped --first-call-only 117
 first_call wwiv-5.9-running/door.sys "$(printf '1\033[2J')" skipped --first-call-only "not a number"
 first_call wwiv-5.9-running/door.sys "" skipped --first-call-only "not a number"
+
+# --help and --version: the answer on standard output, exit status 0, nothing run, written or
+# logged; the version is the door's.
+# asked OPTION FIRST-LINE
+asked() {
+  rm -f "$node"/ran.* "$LOGGED"
+  (cd "$node" && PATH=$bin:$PATH exec "$SH" "$bin/twincatch-logon" "$1") </dev/null \
+    >"$SCRATCH/out" 2>"$SCRATCH/err" || fail "$1: exit status $?"
+  [ "$(sed -n 1p "$SCRATCH/out")" = "$2" ] || fail "$1 printed: $(cat "$SCRATCH/out")"
+  check_empty "$SCRATCH/err"
+  check_missing "$LOGGED"
+  [ -z "$(ls -A "$node")" ] || fail "$1 left files in the node: $(ls -A "$node")"
+}
+asked --help "usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: the drop-file path in CONFIG)"
+asked -h "usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: the drop-file path in CONFIG)"
+asked --version "twincatch-logon 7.7.7"
 rm -f "$bin/logger"
 
 # No door beside the wrapper: the one on PATH runs.
@@ -194,5 +213,11 @@ refused_path && fail "no door anywhere: exit status 0"
 grep -q '^twincatch-logon: twincatch is neither beside' "$SCRATCH/err" ||
   fail "no door anywhere: stderr was: $(cat "$SCRATCH/err")"
 check_missing "$node/copy.sys"
+# ... and --version cannot say one.
+(cd "$node" && PATH=/nonexistent exec "$(command -v "$SH")" "$SCRATCH/alone/twincatch-logon" \
+  --version) </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err" && fail "--version without a door: exit 0"
+check_empty "$SCRATCH/out"
+grep -q '^twincatch-logon: cannot tell the version' "$SCRATCH/err" ||
+  fail "--version without a door: stderr was: $(cat "$SCRATCH/err")"
 
 echo "$test_name: passed"

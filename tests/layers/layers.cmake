@@ -15,6 +15,8 @@ set(TWINCATCH_LAYER_CASES
   "door          textio/channels.h       yes"
   "lockout_copy  door/run.h              no"
   "lockout_copy  door/name_patterns.h    yes"
+  "lockout_copy  textio/host/host.h      yes"
+  "lockout_copy  textio/channels.h       no"
   "door_check    door/run.h              yes")
 foreach(row ${TWINCATCH_LAYER_CASES})
   string(REGEX REPLACE " +" ";" row "${row}")

@@ -19,7 +19,8 @@
 #         namespace. Safe to call at any stage of up, and twice.
 #
 # LAB (default /tmp/twincatch-netfs) holds everything; each guest sees it read-write at the same
-# path. Needs root, /dev/net/tun and the packages that scripts/netfs-test installs.
+# path. Needs root, /dev/net/tun and the packages that scripts/netfs-test installs; up ends with
+# status 2 when one of their commands is missing, 1 when a step fails.
 set -u
 LAB=${LAB:-/tmp/twincatch-netfs}
 LAB_WAIT=${LAB_WAIT:-600}
@@ -154,7 +155,14 @@ in_a_namespace_of_its_own() {
 }
 
 up() {
-  local uml km n
+  local uml km n c missing=
+  # A missing tool fails the same way at every boot: said at once, with status 2.
+  for c in ip nsenter unshare setsid pgrep pkill smbd smbpasswd rpcbind rpc.statd exportfs \
+      rpc.mountd rpc.nfsd mount.nfs mount.cifs insmod linux.uml; do
+    command -v $c >/dev/null 2>&1 || missing="$missing $c"
+  done
+  [ -z "$missing" ] ||
+    { echo "lab: not installed:$missing (scripts/netfs-test installs them)" >&2; return 2; }
   uml=${UMLV:-$(ls /usr/lib/uml/modules | sort -V | tail -n 1)}  # the installed UML kernel
   KM=/usr/lib/uml/modules/$uml/kernel
   [ -d "$KM" ] || { echo "lab: no UML kernel modules in /usr/lib/uml/modules" >&2; return 1; }

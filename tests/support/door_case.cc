@@ -19,15 +19,14 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kNobody = "65534";
 #endif
 
-// The report line of an expected output, as standard error gets it.
+}  // namespace
+
 std::string error_copy(const std::string& output) {
   const std::size_t at = output.find(" in module ");
   if (at == std::string::npos) return "";
   const std::size_t start = output.rfind(kCrLf, at) + kCrLf.size();
   return "twincatch: " + output.substr(start, output.find(kCrLf, start) - start) + "\n";
 }
-
-}  // namespace
 
 std::string lines(std::initializer_list<std::string_view> texts) {
   std::string bytes;

@@ -86,6 +86,9 @@ void PrintTo(const DoorCase& c, std::ostream* out);
 // Runs the row; on a host that cannot make its situation, the test is skipped.
 void run_door_case(const DoorCase& c);
 
+// The report line of an expected output, as standard error gets it ("" when there is none).
+std::string error_copy(const std::string& output);
+
 // The run ended by itself with status 0, printed `output` (locations masked) with the report
 // line copied to standard error, and left exactly `files` in the node.
 void expect_run(const Node& node, const RunResult& result, const std::string& output,

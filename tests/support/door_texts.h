@@ -9,6 +9,12 @@
 namespace twincatch_test {
 
 inline const std::string kCrLf = "\r\n";
+// The end of the door's lines on standard error: the system's own, as its other programs'.
+#ifdef _WIN32
+inline const std::string kMessageLineEnd = "\r\n";
+#else
+inline const std::string kMessageLineEnd = "\n";
+#endif
 
 // The caller of a drop file, by the four lines the door reads; JANE ROE of the test data's
 // DOOR.SYS unless changed.
@@ -59,7 +65,7 @@ inline std::string report_output(std::string_view message) {
 }
 // As standard error gets it, where hosts log it.
 inline std::string report_copy(std::string_view message) {
-  return "twincatch: " + report_line(message) + "\n";
+  return "twincatch: " + report_line(message) + kMessageLineEnd;
 }
 
 // A line of NUMBERS.DAT for a new user.

@@ -166,7 +166,8 @@ pid_t Node::spawn(const std::vector<std::string>& arguments, const RunOptions& o
                   << kFaketimeLibrary << "'";
   }
 
-  std::vector<std::string> argv_text = {"twincatch"};
+  // The program's own name, so that a helper (unshare, setpriv) names itself in its messages.
+  std::vector<std::string> argv_text = {fs::path(binary).filename().string()};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());

@@ -11,6 +11,7 @@
 # - the failure report's address: each build's own code offset, " at address XXXX:XXXX";
 # - the host path in standard error's context line: Z:\...\node\numbers.dat under wine,
 #   /.../node/numbers.dat on Linux; both read as <node>/numbers.dat.
+# - the end of standard error's line: CR LF on Windows (checked), LF on Linux.
 # - another program holding a file: flock(1) on Linux, a Windows program without sharing
 #   (hold_file.exe) under wine, since wine keeps Windows sharing among Windows programs.
 # Not compared: another program holding the configuration file. The door opens it shared on
@@ -160,7 +161,7 @@ run_door() {
 
 normalized_error() {
   local dir=$1
-  sed -e 's/ at address [0-9A-F]\{4\}:[0-9A-F]\{4\}/ at address XXXX:XXXX/g' "$dir.err" |
+  sed -e 's/ at address [0-9A-F]\{4\}:[0-9A-F]\{4\}/ at address XXXX:XXXX/g; s/\r$//' "$dir.err" |
     UNIX_NODE="$dir" awk '{
       unix = ENVIRON["UNIX_NODE"]; win = "Z:" unix
       line = $0; gsub(/\\/, "/", line)
@@ -195,6 +196,9 @@ for name in "${cases[@]}"; do
   if ! cmp -s <(sed 's/ at address [0-9A-F]\{4\}:[0-9A-F]\{4\}/ at address XXXX:XXXX/g' "$l.out") \
     <(sed 's/ at address [0-9A-F]\{4\}:[0-9A-F]\{4\}/ at address XXXX:XXXX/g' "$w.out"); then
     problems+=("standard output differs: $(od -c "$l.out" | head -3) /// $(od -c "$w.out" | head -3)")
+  fi
+  if grep -q $'[^\r]$' "$w.err"; then
+    problems+=("a Windows line on standard error does not end with CR LF: $(od -c "$w.err" | tail -3)")
   fi
   if ! cmp -s <(normalized_error "$l") <(normalized_error "$w"); then
     problems+=("standard error differs: [$(normalized_error "$l")] [$(normalized_error "$w")]")

@@ -46,8 +46,11 @@ for guide in windows/README.txt windows/twincatch.txt README.md; do
 done
 
 # The event: the same report and context as standard error's line, once.
-line=$(grep '^twincatch: File not found' "$node/err" | sed 's/^twincatch: //' || true)
+line=$(grep '^twincatch: File not found' "$node/err" | sed 's/^twincatch: //; s/\r$//' || true)
 [ -n "$line" ] || fail "no report on standard error: $(cat "$node/err")"
+# A Windows program's line on standard error ends with CR LF, as its other output does.
+grep -q $'^twincatch: File not found.*[^\r]$' "$node/err" &&
+  fail "the report's line on standard error does not end with CR LF: $(grep '^twincatch: ' "$node/err" | od -c | tail -3)"
 events=$(grep -c 'err:eventlog:ReportEventW' "$node/err" || true)
 [ "$events" = 1 ] || fail "$events error events reported, not 1"
 event=$(sed -n 's/.*err:eventlog:ReportEventW L"\(.*\)"$/\1/p' "$node/err" | sed 's/\\"/"/g; s/\\\\/\\/g')

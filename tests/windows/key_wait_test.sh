@@ -19,7 +19,7 @@ for key in Up F5; do
   cp "$testdata/door/DOOR.SYS" "$node/DOOR.SYS"  # no NUMBERS.DAT: the run fails
   tmux kill-session -t "$session" 2>/dev/null || true
   tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$WINEPREFIX' \
-WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' '$wine' '$door' door.cfg; echo \$? >'$node/status'; read -r -t 2 rest; \
+WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' LC_ALL='$LC_ALL' '$wine' '$door' door.cfg; echo \$? >'$node/status'; read -r -t 2 rest; \
 printf '[%s]' \"\$rest\" >'$node/left'; sleep 30"
   sleep 3
   [ ! -e "$node/status" ] || fail "$key: the door did not wait for a key"
@@ -40,7 +40,7 @@ cp "$door" "$node/twincatch.exe"
 sed 's/$/\r/' "$testdata/../windows/logon.bat" >"$node/logon.bat"
 tmux kill-session -t "$session" 2>/dev/null || true
 tmux new-session -d -s "$session" -x 80 -y 25 "cd '$node' && WINEPREFIX='$WINEPREFIX' \
-WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' '$wine' cmd /c logon.bat 1; echo \$? >'$node/status'; sleep 30"
+WINEDEBUG='$WINEDEBUG' WINEDLLOVERRIDES='$WINEDLLOVERRIDES' LC_ALL='$LC_ALL' '$wine' cmd /c logon.bat 1; echo \$? >'$node/status'; sleep 30"
 for _ in $(seq 1 150); do [ -e "$node/status" ] && break; sleep 0.1; done
 screen=$(tmux capture-pane -p -t "$session")
 if [ -e "$node/status" ]; then

@@ -2,12 +2,15 @@
 # door's configuration file and the failure count.
 
 # wine_environment PREFIX: exports what every wine run of the tests has: the build's own prefix,
-# none of wine's own messages, and no browser or menu helper installed into the prefix.
+# none of wine's own messages, no browser or menu helper installed into the prefix, and a UTF-8
+# locale whatever the caller's: wine spells the Windows names of files in the locale's
+# character set, and in the C locale it cannot spell a name such as Zürich.dat at all.
 wine_environment() {
   WINEPREFIX=$1
   WINEDEBUG=-all
   WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  LC_ALL=C.UTF-8
+  export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL
 }
 
 # crlf TEXT...: each text, then CR LF.

@@ -23,6 +23,8 @@ top=$(ls -A "$work/unpacked")
 folder=$work/unpacked/twincatch
 texts=(README.txt twincatch.txt twincatch-check.txt twincatch-import.txt logon.bat node1.cfg twincatch-notice.js
   modopts.ini)
+# The lockout copy's manual ships with the program.
+[[ " ${programs[*]} " == *" twincatch-lockout-copy "* ]] && texts+=(twincatch-lockout-copy.txt)
 expected=$(printf '%s\n' "${texts[@]}" "${programs[@]/%/.exe}" | sort | tr '\n' ' ')
 listed=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed; expected: $expected"

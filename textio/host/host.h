@@ -1,7 +1,11 @@
 #pragma once
-// The operating system, behind plain functions: everything that knows what an OS error, a host
-// path, a device, a drive, a lock or a terminal is lives in this folder. The rest of the door
-// speaks DOS and calls only these. Each platform splits alike:
+// The operating system: everything that knows what an OS error, a host path, a device, a drive,
+// a lock or a terminal is lives in this folder. The rest of the door speaks DOS and calls only
+// these. What a run asks of the system (files, names, locks, the console, the log, the clock)
+// is one interface, Host, which a test can fill with a system of its own (as the in-memory host
+// of tests/support/memory_host.h does); what belongs to the process (its code's load base, the
+// command line, signals, the user it acts as) are plain functions. This system's own Host is
+// system_host(), made of the plain functions in host_system.h. Each platform splits alike:
 //
 //   host_posix_process.cc   host_windows_process.cc   code offset, command line, break keys,
 //                                                     system log, clock
@@ -82,8 +86,39 @@ void let_ending_in();
 // What a terminal on standard output is sent when a request ends the run (its colours, cursor and
 // scroll region put back); at most 64 bytes, kept.
 void set_ending_terminal_bytes(std::string_view bytes);
+// --- the user a check acts as ----------------------------------------------------------
 
-// --- files -----------------------------------------------------------------------------
+// Takes the user `name`'s user id, group id and groups as this process's effective ones, so
+// that every later open and access test is judged as that user. kFileNotFound: no such user;
+// kAccessDenied: this process may not; kInvalidFunction: the host has no such thing.
+Error act_as_user(std::string_view name);
+
+// Whether the effective user passes every access test (root).
+bool acting_as_administrator();
+
+// The effective user's name, or its number when it has none.
+std::string acting_user_name();
+
+// --- files of other programs -------------------------------------------------------------
+
+// Gives the file `path` the owner and group of the file `model`, which it is to replace, so
+// that the replacement keeps them; nullopt when they are then the same, else the model's
+// "owner:group", which this process may not give (only root gives a file away). Windows keeps
+// no owner with a file's contents: nullopt.
+std::optional<std::string> give_owner_of(const std::string& model, const std::string& path);
+
+// The line end of what a program writes for the sysop outside the door's own files (its lines
+// on standard error, a file of names to review): the system's own, LF on POSIX, CR LF on
+// Windows, where Notepad and the command prompt expect it.
+std::string_view message_line_end();
+
+// --- the process's standard streams ---------------------------------------------------
+
+// Gives each standard stream that the host left closed the null device, so that no file the
+// door opens later takes its place and receives console output.
+void keep_standard_streams_open();
+
+// --- what files, devices, the log and the clock are to a host ----------------------------
 
 enum class FileAccess { read_only, write_only, read_write };
 
@@ -103,130 +138,12 @@ struct OpenFile {
   std::uint64_t size = 0;  // a disk file's size once the sharing is in force
 };
 
-// Opens the existing file `path` (a host path) with `access`; never creates one and never
-// waits, not even for the other end of a FIFO. Refusals: kFileNotFound, kPathNotFound,
-// kAccessDenied (also for a folder, and for a read-only file opened to write, even by a privileged
-// user), kSharingViolation or kLockViolation while another program's use of the file collides with
-// `sharing`, kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady, kNoHandleLeft, or another
-// number.
-Error open_file(const std::string& path, FileAccess access, Sharing sharing, OpenFile* file);
-
-// Creates the missing file `path` with ordinary attributes and closes it again. Refusals as
-// open_file; a full disk or directory gives kDiskFull or kCannotMake.
-Error create_file(const std::string& path);
-
-// Whether this process may write the existing file `path` as open_file would let it (a folder,
-// or a read-only file even to a privileged user, refuses with kAccessDenied) or, where there is
-// none, create it in its folder. Only asks: nothing is opened, created or locked.
-Error write_access(const std::string& path);
-
-// Reads up to `capacity` bytes; `*got` is 0 at the end of the file.
-Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got);
-
-// Writes until all is taken or the file refuses; `*taken` counts what the file took either way.
-// A disk that takes nothing more refuses with kDiskFull.
-Error write_file(Handle handle, const char* bytes, std::size_t count, std::size_t* taken);
-
-Error seek_file(Handle handle, std::uint64_t offset);      // from the start
-Error truncate_file(Handle handle, std::uint64_t length);  // the position stays
-Error close_file(Handle handle);  // the handle is gone afterwards even when this refuses
-
-// Who owns the existing file `path`, when it is not this process's effective user: the owner's
-// name (or number); nullopt when it is ours, or there is no owner to tell (Windows, no file).
-std::optional<std::string> other_owner(const std::string& path);
-
-// --- the user a check acts as ----------------------------------------------------------
-
-// Takes the user `name`'s user id, group id and groups as this process's effective ones, so
-// that every later open and access test is judged as that user. kFileNotFound: no such user;
-// kAccessDenied: this process may not; kInvalidFunction: the host has no such thing.
-Error act_as_user(std::string_view name);
-
-// Whether the effective user passes every access test (root).
-bool acting_as_administrator();
-
-// The effective user's name, or its number when it has none.
-std::string acting_user_name();
-
-// --- folders, drives and devices -------------------------------------------------------
-// A drive is a letter A to Z. The POSIX host has one drive, C:, whose root is "/" and whose
-// current folder is the working directory; the Windows host has the system's drive letters,
-// each with its own current folder.
-
-char current_drive();
-
-// The current folder of `drive` as its components from the drive's root, spelt as the host
-// spells them (an empty list at the root); nullopt when the drive has no current folder that
-// can be had (no such drive, no medium, or the folder is gone).
-std::optional<std::vector<std::string>> current_folder(char drive);
-
-// The host path of `drive`'s root folder ("/", "D:\"). Refusals: kPathNotFound when there is
-// no such drive, kNotReady when it has no medium.
-Error drive_root(char drive, std::string* root);
-
-// The host path of `entry` (one name, no separator) in the folder `folder` (a host path).
-std::string path_in(const std::string& folder, std::string_view entry);
-
-// The host path of the folder that holds the entry `path` names: the path without its last
-// entry ("/" for an entry of the root); empty for a path with no folder in it.
-std::string folder_of_path(std::string_view path);
-
-// Whether `path` names anything: a file, a folder or a device.
-bool path_exists(const std::string& path);
-
-// The names of the entries of `folder`, "." and ".." included where the host lists them.
-// Refusals: kAccessDenied when the folder may not be read, another number when it is not there.
-Error list_folder(const std::string& folder, std::vector<std::string>* names);
-
-// The host path of the devices that a DOS name can reach: NUL and CON.
+// The devices that a DOS name can reach: NUL and CON.
 enum class Device { null_device, console };
-std::string device_path(Device device);
 
-// --- standard streams and the terminal -------------------------------------------------
-
-// Gives each standard stream that the host left closed the null device, so that no file the
-// door opens later takes its place and receives console output.
-void keep_standard_streams_open();
-
-Handle standard_input();
-Handle standard_output();
-Handle standard_error();
-
-bool is_terminal(Handle handle);
-
-// True when both handles lead to the same file (one open, or the same file opened twice).
-bool same_file(Handle a, Handle b);
-
-// Readies the terminal on `output` for the console's escape sequences (colours, cursor, scroll
-// region) and says whether it takes UTF-8; otherwise the console writes ASCII look-alikes.
-bool start_terminal(Handle output);
-
-// Puts back what start_terminal changed.
-void end_terminal(Handle output);
-
-// Rows and columns of the terminal on `handle`; false when it does not say.
-bool terminal_size(Handle handle, int& rows, int& columns);
-
-// Writes all of `bytes` as far as the handle takes them, without translating any byte; a
-// refused or short write loses the rest, which the console ignores.
-void write_bytes(Handle handle, std::string_view bytes);
-
-// The key wait of the key prompt on the terminal `input`: keys typed ahead are discarded after
-// a short pause, then one key is waited for, not echoed, with no line editing and no signal
-// keys; what else that key sent (the rest of an arrow or function key's sequence) is discarded
-// too, and the terminal is put back as it was.
-void wait_for_key(Handle input);
-
-// --- system log ----------------------------------------------------------------------
-
-// One message to the system log under the ident "twincatch" (facility user on POSIX, with the
-// process id), whatever the standard streams are; lost without a word when there is no log.
 enum class SystemLogPriority { error, warning };
-void write_system_log(SystemLogPriority priority, std::string_view message);
 
-// --- clock -----------------------------------------------------------------------------
-
-// Local civil time from the system clock; hundredths are the time cut to 1/100 s.
+// Local civil time; hundredths are the time cut to 1/100 s.
 struct LocalTime {
   int year;
   int month;  // 1 to 12
@@ -236,14 +153,209 @@ struct LocalTime {
   int seconds;
   int hundredths;
 };
-LocalTime local_time();
+
 // What the local clock read at a moment given in UTC (hundredths left 0), by the system's time
 // zone rules; the moment itself where the system cannot say.
 LocalTime local_time_of_utc(const LocalTime& utc);
 
-// A clock that only goes forward, for waiting: milliseconds from an arbitrary start.
-std::uint64_t steady_milliseconds();
+// --- what a run asks of the system ---------------------------------------------------------
 
-void sleep_milliseconds(int milliseconds);
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // --- files -----------------------------------------------------------------------------
+
+  // Opens the existing file `path` (a host path) with `access`; never creates one and never
+  // waits, not even for the other end of a FIFO. Refusals: kFileNotFound, kPathNotFound,
+  // kAccessDenied (also for a folder, and for a read-only file opened to write, even by a
+  // privileged user), kSharingViolation or kLockViolation while another program's use of the
+  // file collides with `sharing`, kNameTooLong, kWriteProtected, kUnknownUnit, kNotReady,
+  // kNoHandleLeft, or another number.
+  virtual Error open_file(const std::string& path, FileAccess access, Sharing sharing,
+                          OpenFile* file) = 0;
+
+  // Creates the missing file `path` with ordinary attributes and closes it again. Refusals as
+  // open_file; a full disk or directory gives kDiskFull or kCannotMake.
+  virtual Error create_file(const std::string& path) = 0;
+
+  // Whether this process may write the existing file `path` as open_file would let it (a folder,
+  // or a read-only file even to a privileged user, refuses with kAccessDenied) or, where there is
+  // none, create it in its folder. Only asks: nothing is opened, created or locked.
+  virtual Error write_access(const std::string& path) = 0;
+
+  // Reads up to `capacity` bytes; `*got` is 0 at the end of the file.
+  virtual Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) = 0;
+
+  // Writes until all is taken or the file refuses; `*taken` counts what the file took either way.
+  // A disk that takes nothing more refuses with kDiskFull.
+  virtual Error write_file(Handle handle, const char* bytes, std::size_t count,
+                           std::size_t* taken) = 0;
+
+  virtual Error seek_file(Handle handle, std::uint64_t offset) = 0;      // from the start
+  virtual Error truncate_file(Handle handle, std::uint64_t length) = 0;  // the position stays
+  // The handle is gone afterwards even when this refuses.
+  virtual Error close_file(Handle handle) = 0;
+
+  // Who owns the existing file `path`, when it is not this process's effective user: the owner's
+  // name (or number); nullopt when it is ours, or there is no owner to tell (Windows, no file).
+  virtual std::optional<std::string> other_owner(const std::string& path) = 0;
+
+  // --- folders, drives and devices -------------------------------------------------------
+  // A drive is a letter A to Z. The POSIX host has one drive, C:, whose root is "/" and whose
+  // current folder is the working directory; the Windows host has the system's drive letters,
+  // each with its own current folder.
+
+  virtual char current_drive() = 0;
+
+  // The current folder of `drive` as its components from the drive's root, spelt as the host
+  // spells them (an empty list at the root); nullopt when the drive has no current folder that
+  // can be had (no such drive, no medium, or the folder is gone).
+  virtual std::optional<std::vector<std::string>> current_folder(char drive) = 0;
+
+  // The host path of `drive`'s root folder ("/", "D:\"). Refusals: kPathNotFound when there is
+  // no such drive, kNotReady when it has no medium.
+  virtual Error drive_root(char drive, std::string* root) = 0;
+
+  // The host path of `entry` (one name, no separator) in the folder `folder` (a host path).
+  virtual std::string path_in(const std::string& folder, std::string_view entry) = 0;
+
+  // The host path of the folder that holds the entry `path` names: the path without its last
+  // entry ("/" for an entry of the root); empty for a path with no folder in it.
+  virtual std::string folder_of_path(std::string_view path) = 0;
+
+  // Whether `path` names anything: a file, a folder or a device.
+  virtual bool path_exists(const std::string& path) = 0;
+
+  // The names of the entries of `folder`, "." and ".." included where the host lists them.
+  // Refusals: kAccessDenied when the folder may not be read, another number when it is not there.
+  virtual Error list_folder(const std::string& folder, std::vector<std::string>* names) = 0;
+
+  // The host path of a device.
+  virtual std::string device_path(Device device) = 0;
+
+  // --- standard streams and the terminal -------------------------------------------------
+
+  virtual Handle standard_input() = 0;
+  virtual Handle standard_output() = 0;
+  virtual Handle standard_error() = 0;
+
+  virtual bool is_terminal(Handle handle) = 0;
+
+  // True when both handles lead to the same file (one open, or the same file opened twice).
+  virtual bool same_file(Handle a, Handle b) = 0;
+
+  // Readies the terminal on `output` for the console's escape sequences (colours, cursor, scroll
+  // region) and says whether it takes UTF-8; otherwise the console writes ASCII look-alikes.
+  virtual bool start_terminal(Handle output) = 0;
+
+  // Puts back what start_terminal changed.
+  virtual void end_terminal(Handle output) = 0;
+
+  // Rows and columns of the terminal on `handle`; false when it does not say.
+  virtual bool terminal_size(Handle handle, int& rows, int& columns) = 0;
+
+  // Writes all of `bytes` as far as the handle takes them, without translating any byte; a
+  // refused or short write loses the rest, which the console ignores.
+  virtual void write_bytes(Handle handle, std::string_view bytes) = 0;
+
+  // The key wait of the key prompt on the terminal `input`: keys typed ahead are discarded after
+  // a short pause, then one key is waited for, not echoed, with no line editing and no signal
+  // keys; what else that key sent (the rest of an arrow or function key's sequence) is discarded
+  // too, and the terminal is put back as it was.
+  virtual void wait_for_key(Handle input) = 0;
+
+  // --- system log ----------------------------------------------------------------------
+
+  // One message to the system log under the ident "twincatch" (facility user on POSIX, with the
+  // process id), whatever the standard streams are; lost without a word when there is no log.
+  virtual void write_system_log(SystemLogPriority priority, std::string_view message) = 0;
+
+  // --- clock -----------------------------------------------------------------------------
+
+  // Local civil time from the host's clock.
+  virtual LocalTime local_time() = 0;
+
+  // A clock that only goes forward, for waiting: milliseconds from an arbitrary start.
+  virtual std::uint64_t steady_milliseconds() = 0;
+
+  virtual void sleep_milliseconds(int milliseconds) = 0;
+};
+
+// This system's own host, for the whole process.
+Host& system_host();
+
+// A host that passes every call on to another, for a host that changes only a few (as
+// twincatch-check's keeps the writes of the door's run in memory).
+class HostWrapper : public Host {
+ public:
+  explicit HostWrapper(Host& target) : target_(target) {}
+  Host& target() { return target_; }
+
+  Error open_file(const std::string& path, FileAccess access, Sharing sharing,
+                  OpenFile* file) override {
+    return target_.open_file(path, access, sharing, file);
+  }
+  Error create_file(const std::string& path) override { return target_.create_file(path); }
+  Error write_access(const std::string& path) override { return target_.write_access(path); }
+  Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) override {
+    return target_.read_file(handle, buffer, capacity, got);
+  }
+  Error write_file(Handle handle, const char* bytes, std::size_t count,
+                   std::size_t* taken) override {
+    return target_.write_file(handle, bytes, count, taken);
+  }
+  Error seek_file(Handle handle, std::uint64_t offset) override {
+    return target_.seek_file(handle, offset);
+  }
+  Error truncate_file(Handle handle, std::uint64_t length) override {
+    return target_.truncate_file(handle, length);
+  }
+  Error close_file(Handle handle) override { return target_.close_file(handle); }
+  std::optional<std::string> other_owner(const std::string& path) override {
+    return target_.other_owner(path);
+  }
+  char current_drive() override { return target_.current_drive(); }
+  std::optional<std::vector<std::string>> current_folder(char drive) override {
+    return target_.current_folder(drive);
+  }
+  Error drive_root(char drive, std::string* root) override {
+    return target_.drive_root(drive, root);
+  }
+  std::string path_in(const std::string& folder, std::string_view entry) override {
+    return target_.path_in(folder, entry);
+  }
+  std::string folder_of_path(std::string_view path) override {
+    return target_.folder_of_path(path);
+  }
+  bool path_exists(const std::string& path) override { return target_.path_exists(path); }
+  Error list_folder(const std::string& folder, std::vector<std::string>* names) override {
+    return target_.list_folder(folder, names);
+  }
+  std::string device_path(Device device) override { return target_.device_path(device); }
+  Handle standard_input() override { return target_.standard_input(); }
+  Handle standard_output() override { return target_.standard_output(); }
+  Handle standard_error() override { return target_.standard_error(); }
+  bool is_terminal(Handle handle) override { return target_.is_terminal(handle); }
+  bool same_file(Handle a, Handle b) override { return target_.same_file(a, b); }
+  bool start_terminal(Handle output) override { return target_.start_terminal(output); }
+  void end_terminal(Handle output) override { target_.end_terminal(output); }
+  bool terminal_size(Handle handle, int& rows, int& columns) override {
+    return target_.terminal_size(handle, rows, columns);
+  }
+  void write_bytes(Handle handle, std::string_view bytes) override {
+    target_.write_bytes(handle, bytes);
+  }
+  void wait_for_key(Handle input) override { target_.wait_for_key(input); }
+  void write_system_log(SystemLogPriority priority, std::string_view message) override {
+    target_.write_system_log(priority, message);
+  }
+  LocalTime local_time() override { return target_.local_time(); }
+  std::uint64_t steady_milliseconds() override { return target_.steady_milliseconds(); }
+  void sleep_milliseconds(int milliseconds) override { target_.sleep_milliseconds(milliseconds); }
+
+ private:
+  Host& target_;
+};
 
 }  // namespace textio::host

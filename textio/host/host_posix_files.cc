@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -194,6 +195,18 @@ std::optional<std::string> other_owner(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || st.st_uid == ::geteuid()) return std::nullopt;
   const struct passwd* entry = ::getpwuid(st.st_uid);
   return entry != nullptr ? std::string(entry->pw_name) : std::to_string(st.st_uid);
+}
+
+std::optional<std::string> give_owner_of(const std::string& model, const std::string& path) {
+  struct stat wanted {};
+  struct stat now {};
+  if (::stat(model.c_str(), &wanted) != 0 || ::stat(path.c_str(), &now) != 0) return std::nullopt;
+  if (now.st_uid == wanted.st_uid && now.st_gid == wanted.st_gid) return std::nullopt;
+  if (::chown(path.c_str(), wanted.st_uid, wanted.st_gid) == 0) return std::nullopt;
+  const struct passwd* user = ::getpwuid(wanted.st_uid);
+  const struct group* group = ::getgrgid(wanted.st_gid);
+  return (user != nullptr ? std::string(user->pw_name) : std::to_string(wanted.st_uid)) + ":" +
+         (group != nullptr ? std::string(group->gr_name) : std::to_string(wanted.st_gid));
 }
 
 Error read_file(Handle handle, char* buffer, std::size_t capacity, std::size_t* got) {

@@ -9,6 +9,7 @@
 
 #include "textio/host/host.h"
 #include "textio/host/host_posix_errors.h"
+#include "textio/host/host_system.h"
 
 namespace textio::host::posix {
 

@@ -42,6 +42,8 @@ Handle standard_error() { return static_cast<Handle>(kStandardError); }
 
 bool is_terminal(Handle handle) { return ::isatty(fd_of(handle)) == 1; }
 
+std::string_view message_line_end() { return "\n"; }
+
 bool same_file(Handle a, Handle b) {
   struct stat st_a {};
   struct stat st_b {};

@@ -101,6 +101,8 @@ Handle standard_error() { return ours(::GetStdHandle(STD_ERROR_HANDLE)); }
 
 bool is_terminal(Handle handle) { return is_console(native(handle)); }
 
+std::string_view message_line_end() { return "\r\n"; }
+
 bool same_file(Handle a, Handle b) {
   const HANDLE first = native(a);
   const HANDLE second = native(b);

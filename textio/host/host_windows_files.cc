@@ -126,6 +126,10 @@ Error create_file(const std::string& path) {
 
 std::optional<std::string> other_owner(const std::string&) { return std::nullopt; }
 
+std::optional<std::string> give_owner_of(const std::string&, const std::string&) {
+  return std::nullopt;
+}
+
 Error write_access(const std::string& path) {
   const std::wstring name = wide_from_bytes(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "textio/host/host.h"
+#include "textio/host/host_system.h"
 #include "textio/host/host_windows_errors.h"
 
 namespace textio::host::windows {
