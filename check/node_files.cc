@@ -108,6 +108,17 @@ bool check_configuration_file(const Node& node, Report& report) {
                                       }
                                     });
   if (!read) return false;
+  // Seven fields, but the last meets the end of the file with no line end after it: the door's
+  // read of it stops there.
+  if (entries >= kConfigurationEntries && node.failure &&
+      node.failure->number == textio::kInputPastEndOfFile &&
+      node.failure->role == kConfigurationRole) {
+    report.add(label,
+               "the configuration's last entry has no line end after it: the door's read of it "
+               "meets the end of the file and stops with \"Input past end of file\"",
+               end_last_line(node.argument));
+    return false;
+  }
   if (entries < kConfigurationEntries) {
     report.add(label,
                "the configuration holds " + std::to_string(entries) +
