@@ -5,7 +5,7 @@
 # help names the options its man page lists, and the README's check of a board prints what the
 # README shows.
 . "$(dirname "$0")/lib.sh"
-need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BINARY TWINCATCH_CHECK
+need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BUILD_DIR TWINCATCH_BINARY TWINCATCH_CHECK
 scratch_dir
 readme=$TWINCATCH_SOURCE_DIR/README.md
 shell=$(command -v dash || command -v sh)
@@ -29,7 +29,7 @@ line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
 quoted_line=$(sed -n 's|.*`\.\.\./door/number_register\.cc:\([0-9]*\)`.*|\1|p' "$readme")
 [ "$quoted_line" = "$line" ] ||
   fail "README.md says the mapping prints $source:$quoted_line; the register is opened at line $line"
-groff -man -Tascii -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null
+groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null
 for doc in "$readme" "$SCRATCH/man.txt"; do
   given=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$doc" | sed -n '2s/^ *//p')
   case $given in
@@ -90,7 +90,7 @@ documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/tw
   fail "twincatch-check says its index needs $said bytes a line, its man page $documented"
 
 # --- the checker's help and its man page ---------------------------------------------------
-groff -man -Tascii -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
+groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
 synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' "$SCRATCH/check-man.txt")
 options=$(sed -n '/^OPTIONS$/,/^OUTPUT$/p' "$SCRATCH/check-man.txt")
 for asked in --help -h; do
