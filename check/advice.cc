@@ -1,5 +1,8 @@
 #include "check/advice.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "textio/reader.h"
 
 namespace door::check {
@@ -105,6 +108,75 @@ std::string delete_line(std::uint64_t line, std::string_view path, std::string_v
   if (literal.empty()) return "sed -i " + number + "d " + shell_word(path);
   return "sed -i '" + number + "{/^" + literal + (whole ? "\\r*$" : "") + "/d}' " +
          shell_word(path);
+}
+
+namespace {
+// A form's digits as groups of an extended regular expression, its other characters as
+// literals; a leading 1 of eleven digits stays out of the groups. `groups` gets their sizes.
+std::string form_pattern(std::string_view form, std::vector<std::size_t>& groups) {
+  const auto digits = static_cast<std::size_t>(std::count(form.begin(), form.end(), 'n'));
+  bool skip_one = digits == 11;
+  std::string pattern;
+  for (std::size_t i = 0; i < form.size();) {
+    if (form[i] != 'n') {
+      if (std::string_view(".()+/[]\\*?^$|{}#").find(form[i]) != std::string_view::npos) {
+        pattern += '\\';
+      }
+      pattern += form[i++];
+      continue;
+    }
+    std::size_t run = 0;
+    while (i + run < form.size() && form[i + run] == 'n') ++run;
+    i += run;
+    if (skip_one) {
+      pattern += '1';
+      skip_one = false;
+      if (--run == 0) continue;
+    }
+    groups.push_back(run);
+    pattern += "([0-9]{" + std::to_string(run) + "})";
+  }
+  return pattern;
+}
+}  // namespace
+
+std::string rewrite_phone_form(std::string_view path, std::string_view from, std::string_view to) {
+  if constexpr (kWindows) {
+    return "open it in Notepad, write the phone at the start of each of those lines as " +
+           std::string(to) + ", and save it with the ANSI encoding";
+  }
+  std::vector<std::size_t> from_groups;
+  const std::string source = form_pattern(from, from_groups);
+  // First the digits alone, then those ten digits in the target's groups.
+  std::string bare;
+  for (std::size_t g = 1; g <= from_groups.size(); ++g) bare += "\\" + std::to_string(g);
+  std::vector<std::size_t> to_groups;
+  form_pattern(to, to_groups);
+  std::string digits_pattern;
+  for (const std::size_t run : to_groups) digits_pattern += "([0-9]{" + std::to_string(run) + "})";
+  std::string target;
+  std::size_t group = 0;
+  for (std::size_t i = 0; i < to.size();) {
+    if (to[i] != 'n') {
+      target += to[i] == '&' || to[i] == '#' || to[i] == '\\' ? std::string("\\") + to[i]
+                                                              : std::string(1, to[i]);
+      ++i;
+      continue;
+    }
+    while (i < to.size() && to[i] == 'n') ++i;
+    target += "\\" + std::to_string(++group);
+  }
+  return "sed -i -E '/^" + source + "( |$)/{s#^" + source + "#" + bare + "#;s#^" + digits_pattern +
+         "#" + target + "#}' " + shell_word(path);
+}
+
+std::string delete_phone_line(std::uint64_t line, std::string_view path, std::string_view digits) {
+  const std::string number = std::to_string(line);
+  if constexpr (kWindows) return "open it in Notepad and delete line " + number;
+  std::string guard = "^[^0-9]*\\(1[^0-9]*\\)\\{0,1\\}";  // a long-distance 1 may come first
+  for (const char digit : digits) guard += std::string(1, digit) + "[^0-9]*";
+  guard.resize(guard.size() - 7);  // nothing asked of what follows the last digit
+  return "sed -i '" + number + "{/" + guard + "/d}' " + shell_word(path);
 }
 
 std::string convert_line_ends(std::string_view path) {

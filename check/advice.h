@@ -46,6 +46,14 @@ std::string remove_end_marks(std::string_view path);
 std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
                         bool whole);
 
+// Every line that begins with a phone written in `from` (each 'n' a digit) rewritten to begin
+// with the same digits written in `to`, the rest of the line kept.
+std::string rewrite_phone_form(std::string_view path, std::string_view from, std::string_view to);
+
+// Line `line` taken out only if its phone begins with `digits`, in whatever form: the guard of a
+// line known by its digits alone.
+std::string delete_phone_line(std::uint64_t line, std::string_view path, std::string_view digits);
+
 // A configuration with LF line ends, to CR LF.
 std::string convert_line_ends(std::string_view path);
 

@@ -1,5 +1,7 @@
 #include "check/check.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,25 +23,23 @@
 #include "textio/console.h"
 #include "textio/failure.h"
 #include "textio/failure_context.h"
+#include "textio/kept_writes_host.h"
 #include "textio/memory_source.h"
 #include "textio/name_place.h"
+#include "textio/run.h"
 
 namespace door::check {
 
 namespace {
 
-// DOS extended errors of a lookup (textio/name_place.h).
-constexpr int kMissingFile = 2;
-constexpr int kMissingFolder = 3;
-constexpr int kFolderRefused = 5;
-constexpr int kReadOnlyFileSystem = 19;
+constexpr int kReadOnlyFileSystem = 19;  // a write refusal (textio::write_refusal)
 
 // --- where a name leads ----------------------------------------------------------------
 
 // Where a name the door opens leads, and how it is shown in findings.
 struct Place {
   textio::NamePlace place;
-  bool exists() const { return place.dos_error == 0; }
+  bool exists() const { return place.lookup == textio::Lookup::found; }
   std::string shown() const { return printable(place.host_path); }
   std::string folder() const { return printable(textio::folder_of(place)); }
 };
@@ -90,13 +90,14 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                std::string(role) + ": the 8.3 name " + quoted(found.short_name) + " in " +
                    place.folder() + " is shared by " + entries +
                    ", none of them by its full name, so it reaches none: the door stops with " +
-                   (found.dos_error == kMissingFile ? "\"File not found\"" : "\"Path not found\""),
+                   (found.lookup == textio::Lookup::file_missing ? "\"File not found\""
+                                                                 : "\"Path not found\""),
                "rename them so that each differs from the others within its first 8 characters "
                "and 3 of its extension, whatever the case, and write the new name of the one "
                "meant here and wherever a configuration or the host names them");
     return std::nullopt;
   }
-  if (found.dos_error == kMissingFolder) {
+  if (found.lookup == textio::Lookup::path_missing) {
     report.add(where,
                std::string(role) + " lies in a folder that does not exist (" +
                    printable(found.name.dos_path) + ", looked up in " + place.folder() +
@@ -104,7 +105,7 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
                action_for_failure(textio::kPathNotFound));
     return std::nullopt;
   }
-  if (found.dos_error == kFolderRefused) {
+  if (found.lookup == textio::Lookup::folder_denied) {
     report.add(where,
                std::string(role) + " lies in a folder that cannot be read (" + place.folder() + ")",
                "give the user the door runs as the right to read the folders on its path");
@@ -147,6 +148,7 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
                     Report& report) {
   const int refusal = textio::write_refusal(place.place);
   if (refusal == 0) return;
+  report.refused_files.insert(place.place.host_path);
   const bool read_only_system = refusal == kReadOnlyFileSystem;
   const std::string stops =
       read_only_system ? "\"Permission denied\"" : "\"Path/File access error\"";
@@ -271,8 +273,8 @@ void check_own_catches(const CatchLog& log, const FirstLines& first, Report& rep
                  std::string(kCaughtLogName) + " and their names off the lockout list");
 }
 
-void check_folder_files(const std::vector<std::string>& phones, FirstLines& first_lines,
-                        Report& report) {
+void check_folder_files(const std::vector<std::string>& phones, const HostForm& host,
+                        FirstLines& first_lines, Report& report) {
   const std::string register_where(kRegisterName);
   CatchLog log;
   const std::string log_where(kCaughtLogName);
@@ -284,16 +286,17 @@ void check_folder_files(const std::vector<std::string>& phones, FirstLines& firs
   for (const CatchRecord& record : log.records) first_lines[record.home_phone];
   for (const std::string& phone : phones) first_lines[phone];
   if (const std::optional<Place> place =
-          place_of(kRegisterName, register_where, "the register", report)) {
-    if (place->place.dos_error == kMissingFile) {
+          place_of(kRegisterName, register_where, kRegisterRole, report)) {
+    if (place->place.lookup == textio::Lookup::file_missing) {
       report.add(register_where,
                  "the register does not exist in this folder (" + place->folder() +
                      "): every run stops with \"File not found\"",
                  "create an empty one here before the first call (" +
                      create_empty_file(kRegisterName) + ")");
     } else {
-      check_writable(*place, register_where, "the register", report);
-      check_register_lines(report, first_lines);
+      check_writable(*place, register_where, kRegisterRole, report);
+      const std::string& found = place->place.host_path;
+      check_register_lines(report, first_lines, host, found.substr(found.find_last_of("/\\") + 1));
     }
   }
   check_own_catches(log, first_lines, report);
@@ -309,6 +312,7 @@ struct Node {
   std::optional<Place> notice_file;
   RunOutcome outcome;
   std::optional<FailureSeen> failure;  // where the door's run stopped
+  std::string times_on;                // DOOR.SYS line 16: the caller's calls so far
 };
 
 // How many lines the door reads in a file and how many LFs they hold (line ends of LF alone).
@@ -316,6 +320,8 @@ struct LineEnds {
   long lines = 0;
   long feeds = 0;
   std::string first_line;
+  long keep_line = 0;  // this line's text, by its number as the door reads lines, in kept_line
+  std::string kept_line;
   bool keep_lines = false;
   std::string lines_read;  // with keep_lines: each line as read, then CR LF
 };
@@ -328,6 +334,7 @@ bool count_line_ends(std::string_view name, std::string_view role, const std::st
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(name, role, at, [&counted](std::string_view line, long feeds) {
       if (counted.lines == 0) counted.first_line = line;
+      if (counted.lines + 1 == counted.keep_line) counted.kept_line = line;
       if (counted.keep_lines) {
         counted.lines_read += line;
         counted.lines_read += "\r\n";
@@ -344,21 +351,14 @@ bool count_line_ends(std::string_view name, std::string_view role, const std::st
   return false;
 }
 
-// A byte-order mark or UTF-16 that an editor put at the start of the configuration.
-std::string_view encoding_of(std::string_view first_line) {
-  if (first_line.starts_with("\xEF\xBB\xBF")) return "UTF-8 with a byte-order mark";
-  if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF")) return "UTF-16";
-  return "";
-}
-
 // Line ends, encoding and the number of entries; false when the file cannot be read at all.
 bool check_configuration_file(const Node& node, Report& report) {
   const std::string& label = node.label;
   LineEnds counted;
   counted.keep_lines = true;
   // An empty file would be no configuration either.
-  if (!count_line_ends(node.name, "the configuration file", label,
-                       "the configuration cannot be read", counted, report,
+  if (!count_line_ends(node.name, kConfigurationRole, label, "the configuration cannot be read",
+                       counted, report,
                        "correct the name, or write the configuration there: seven entries, one "
                        "per line (entries 4, 6 and 7 may be empty)")) {
     return false;
@@ -439,10 +439,26 @@ void check_drop_file(const std::string& label, const std::string& path,
       place_of(path, path.empty() ? label + ": entry 1" : where, "the drop file", report);
   if (!node.drop_file) return;
   // A missing drop file is the door's run's own failure, reported with the verdict.
-  if (node.drop_file->place.dos_error == kMissingFile) return;
+  if (node.drop_file->place.lookup == textio::Lookup::file_missing) return;
   LineEnds counted;
+  counted.keep_line = kTimesOnLine;
   if (!count_line_ends(path, kDropFileRole, where, "the drop file cannot be read", counted, report))
     return;
+  if (const std::string_view encoding = encoding_of(counted.first_line); !encoding.empty()) {
+    if (encoding.starts_with("UTF-16")) {
+      report.add(where,
+                 "the drop file is saved as UTF-16: the door reads its bytes as they are, so "
+                 "the caller's name and phone are not the host's",
+                 "have the host write DOOR.SYS as plain text; a copy saved in an editor as "
+                 "Unicode is saved again as ANSI");
+      return;
+    }
+    report.add(where,
+               "the drop file begins with a UTF-8 byte-order mark, which the door takes as part "
+               "of line 1, a line it does not use",
+               "have the host write DOOR.SYS as plain text", Kind::hint);
+  }
+  node.times_on = counted.kept_line;
   const long lines = counted.lines;
   if (const std::string problem = line_end_problem(lines, counted.feeds); !problem.empty()) {
     report.add(where, "the drop file: " + problem, drop_file_line_ends_advice());
@@ -458,7 +474,8 @@ void check_drop_file(const std::string& label, const std::string& path,
     report.add(where,
                "the drop file holds " + std::to_string(lines) +
                    " lines, not 52: the door reads the first 52 only",
-               "check that the host writes the standard 52-line DOOR.SYS for this door");
+               "check that the host writes the standard 52-line DOOR.SYS for this door",
+               Kind::hint);
   }
   if (caller) check_home_phone(where, *caller, report);
 }
@@ -468,7 +485,7 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
   std::uint64_t at = 1;
   without_failure(report, file + "1", "the lockout list cannot be read",
                   textio::kInputPastEndOfFile, [&] {
-                    each_line(path, "the lockout list", at, [&](std::string_view line, long) {
+                    each_line(path, kLockoutListRole, at, [&](std::string_view line, long) {
                       const std::vector<std::string_view> parts = parts_at_line_feeds(line);
                       for (std::size_t i = 0; i < parts.size(); ++i) {
                         const NamePatterns patterns = name_patterns(parts[i]);
@@ -485,12 +502,13 @@ void check_lockout_entries(const std::string& label, std::string_view path, Repo
 }
 
 // The door itself, run now over the node's files with its writes kept in memory.
-void run_door(Node& node, const std::optional<std::string>& drop_file) {
+void run_door(Node& node, const std::optional<std::string>& drop_file,
+              textio::KeptWritesHost& kept) {
   node.failure = failure_of([&] { run_on(node.name, drop_file, node.outcome); });
   textio::close_all_channels();
-  textio::take_kept_writes();
-  textio::take_console_text();
-  textio::take_log_lines();
+  kept.take_kept_writes();
+  kept.take_console_text();
+  kept.take_log_lines();
 }
 
 std::string caller_shown(const Caller& caller) {
@@ -504,8 +522,72 @@ std::string caught_at(const Caller& caller, const FirstLines& first_lines) {
   return " by " + std::string(kRegisterName) + ":" + std::to_string(found->second.number);
 }
 
-void report_verdict(const Node& node, const FirstLines& first_lines, Report& report) {
+// The last part of a DOS path.
+std::string_view last_part(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+bool is_drop_file_name(std::string_view name) {
+  constexpr std::string_view kName = "DOOR.SYS";
+  if (name.size() != kName.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kName[i]) return false;
+  }
+  return true;
+}
+
+// A DOOR.SYS that is not there now, named as hosts name it: a host that writes it for each call
+// leaves none between calls, so there is no caller to judge; any other name may be a typo.
+bool between_calls(const Node& node, bool drop_given) {
+  return !drop_given && node.failure && node.failure->number == textio::kFileNotFound &&
+         node.failure->role == kDropFileRole && node.failure->use == textio::FileUse::opening &&
+         node.outcome.configuration &&
+         is_drop_file_name(last_part(node.outcome.configuration->drop_file_path));
+}
+
+// The caller has called before and is caught by the record of their own first call: the door
+// runs at logon, where it catches every returning caller.
+void check_returning_caller(const Node& node, const FirstLines& first_lines, Report& report) {
+  const Caller& caller = *node.outcome.caller;
+  const auto found = first_lines.find(caller.home_phone);
+  if (found == first_lines.end() || found->second.number == 0) return;
+  const std::string own = caller.home_phone + std::string(kRecordAfterPhone) + caller.user_name +
+                          std::string(kRecordBeforeCity);
+  if (found->second.text.compare(0, own.size(), own) != 0) return;
+  long times_on = 0;
+  for (const char c : node.times_on) {
+    if (c < '0' || c > '9' || times_on > 1'000'000) return;
+    times_on = times_on * 10 + (c - '0');
+  }
+  if (times_on < 2) return;
+  const std::string path = node.outcome.configuration->drop_file_path;
+  report.add(node.label + ": " + printable(path) + ":" + std::to_string(kTimesOnLine),
+             "the caller " + quoted(caller.user_name) + " is on their call " +
+                 std::to_string(times_on) +
+                 " and is caught by the new-user record of their own "
+                 "first call (" +
+                 std::string(kRegisterName) + ":" + std::to_string(found->second.number) +
+                 "): the door runs at logon, so it catches every returning caller" +
+                 (lockout_mode_on(*node.outcome.configuration) ? " and locks them out" : ""),
+             "run the door once per new account, from the host's new-user event, never at "
+             "every logon (" +
+                 new_user_event_advice() + ")");
+}
+
+void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_given,
+                    Report& report) {
   const RunOutcome& outcome = node.outcome;
+  if (between_calls(node, drop_given)) {
+    report.add_line(
+        node.label,
+        "not judged: there is no drop file " + printable(outcome.configuration->drop_file_path) +
+            " now, as a host that writes it for each call leaves none between calls",
+        "check again with --drop and a DOOR.SYS the host wrote during a call", Kind::verdict);
+    return;
+  }
   if (node.failure) {
     std::string problem = stops_with(node.failure->number);
     if (!node.failure->context.empty()) problem += " " + printable(node.failure->context);
@@ -519,22 +601,27 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
     const bool too_long = node.failure->number == textio::kIllegalFunctionCall ||
                           node.failure->number == textio::kOutOfStringSpace;
     // The register's pass reports that line with the mend for it.
-    if (too_long &&
-        node.failure->step == textio::step_text(textio::FileUse::reading, "the register")) {
+    if (too_long && node.failure->role == kRegisterRole &&
+        node.failure->use == textio::FileUse::reading) {
       action = "see the findings about this file above";
     }
     // A byte 26 before the register's end: its finding above gives the mend.
     if (node.failure->number == textio::kPathFileAccessError && !node.failure->detail.empty() &&
-        node.failure->step == textio::step_text(textio::FileUse::appending, "the register")) {
+        node.failure->role == kRegisterRole && node.failure->use == textio::FileUse::appending) {
       action = "see the findings about this file above";
     }
-    if (node.failure->number == textio::kFileNotFound &&
-        node.failure->step ==
-            textio::step_text(textio::FileUse::opening, "the configuration file")) {
+    if (node.failure->number == textio::kFileNotFound && node.failure->role == kConfigurationRole &&
+        node.failure->use == textio::FileUse::opening) {
       action = "see the findings about this file above";
     }
-    if (node.failure->number == textio::kFileNotFound &&
-        node.failure->step == textio::step_text(textio::FileUse::opening, kDropFileRole)) {
+    for (const std::string& refused : report.refused_files) {
+      if (node.failure->number == textio::kPathFileAccessError &&
+          node.failure->context.find("(" + refused + ")") != std::string::npos) {
+        action = "see the finding about this file above";
+      }
+    }
+    if (node.failure->number == textio::kFileNotFound && node.failure->role == kDropFileRole &&
+        node.failure->use == textio::FileUse::opening) {
       action =
           "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a call, "
           "check again with --drop and a DOOR.SYS the host wrote";
@@ -550,6 +637,7 @@ void report_verdict(const Node& node, const FirstLines& first_lines, Report& rep
                     "", Kind::verdict);
     return;
   }
+  check_returning_caller(node, first_lines, report);
   const std::string line = caught_at(caller, first_lines);
   std::string what = "the door adds a catch record to " + std::string(kCaughtLogName) +
                      " and rewrites the notice " +
@@ -590,7 +678,7 @@ void check_node(Node& node, const std::optional<std::string>& drop_file,
                 const FirstLines& first_lines, std::set<std::string>& lockout_lists,
                 Report& report) {
   if (!check_configuration_file(node, report) || !node.outcome.configuration) {
-    report_verdict(node, first_lines, report);
+    report_verdict(node, first_lines, drop_file.has_value(), report);
     return;
   }
   const Configuration& configuration = *node.outcome.configuration;
@@ -612,12 +700,22 @@ void check_node(Node& node, const std::optional<std::string>& drop_file,
       lockout_lists.insert(lockout_place->place.name.dos_path).second) {
     check_lockout_entries(node.label, lockout, report);
   }
-  report_verdict(node, first_lines, report);
+  report_verdict(node, first_lines, drop_file.has_value(), report);
 }
 
+// Where each name leads on the host: two full names that share one 8.3 form (twincatch-node1
+// and twincatch-node2) lead to two files. A file not there yet is one file with another of the
+// same name in the same folder, whatever the case: the first created is what the other finds.
 bool same_file(const Place& a, const Place& b) {
-  return a.place.name.dos_path == b.place.name.dos_path ||
-         (a.exists() && b.exists() && a.place.host_path == b.place.host_path);
+  if (a.exists() && b.exists()) return a.place.host_path == b.place.host_path;
+  if (textio::folder_of(a.place) != textio::folder_of(b.place)) return false;
+  const std::string_view name_a = last_part(a.place.name.dos_path);
+  const std::string_view name_b = last_part(b.place.name.dos_path);
+  return name_a.size() == name_b.size() &&
+         std::equal(name_a.begin(), name_a.end(), name_b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
 }
 
 // `drop_file_given`: one drop file (--drop) stands for every node's, so sharing it is no fault.
@@ -642,25 +740,51 @@ void check_sharing(const std::vector<Node>& nodes, bool drop_file_given, Report&
   }
 }
 
+// How the host writes phones: as the first drop file read gives one of ten digits in 12
+// characters, the form the door's key takes; nnn-nnn-nnnn, which the findings ask hosts for,
+// when a drop file gives another; seen in no drop file when none was read.
+HostForm host_form_of(const std::vector<Node>& nodes, const std::optional<std::string>& drop_file) {
+  HostForm host;
+  for (const Node& node : nodes) {
+    if (!node.outcome.caller || !node.outcome.configuration) continue;
+    const std::string& phone = node.outcome.caller->home_phone;
+    const std::string where =
+        node.label + ": " +
+        printable(drop_file.value_or(node.outcome.configuration->drop_file_path)) + ":" +
+        std::to_string(kHomePhoneLine);
+    const std::string form = phone_form(phone);
+    if (static_cast<long>(phone.size()) == kKeyLength &&
+        std::count(form.begin(), form.end(), 'n') == 10) {
+      host.form = form;
+      host.seen_in = where;
+    } else {
+      host.seen_in = where + ", once the host writes phones as advised";
+    }
+    return host;
+  }
+  return host;
+}
+
 }  // namespace
 
 Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   Report report(sink);
   // The door's own run for each node first: nothing it does reaches the disk, the console or
   // the log, and the callers it reads are looked up in the register's one read below.
-  textio::keep_writes_in_memory(true);
-  textio::keep_console_in_memory();
-  textio::keep_log_lines_in_memory();
+  textio::KeptWritesHost kept(textio::host::system_host());
+  textio::Run run(kept);
+  const textio::RunScope in_memory(run);
   std::vector<Node> nodes;
   std::vector<std::string> phones;
   for (const std::string& argument : options.configurations) {
-    Node node{printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}};
-    run_door(node, options.drop_file);
+    Node node{
+        printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}, {}};
+    run_door(node, options.drop_file, kept);
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }
   FirstLines first_lines;
-  check_folder_files(phones, first_lines, report);
+  check_folder_files(phones, host_form_of(nodes, options.drop_file), first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
     check_node(node, options.drop_file, first_lines, lockout_lists, report);

@@ -1,5 +1,6 @@
 #include "check/check_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace door::check {
@@ -10,6 +11,14 @@ constexpr std::size_t npos = std::string_view::npos;
 constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string digits_of(std::string_view text) {
+  std::string digits;
+  for (const char c : text) {
+    if (is_digit(c)) digits += c;
+  }
+  return digits;
+}
 }  // namespace
 
 std::string_view leading_phone(std::string_view line) {
@@ -62,6 +71,37 @@ std::string line_end_problem(long lines, long line_feeds) {
   return "it mixes line ends: " + std::to_string(line_feeds) +
          (line_feeds == 1 ? " line ends" : " lines end") +
          " with LF alone, which the door joins to the line after it";
+}
+
+std::string phone_form(std::string_view phone) {
+  std::string form(phone);
+  for (char& c : form) {
+    if (is_digit(c)) c = 'n';
+  }
+  return form;
+}
+
+std::optional<std::string> ten_digits(std::string_view phone) {
+  std::string digits = digits_of(phone);
+  if (digits.size() == 11 && digits[0] == '1') digits.erase(0, 1);
+  if (digits.size() != 10) return std::nullopt;
+  return digits;
+}
+
+std::string written_in(std::string_view form, std::string_view digits) {
+  const auto wanted = static_cast<std::size_t>(std::count(form.begin(), form.end(), 'n'));
+  std::string given(digits);
+  if (wanted == given.size() + 1) given.insert(0, "1");
+  std::string phone;
+  std::size_t next = 0;
+  for (const char c : form) phone += c == 'n' && next < given.size() ? given[next++] : c;
+  return phone;
+}
+
+std::string_view encoding_of(std::string_view first_line) {
+  if (first_line.starts_with("\xEF\xBB\xBF")) return "UTF-8 with a byte-order mark";
+  if (first_line.starts_with("\xFF\xFE") || first_line.starts_with("\xFE\xFF")) return "UTF-16";
+  return "";
 }
 
 std::string quoted_list(const std::vector<std::string>& texts) {

@@ -32,6 +32,20 @@ std::string printable(std::string_view text);
 // e.g. "its lines end with LF alone, which the door reads as one line".
 std::string line_end_problem(long lines, long line_feeds);
 
+// The form of a phone: each digit written 'n', every other character as it is ("nnn/nnn-nnnn").
+std::string phone_form(std::string_view phone);
+
+// The ten digits of a phone written with ten, or with eleven of which the first is a 1 (the
+// long-distance prefix); nullopt for any other count.
+std::optional<std::string> ten_digits(std::string_view phone);
+
+// Ten digits written in `form`, which holds ten 'n's, or eleven with a leading 1 written first.
+std::string written_in(std::string_view form, std::string_view digits);
+
+// How an editor saved a file whose first line the door read as `first_line`: "UTF-8 with a
+// byte-order mark", "UTF-16", or "" for plain bytes.
+std::string_view encoding_of(std::string_view first_line);
+
 // Each of `texts` quoted, joined by ", " and, before the last, " and ".
 std::string quoted_list(const std::vector<std::string>& texts);
 

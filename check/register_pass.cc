@@ -1,10 +1,12 @@
 #include "check/register_pass.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "check/advice.h"
@@ -32,17 +34,9 @@ std::string lines_text(std::uint64_t first, std::uint64_t last) {
 // The one safe mend of hand-made line ends in a register the door has appended to: each line
 // ends with exactly one CR and LF, and a line left empty goes; unix2dos would turn the CR CR LF
 // the door writes after an LF into empty lines, which catch every caller without a phone.
-std::string mend_line_ends_advice() {
+std::string mend_line_ends_advice(const std::string& file) {
   return "with no node running the door, end every line with CR LF and drop empty ones (" +
-         mend_register_line_ends(kName) + ")";
-}
-
-// Takes line `at` out, as an editor numbers it.
-// `line`: the line's text, or as much of its start as is known; empty: none.
-std::string remove_line_advice(std::uint64_t at, std::string_view line) {
-  const bool whole = line.size() < kKey;
-  return "with no node running the door (" +
-         delete_line(at, kName, whole ? line : line.substr(0, kKey), whole && !line.empty()) + ")";
+         mend_register_line_ends(file) + ")";
 }
 
 // What the whole pass has seen, for the findings made at its end.
@@ -75,7 +69,53 @@ struct PassState {
   FirstLines* first_lines = nullptr;
   std::uint64_t dead_records = 0;
   std::uint64_t first_dead = 0;
+  // The lines that the removals printed so far take out, in order: each later removal names its
+  // line as it will stand once those are gone, so that every command of one check applies in
+  // the order printed.
+  std::vector<std::uint64_t> removed;
+  std::string file;    // the register's name in its folder, as the commands must give it
+  bool utf16 = false;  // saved as UTF-16: no line is read as the door's
+  // Records whose phone is written in another form than the host's, by form, in the order met.
+  const HostForm* host = nullptr;
+  bool host_dashed = true;
+  struct OtherForm {
+    std::string form;
+    std::string example;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+  };
+  static constexpr std::size_t kMostForms = 16;
+  std::vector<OtherForm> other_forms;
+  // Which form each such line has, so that one found later to have its digits in the host's form
+  // too (a twin the same-digits finding removes) is no record lost.
+  static constexpr std::size_t kMostFormLines = 1 << 20;
+  std::unordered_map<std::uint64_t, std::uint8_t> form_of_line;
 };
+
+// Line `at` as it will stand once the removals printed before have been made; counted as
+// removed from here on.
+std::uint64_t line_after_removals(std::uint64_t at, PassState& state) {
+  const auto place = std::lower_bound(state.removed.begin(), state.removed.end(), at);
+  const auto before = static_cast<std::uint64_t>(place - state.removed.begin());
+  if (place == state.removed.end() || *place != at) state.removed.insert(place, at);
+  return at - before;
+}
+
+// Takes line `at` out, as an editor numbers it, only if it still begins as it does now.
+// `line`: the line's text, or as much of its start as is known.
+std::string remove_line_advice(std::uint64_t at, std::string_view line, PassState& state) {
+  const bool whole = line.size() < kKey;
+  return "with no node running the door (" +
+         delete_line(line_after_removals(at, state), state.file,
+                     whole ? line : line.substr(0, kKey), whole && !line.empty()) +
+         ")";
+}
+
+// The same for a line known only by the ten digits its phone begins with.
+std::string remove_phone_line_advice(std::uint64_t at, std::string_view digits, PassState& state) {
+  return "with no node running the door (" +
+         delete_phone_line(line_after_removals(at, state), state.file, digits) + ")";
+}
 
 // --- what a line is ------------------------------------------------------------------------
 
@@ -151,7 +191,8 @@ std::optional<std::uint64_t> dashed_phone(std::string_view line) {
 
 // An LF alone inside a line the door reads: what follows it up to the next CR is part of this
 // line, and only this line's first 12 characters are compared.
-bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Report& report) {
+bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
+                  const PassState& state, Report& report) {
   const std::size_t hidden = hidden_records(line);
   if (hidden == 0) return false;
   const std::uint64_t last = at + feeds;
@@ -161,15 +202,15 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Re
                       "compares only its first 12 characters, so " +
                       std::to_string(hidden) + (hidden == 1 ? " record" : " records") +
                       " after line " + std::to_string(at) + " never catch",
-                  mend_line_ends_advice());
+                  mend_line_ends_advice(state.file));
   return true;
 }
 
-void short_line(std::string_view line, std::uint64_t at, Report& report) {
+void short_line(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
-                    mend_line_ends_advice());
+                    mend_line_ends_advice(state.file));
     return;
   }
   report.add_line(where(at),
@@ -177,7 +218,7 @@ void short_line(std::string_view line, std::uint64_t at, Report& report) {
                   "of exactly " +
                       quoted(line),
                   "write the phone as the host records it, nnn-nnn-nnnn, or remove the line " +
-                      remove_line_advice(at, line));
+                      remove_line_advice(at, line, state));
 }
 
 void dead_record(std::uint64_t at, PassState& state) {
@@ -209,18 +250,19 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
             " in the same minute: two nodes let two callers with one phone in as new users at "
             "the same moment, which the door no longer lets happen; this line never catches",
         "check whether this line's caller is a second account, then remove the line " +
-            remove_line_advice(at, key));
+            remove_line_advice(at, key, state),
+        Kind::hint);
     return true;
   }
-  report.add_line(where(at),
-                  "the same first 12 characters " + quoted(key) + " as line " +
-                      std::to_string(first) + ": only line " + std::to_string(first) +
-                      " ever catches",
-                  "remove this line if it was added by hand " + remove_line_advice(at, key));
+  report.add_line(
+      where(at),
+      "the same first 12 characters " + quoted(key) + " as line " + std::to_string(first) +
+          ": only line " + std::to_string(first) + " ever catches",
+      "remove this line if it was added by hand " + remove_line_advice(at, key, state), Kind::hint);
   return true;
 }
 
-void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) {
+void placeholder_phone(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
   const std::string_view phone = leading_phone(line);
   if (phone.size() != kKey) return;  // no caller's phone equals a key of another form
   const std::optional<std::string_view> reason = placeholder_reason(phone);
@@ -230,7 +272,7 @@ void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) 
                       std::string(*reason) +
                       "): every caller whose host gives this phone is caught",
                   "have the host record each caller's own phone, then remove the line " +
-                      remove_line_advice(at, line.substr(0, kKey)));
+                      remove_line_advice(at, line.substr(0, kKey), state));
 }
 
 // The digits of a phone in another form than an earlier line's. Lines written nnn-nnn-nnnn
@@ -239,11 +281,16 @@ void placeholder_phone(std::string_view line, std::uint64_t at, Report& report) 
 void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
                  const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
   std::uint32_t first = 0;
-  const std::optional<std::uint64_t> digits = phone_digits(line);
+  constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
+  std::optional<std::uint64_t> digits = phone_digits(line);
   if (!digits) return;
+  // A long-distance 1 before ten digits is the same phone.
+  if (const std::optional<std::string> ten = ten_digits(leading_phone(line))) {
+    digits = kTenDigits + std::stoull(*ten);
+  }
+  const std::string digits_text = std::to_string(*digits).substr(1);
   const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
                                 static_cast<std::uint32_t>(*digits >> 32)};
-  constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
   // The line of the pair not written nnn-nnn-nnnn, when the other one is: no caller's
   // 12-character phone ever equals it, so it is the one to remove.
   std::uint64_t other_form = 0;
@@ -262,13 +309,22 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
     }
   }
   if (first == 0) return;
+  // The line to be removed is then no record its form's rewrite must keep.
+  const std::uint64_t removed = other_form != 0 ? other_form : at;
+  if (const auto known = state.form_of_line.find(removed); known != state.form_of_line.end()) {
+    --state.other_forms[known->second].count;
+    state.form_of_line.erase(known);
+  }
   const std::string keep =
       other_form == 0
-          ? "if they are one phone, keep it in the form the host records"
+          ? "if they are one phone, keep line " + std::to_string(first) +
+                ", whose phone is written as the host writes it below: remove this line " +
+                remove_line_advice(at, line, state)
           : "if they are one phone, keep the nnn-nnn-nnnn form, the one the door matches: "
             "remove line " +
                 std::to_string(other_form) + " " +
-                remove_line_advice(other_form, other_form == at ? line : std::string_view());
+                (other_form == at ? remove_line_advice(at, line, state)
+                                  : remove_phone_line_advice(other_form, digits_text, state));
   report.add_line(where(at),
                   "the phone " + quoted(leading_phone(line)) + " has the digits of line " +
                       std::to_string(first) +
@@ -291,7 +347,7 @@ void dashed_line(const PassState::Waiting& line, PassState& state, Report& repor
   if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, state, report)) {
     return;
   }
-  placeholder_phone(key, line.at, report);
+  placeholder_phone(key, line.at, state, report);
   same_digits(key, line.number, line.at, dashed, state, report);
 }
 
@@ -321,8 +377,49 @@ void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at
   state.phone_keys.prefetch(digits);
 }
 
+// A line whose phone has ten digits written in another form than the host writes: no caller's
+// phone ever equals its first 12 characters. Counted by form, for one rewrite of each.
+bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
+  const std::string_view phone = leading_phone(line);
+  const std::optional<std::string> digits = ten_digits(phone);
+  if (!digits) return false;
+  const std::string as_host = written_in(state.host->form, *digits);
+  if (line.substr(0, kKey) == as_host) return false;
+  const std::string form = phone_form(phone);
+  std::size_t index = 0;
+  while (index < state.other_forms.size() && state.other_forms[index].form != form) ++index;
+  if (index == state.other_forms.size()) {
+    if (index == PassState::kMostForms) return true;
+    state.other_forms.push_back({form, std::string(phone), at, 0});
+  }
+  ++state.other_forms[index].count;
+  if (state.form_of_line.size() < PassState::kMostFormLines) {
+    state.form_of_line[at] = static_cast<std::uint8_t>(index);
+  }
+  return true;
+}
+
+// A register an editor saved as UTF-16 or with a byte-order mark: the first record's key begins
+// with the mark, and in UTF-16 no key is the phone's bytes at all.
+bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
+  if (state.utf16) return true;
+  if (at != 1) return false;
+  const std::string_view encoding = encoding_of(line);
+  if (encoding.empty()) return false;
+  state.utf16 = encoding.starts_with("UTF-16");
+  report.add_line(where(at),
+                  "the register is saved as " + std::string(encoding) +
+                      (state.utf16 ? ": the door reads its bytes as they are, so no line begins "
+                                     "with a phone and no record catches"
+                                   : ": the first line begins with its three bytes, so that "
+                                     "record never catches"),
+                  "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
+  return true;
+}
+
 void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
               Report& report) {
+  if (saved_encoded(line, at, state, report)) return;
   const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
   const std::uint32_t stamp = door_record_stamp(line);
@@ -332,26 +429,50 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   state.recent_texts[number % PassState::kRecentLines] = text;
   std::optional<std::uint64_t> dashed = dashed_phone(line);
   if (dashed && number > PhoneLineIndex::kMostLines) dashed.reset();
-  if (dashed && feeds == 0) {
+  if (dashed && feeds == 0 && state.host_dashed) {
     wait_for_slot(line, *dashed, at, number, stamp, state, report);
     return;
   }
   let_waiting_through(state, report);
-  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
+  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), state, report)) return;
+  if (in_other_form(line, at, state)) {
+    // Its digits are still looked for in the other lines' phones.
+    same_digits(line, number, at, dashed, state, report);
+    return;
+  }
   if (is_dead_record(line, stamp)) {
     dead_record(at, state);
     return;
   }
   if (line.size() < kKey) {
-    short_line(line, at, report);
+    short_line(line, at, state, report);
     return;
   }
   if (duplicate_key(line, at, number, stamp, text, dashed, state, report)) return;
-  placeholder_phone(line, at, report);
+  placeholder_phone(line, at, state, report);
   same_digits(line, number, at, dashed, state, report);
 }
 
 // --- the findings of the whole file ------------------------------------------------------
+
+void other_forms(const PassState& state, Report& report) {
+  const HostForm& host = *state.host;
+  for (const PassState::OtherForm& other : state.other_forms) {
+    if (other.count == 0) continue;
+    const bool one = other.count == 1;
+    report.add_line(where(other.first),
+                    std::to_string(other.count) + (one ? " record begins" : " records begin") +
+                        " with a phone written " + other.form + " (as " + quoted(other.example) +
+                        "), not as the host writes it, " + host.form +
+                        (host.seen_in.empty() ? " as most hosts do" : " (" + host.seen_in + ")") +
+                        ": the door compares text, so " +
+                        (one ? "it never catches" : "none of them catches") +
+                        " a caller whose phone the host gives",
+                    "with no node running the door, write their phones as " + host.form + " (" +
+                        rewrite_phone_form(state.file, other.form, host.form) + ")",
+                    Kind::problem);
+  }
+}
 
 void dead_records(const PassState& state, Report& report) {
   if (state.dead_records == 0) return;
@@ -361,12 +482,12 @@ void dead_records(const PassState& state, Report& report) {
                       " the door wrote for a home phone that is not 12 characters, the first "
                       "here: no caller's phone ever equals its first 12 characters, so none of "
                       "them catches anyone",
-                  "have the host write home phones as nnn-nnn-nnnn; the records can then be "
-                  "removed",
+                  "have the host write home phones as nnn-nnn-nnnn, and write these records' "
+                  "phones that way where their digits are known",
                   Kind::hint);
 }
 
-void end_mark_before_end(std::uint64_t at, Report& report) {
+void end_mark_before_end(std::uint64_t at, const std::string& file, Report& report) {
   const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
@@ -377,18 +498,22 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
           (lines == 1 ? " line" : " lines") +
           ") are never compared, and the door stops rather than add a record where no "
           "scan would read it whole",
-      "with no node running the door, take the byte out (" + remove_end_marks(kName) + ")");
+      "with no node running the door, take the byte out (" + remove_end_marks(file) + ")");
 }
 
 }  // namespace
 
-void check_register_lines(Report& report, FirstLines& first_lines) {
+void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
+                          const std::string& file) {
   PassState state;
+  state.file = file;
   state.first_lines = &first_lines;
+  state.host = &host;
+  state.host_dashed = host.form == "nnn-nnn-nnnn";
   std::uint64_t at = 1;
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, "the register", at,
+        kRegisterName, kRegisterRole, at,
         [&] {
           // Made at the size the file suggests, so that no table is grown (and held twice) on
           // the way: the door's records are some 58 bytes a line.
@@ -397,7 +522,7 @@ void check_register_lines(Report& report, FirstLines& first_lines) {
         [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
         [&] {
           let_waiting_through(state, report);
-          end_mark_before_end(at, report);
+          if (!state.utf16) end_mark_before_end(at, state.file, report);
         });
   });
   let_waiting_through(state, report);
@@ -412,10 +537,12 @@ void check_register_lines(Report& report, FirstLines& first_lines) {
                     too_long ? "a line of 32,767 characters or more: with no node running the "
                                "door, end every line with CR LF, drop empty ones and remove any "
                                "line still that long (" +
-                                   mend_register_long_lines(kName) + ")"
+                                   mend_register_long_lines(state.file) + ")"
                              : action_for_failure(failure->number));
     return;
   }
+  if (state.utf16) return;
+  other_forms(state, report);
   dead_records(state, report);
 }
 

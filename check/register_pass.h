@@ -19,8 +19,17 @@ struct RegisterLine {
 // Looked up by a line's first characters without a copy of them.
 using FirstLines = std::map<std::string, RegisterLine, std::less<>>;
 
+// How the host writes phones, as a drop file shows it: the form records must be in to catch.
+struct HostForm {
+  std::string form = "nnn-nnn-nnnn";
+  std::string seen_in;  // where the form was read ("door.cfg: DOOR.SYS:12"); empty: none was
+};
+
 // `first_lines` comes with the keys (home phones) whose first line is wanted, and goes back with
 // the first line whose first 12 characters equal each, as the door's scan finds it.
-void check_register_lines(Report& report, FirstLines& first_lines);
+// `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
+// which the commands of the findings act on.
+void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
+                          const std::string& file);
 
 }  // namespace door::check

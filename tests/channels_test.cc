@@ -18,12 +18,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/node.h"
 #include "textio/failure.h"
+#include "textio/host/host.h"
+#include "textio/kept_writes_host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -712,18 +716,28 @@ TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
 namespace textio {
 namespace {
 
-// twincatch-check's run of the door: opens as ever, bytes kept in memory, the disk untouched.
+// twincatch-check's run of the door, on a host that keeps the writes: opens as ever, bytes kept
+// in memory, the disk untouched.
 class KeptWritesTest : public ChannelsTest {
  protected:
   void SetUp() override {
     ChannelsTest::SetUp();
-    keep_writes_in_memory(true);
+    scope_.emplace(run_);
   }
   void TearDown() override {
-    keep_writes_in_memory(false);
-    take_kept_writes();
+    close_all_channels();
+    scope_.reset();
     ChannelsTest::TearDown();
   }
+  void leave_the_run() {
+    close_all_channels();
+    scope_.reset();
+  }
+  KeptWritesHost kept_{host::system_host()};
+
+ private:
+  textio::Run run_{kept_};
+  std::optional<RunScope> scope_;
 };
 
 TEST_F(KeptWritesTest, AnAppendIsKeptAndTheFileStaysAsItWas) {
@@ -732,9 +746,8 @@ TEST_F(KeptWritesTest, AnAppendIsKeptAndTheFileStaysAsItWas) {
   write_text_and_end_line(4, "new");
   close_channel(4);
   EXPECT_EQ(contents("caught.log"), "old\r\n");
-  const std::vector<KeptWrite> kept = take_kept_writes();
+  const std::vector<KeptWritesHost::KeptWrite> kept = kept_.take_kept_writes();
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].mode, Mode::appending);
   EXPECT_EQ(kept[0].bytes, "new\r\n");
   EXPECT_EQ(fs::path(kept[0].host_path).filename(), "caught.log");
 }
@@ -744,7 +757,7 @@ TEST_F(KeptWritesTest, AMissingFileIsNotCreated) {
   write_text_and_end_line(5, "@CLS@");
   close_channel(5);
   EXPECT_EQ(entries(), std::vector<std::string>{});
-  const std::vector<KeptWrite> kept = take_kept_writes();
+  const std::vector<KeptWritesHost::KeptWrite> kept = kept_.take_kept_writes();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].bytes, "@CLS@\r\n");
 }
@@ -759,29 +772,31 @@ TEST_F(KeptWritesTest, AnOpenIsRefusedAsItWouldBe) {
   EXPECT_EQ(entries(), std::vector<std::string>{"numbers.dat"});
 }
 
-// The check's run reads the register as any reader does: a node's scan may hold it meanwhile
-// no longer than a reader lets it, and is never kept out for the time the check reads.
-TEST_F(KeptWritesTest, TheRegisterIsReadWithoutTheHold) {
+// The check's run holds the register as a reader does, from its scan to the record it would
+// add: a node's scan may read it meanwhile, a writer waits, and nothing is held after.
+TEST_F(KeptWritesTest, TheRegisterIsHeldAsAReaderHoldsIt) {
   put("numbers.dat", "555\r\n");
   open_channel_held("numbers.dat", 3);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
-  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_EX));  // a writer still waits, as for a reader
+  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_EX));
   EXPECT_EQ(read_line(3), "555");
   close_channel(3);
-  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));  // nothing held after the scan
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
   open_channel("numbers.dat", 7, Mode::appending);
   write_text_and_end_line(7, "666");
   close_channel(7);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));  // nothing held after the record
   EXPECT_EQ(contents("numbers.dat"), "555\r\n");
+  ASSERT_EQ(kept_.take_kept_writes().size(), 1u);
 }
 
 TEST_F(KeptWritesTest, WithoutItTheWritesReachTheDisk) {
-  keep_writes_in_memory(false);
+  leave_the_run();
   open_channel("caught.log", 4, Mode::appending);
   write_text_and_end_line(4, "new");
   close_channel(4);
   EXPECT_EQ(contents("caught.log"), "new\r\n");
-  EXPECT_TRUE(take_kept_writes().empty());
+  EXPECT_TRUE(kept_.take_kept_writes().empty());
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ std::vector<CheckCase> check_cases() {
       {.name = "notice-cut-to-8-3"},
       {.name = "lockout-no-folder"},
       {.name = "register-two-spellings"},
+      // The register as an old board named it: the commands name it so.
+      {.name = "register-upper-case", .removed = {"numbers.dat"}},
+      // Two nodes in folders that share one 8.3 form, each reached by its full name.
+      {.name = "folder-8-3-two-nodes", .arguments = {"node1.cfg", "node2.cfg"}, .exit_status = 0},
       {.name = "folder-8-3-clash", .exit_status = 0},
       {.name = "folder-8-3-typo"},
       {.name = "shared-drop-file", .arguments = {"door.cfg", "node2.cfg"}},
@@ -116,8 +120,11 @@ std::vector<CheckCase> check_cases() {
       // The drop file the host wrote for the last call.
       {.name = "drop-file-lf", .from_testdata = {{"DOOR.SYS", "hosts/synchronet/DOOR.SYS"}}},
       {.name = "drop-file-51-lines"},
-      {.name = "drop-file-53-lines"},
+      {.name = "drop-file-53-lines", .exit_status = 0},
+      {.name = "drop-file-utf16"},
       {.name = "drop-file-typo"},
+      // Between calls, as hosts that write DOOR.SYS for each call leave a board.
+      {.name = "drop-file-between-calls", .removed = {"DOOR.SYS"}, .exit_status = 0},
       {.name = "drop-file-placeholder-phone",
        .from_testdata = {{"DOOR.SYS", "hosts/enigma/DOOR.SYS"}}},
       {.name = "drop-phone-parentheses"},
@@ -131,12 +138,19 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-mended", .exit_status = 0},
       {.name = "register-mended-unix2dos"},
       {.name = "register-short"},
-      {.name = "register-duplicate"},
-      {.name = "register-race"},
+      {.name = "register-duplicate", .exit_status = 0},
+      {.name = "register-race", .exit_status = 0},
       {.name = "register-placeholder"},
       {.name = "register-same-digits", .exit_status = 0},
-      {.name = "register-dead-records", .exit_status = 0},
+      {.name = "register-dead-records"},
       {.name = "register-end-mark"},
+      // Saved by an editor: a byte-order mark before the first record, or UTF-16.
+      {.name = "register-byte-order-mark"},
+      {.name = "register-utf16"},
+      // Migrated from another board in other phone forms than the host writes.
+      {.name = "register-other-form"},
+      // Slash-form records on lines 1 and 2 and their dash-form twins on lines 3 and 4.
+      {.name = "register-twins-in-two-forms", .exit_status = 0},
       // The door's own failure while reading is a finding, and the check goes on.
       {.name = "register-line-too-long",
        .written = {{"numbers.dat", "972-555-0101 ANN LEE\r\n\r\n" + long_line}}},
@@ -144,6 +158,8 @@ std::vector<CheckCase> check_cases() {
 
       // The catch log and the lockout list.
       {.name = "caught-own-record"},
+      // Lockout on, and the caller on their second call is caught by their own record.
+      {.name = "caught-returning-caller"},
       {.name = "lockout-patterns"},
       {.name = "shared-lockout-pattern", .arguments = {"door.cfg", "node2.cfg"}},
   };
@@ -281,8 +297,15 @@ std::vector<std::string> findings_of(const std::string& output) {
 // note on who runs it.
 std::string command_in(const std::string& finding) {
   const std::size_t action = finding.find(" -- ");
-  const std::size_t open = finding.rfind(" (");
   const std::size_t close = finding.rfind(')');
+  // The last parenthesis of the action that does not open inside the command itself, whose
+  // patterns may hold " (".
+  std::size_t open = std::string::npos;
+  for (const char* verb : {"sed ", "touch ", "chmod ", "chown ", "cat ", "iconv ", "mount "}) {
+    const std::size_t at = finding.find(std::string(" (") + verb, action);
+    if (at != std::string::npos && (open == std::string::npos || at < open)) open = at;
+  }
+  if (open == std::string::npos) open = finding.rfind(" (");
   if (action == std::string::npos || open == std::string::npos || open < action ||
       close == std::string::npos || close < open) {
     return "";
@@ -546,16 +569,43 @@ std::vector<AdviceCase> advice_cases() {
       host_writes_dashed_phone("drop-phone-blanks"),
       host_writes_dashed_phone("drop-phone-none"),
       host_writes_dashed_phone("drop-phone-empty"),
-      // The records of the phones written without dashes are removed once the host writes them
-      // with dashes: their caller is then recorded on the next call and caught on the one after.
+      // The records of a phone written without dashes: the twin goes and the other is written
+      // as the host writes phones, so the phone catches again.
       {.board = "register-dead-records",
-       .finding = "the door wrote for a home phone that is not 12 characters",
+       .finding = "1 record begins with a phone written nnnnnnnnnn",
        .callers = {{"512-555-0101", "is caught by numbers.dat:2"}},
-       .action = "have the host write home phones as nnn-nnn-nnnn; the records can then be "
-                 "removed",
-       .edit = std::string(kHostWritesDashedPhone) + " && sed -i 2,4d numbers.dat",
-       .verdict = "home phone \"512-555-0101\" is a new user",
-       .door_runs = true},
+       .action = "with no node running the door, write their phones as nnn-nnn-nnnn",
+       .edit = "sed -i '3{/^5125550101 J/d}' numbers.dat && sed -i -E "
+               "'/^([0-9]{10})( |$)/{s#^([0-9]{10})#\\1#;s#^([0-9]{3})([0-9]{3})([0-9]{4})#"
+               "\\1-\\2-\\3#}' numbers.dat"},
+      {"register-upper-case",
+       "are joined by line ends of LF alone",
+       {{"817-555-0199", "is caught by numbers.dat:2"}}},
+      {"register-byte-order-mark",
+       "saved as UTF-8 with a byte-order mark",
+       {{"972-555-0101", "is caught by numbers.dat:1"}}},
+      {"register-utf16", "saved as UTF-16", {{"817-555-0199", "is caught by numbers.dat:2"}}},
+      {.board = "register-other-form",
+       .finding = "written nnn/nnn-nnnn",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:1"},
+                   {"817-555-0199", "is caught by numbers.dat:2"}},
+       .label = "slashes"},
+      {.board = "register-other-form",
+       .finding = "written (nnn) nnn-nnnn",
+       .callers = {{"469-555-0142", "is caught by numbers.dat:3"}},
+       .label = "parentheses"},
+      // The host's new-user event runs the door on a first call only.
+      {.board = "caught-returning-caller",
+       .finding = "is on their call 2",
+       .callers = {{"972-555-0101", "is caught by numbers.dat:2"}},
+       .action = "run the door once per new account, from the host's new-user event",
+       .edit = "sed -i '16s/.*/1\r/' DOOR.SYS"},
+      {.board = "drop-file-utf16",
+       .finding = "the drop file is saved as UTF-16",
+       .callers = {},
+       .action = "have the host write DOOR.SYS as plain text",
+       .edit = "iconv -f UTF-16 -t CP437 DOOR.SYS > DOOR.NEW && mv DOOR.NEW DOOR.SYS",
+       .verdict = kNewUserVerdict},
       {"config-byte-order-mark",
        "saved as UTF-8 with a byte-order mark",
        {{"214-555-0134", "is a new user"}}},
@@ -626,9 +676,9 @@ INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()
                            return test_name_of(row_name(info.param));
                          });
 
-// Two lines to remove, their commands run in the order printed: the first takes its line out
-// and the second's line moves up, so the second leaves the line now at its number alone
-// rather than take a good record; checked again, the moved line's command takes it out.
+// Two lines to remove, their commands run in the order printed: the second names its line as it
+// stands once the first is out, so one round takes both out and no good record; checked again,
+// nothing is left to do.
 TEST(AppliedAdviceInOrder, TwoLinesRemovedAsPrintedLoseNoRecord) {
   Node node;
   lay_over(node, "clean");
@@ -654,7 +704,7 @@ TEST(AppliedAdviceInOrder, TwoLinesRemovedAsPrintedLoseNoRecord) {
       ASSERT_EQ(node.run({"-c", command}, shell).exit_status, 0) << command;
     }
   }
-  EXPECT_EQ(rounds, 2u) << node.read_file("numbers.dat");
+  EXPECT_EQ(rounds, 1u) << node.read_file("numbers.dat");
   EXPECT_EQ(node.read_file("numbers.dat"),
             "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n"
             "817-555-0199 BOB ROE of FORT WORTH, TX at 14:05 on 03-07\r\n"
@@ -664,6 +714,39 @@ TEST(AppliedAdviceInOrder, TwoLinesRemovedAsPrintedLoseNoRecord) {
   EXPECT_NE(node.run({"--drop", "CALLER.SYS", "door.cfg"}, check)
                 .standard_output.find("home phone \"214-555-0122\" is caught by numbers.dat:4"),
             std::string::npos);
+}
+
+// Two slash-form records and their dash-form twins: every command, run once in the order
+// printed, takes out the slash-form lines and no other; checked again, nothing is left to do
+// and both phones catch at their dash-form records.
+TEST(AppliedAdviceInOrder, TwinsInTwoFormsOneRound) {
+  const CheckCase& board = board_named("register-twins-in-two-forms");
+  Node node;
+  const RunResult before = check_on_board(board, node);
+  RunOptions shell;
+  shell.binary = "/bin/sh";
+  std::size_t commands = 0;
+  for (const std::string& finding : findings_of(before.standard_output)) {
+    const std::string command = command_in(finding);
+    ASSERT_NE(command, "") << finding;
+    ASSERT_EQ(node.run({"-c", command}, shell).exit_status, 0) << command;
+    ++commands;
+  }
+  EXPECT_EQ(commands, 2u) << before.standard_output;
+  EXPECT_EQ(node.read_file("numbers.dat"),
+            "214-555-0111 SUE\r\n214-555-0122 TOM\r\n"
+            "972-555-0101 ANN LEE of PLANO, TX at 09:03 on 01-01\r\n");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  EXPECT_EQ(findings_of(node.run({"door.cfg"}, check).standard_output), std::vector<std::string>{});
+  for (const auto& [phone, line] :
+       {std::pair<std::string, std::string>{"214-555-0111", "1"}, {"214-555-0122", "2"}}) {
+    node.write_file("CALLER.SYS", drop_file_with_phone(phone));
+    EXPECT_NE(node.run({"--drop", "CALLER.SYS", "door.cfg"}, check)
+                  .standard_output.find("is caught by numbers.dat:" + line),
+              std::string::npos)
+        << phone;
+  }
 }
 
 // --- advice that starts the door through twincatch-logon, on POSIX ------------------------
@@ -741,6 +824,9 @@ TEST(AppliedAdviceAtEveryLogon, TheFirstCallGuardLetsReturningCallersIn) {
                      shell)
                 .exit_status,
             0);
+  // Checked with the first call's DOOR.SYS, which the door is given: on a returning caller's the
+  // check cannot see the guard that keeps the door from running.
+  node.write_file("HOST.SYS", drop_file_with_line(16, "1"));
   const RunResult after = node.run({"--drop", "HOST.SYS", "door.cfg"}, check);
   EXPECT_EQ(after.exit_status, 0) << after.standard_output;
   EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
@@ -782,8 +868,10 @@ TEST(AppliedAdviceForAccess, ADropFileWrittenOnlyDuringACallGivenWithDrop) {
   RunOptions check;
   check.binary = TWINCATCH_CHECK_BINARY;
   const RunResult before = node.run({"door.cfg"}, check);
-  ASSERT_NE(before.standard_output.find("the door stops with \"File not found\" opening the drop "
-                                        "file \"DOOR.SYS\""),
+  // No caller to judge, and nothing wrong with the board.
+  EXPECT_EQ(before.exit_status, 0) << before.standard_output;
+  ASSERT_NE(before.standard_output.find("door.cfg: the door now: not judged: there is no drop file "
+                                        "DOOR.SYS now"),
             std::string::npos)
       << before.standard_output;
   ASSERT_NE(before.standard_output.find("check again with --drop and a DOOR.SYS the host wrote"),

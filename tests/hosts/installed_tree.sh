@@ -105,11 +105,12 @@ check_installed_checker() {
   expected=$(cat "$TWINCATCH_SOURCE_DIR/testdata/check/expected/clean.txt")
   said=$(sed 's/ (access judged as root: .*)$//' "$SCRATCH/check.out")
   [ "$said" = "$expected" ] || fail "$1 door.cfg on a clean node said: $(cat "$SCRATCH/check.out")"
-  sed -n 1p "$node/numbers.dat" >>"$node/numbers.dat"
+  printf '214/555-0111 SUE\r\n' >>"$node/numbers.dat"
   if (cd "$node" && "$1" door.cfg) >"$SCRATCH/check.out" 2>&1; then
-    fail "$1 door.cfg exits 0 on a register with a line twice"
+    fail "$1 door.cfg exits 0 on a register with a record in another phone form"
   fi
-  grep -q '^numbers.dat:3: the same first 12 characters "972-555-0101" as line 1' \
-    "$SCRATCH/check.out" || fail "$1 door.cfg missed the line twice: $(cat "$SCRATCH/check.out")"
+  grep -q '^numbers.dat:3: 1 record begins with a phone written nnn/nnn-nnnn' \
+    "$SCRATCH/check.out" ||
+    fail "$1 door.cfg missed the record in another form: $(cat "$SCRATCH/check.out")"
   rm -rf "$node"
 }

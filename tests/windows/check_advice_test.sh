@@ -92,13 +92,16 @@ printf '%s\n' "$out" | grep -q "EVENT_NEWUSER" || fail "door at every logon: no 
 
 # mended BOARD FINDING PHONE VERDICT: after the advice, the check no longer says FINDING, says
 # nothing new, and the door does VERDICT for a caller with PHONE.
+unnumbered() { sed 's/^\([^: ]*\):[0-9]*: /\1: /'; }
 mended() {
   local before=$out
   run_check door.cfg
   printf '%s\n' "$out" | grep -qF -- "$2" && fail "$1: still there: $out"
   while IFS= read -r line; do
     case $line in *": the door now: "* | "twincatch-check: "*) continue ;; esac
-    printf '%s\n' "$before" | grep -qxF -- "$line" || fail "$1: new: $line"
+    # A finding that only moved, as a line above it was deleted, is no new one.
+    printf '%s\n' "$before" | unnumbered | grep -qxF -- "$(printf '%s\n' "$line" | unnumbered)" ||
+      fail "$1: new: $line"
   done <<<"$out"
   sed "12s/.*/$3\r/" "$testdata/check/clean/DOOR.SYS" >"$node/CALLER.SYS"
   run_check --drop CALLER.SYS door.cfg
@@ -156,13 +159,37 @@ advised register-placeholder "looks like a placeholder" "(open it in Notepad and
 sed -i 3d "$node/numbers.dat"
 mended register-placeholder "placeholder" 000-000-0000 "is a new user"
 
-# Records of phones the host wrote without dashes: once it writes them as advised, the records
-# are deleted in Notepad, and the host's caller is a new user, whom the next call records.
-advised register-dead-records "not 12 characters" \
-  "have the host write home phones as nnn-nnn-nnnn; the records can then be removed"
-sed -i '12s/.*/512-555-0101\r/' "$node/DOOR.SYS"
-sed -i 2,4d "$node/numbers.dat"
-mended register-dead-records "not 12 characters" 512-555-0101 "is a new user"
+# Records of a phone the host wrote without dashes: its twin on line 3 is deleted in Notepad and
+# the phone on line 2 written as the host writes it, after which it catches again.
+advised register-dead-records "written nnnnnnnnnn" \
+  "write the phone at the start of each of those lines as nnn-nnn-nnnn"
+printf '%s\n' "$out" | grep -F "has the digits of line 2" | grep -qF "(open it in Notepad and delete line 3)" ||
+  fail "register-dead-records: no Notepad deletion of the twin: $out"
+sed -i -e 3d -e '2s/^5125550101/512-555-0101/' "$node/numbers.dat"
+mended register-dead-records "written nnnnnnnnnn" 512-555-0101 "is caught by numbers.dat:2"
+
+# A register saved with a byte-order mark or migrated in other phone forms: Notepad's Save As
+# ANSI, and the phones written as the host writes them.
+advised register-byte-order-mark "saved as UTF-8 with a byte-order mark" \
+  "open it in Notepad and save it again with Save As, Encoding ANSI"
+sed -i '1s/^\xEF\xBB\xBF//' "$node/numbers.dat"
+mended register-byte-order-mark "byte-order mark" 972-555-0101 "is caught by numbers.dat:1"
+advised register-other-form "written nnn/nnn-nnnn" \
+  "write the phone at the start of each of those lines as nnn-nnn-nnnn"
+sed -i -e 's#^\([0-9]\{3\}\)/#\1-#' -e 's#^(469) 555#469-555#' "$node/numbers.dat"
+mended register-other-form "written nnn/nnn-nnnn" 469-555-0142 "is caught by numbers.dat:3"
+
+# Between calls there is no DOOR.SYS: not judged, and no problem.
+board between-calls
+rm "$node/DOOR.SYS"
+status=0
+out=$(cd "$node" && "$wine" "$check" door.cfg </dev/null 2>&1 | tr -d '\r') || status=$?
+[ "$status" = 0 ] || fail "between calls: exit status $status: $out"
+printf '%s\n' "$out" | grep -qF "door.cfg: the door now: not judged: there is no drop file DOOR.SYS now" ||
+  fail "between calls: $out"
+
+# A returning caller caught by their own record: the hosts' new-user events, no twincatch-logon.
+advised caught-returning-caller "is on their call 2" "Synchronet: event = EVENT_NEWUSER"
 
 # A register line too long for the door's reader, after an empty line: Notepad ends the lines
 # and the two lines go.
