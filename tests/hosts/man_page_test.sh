@@ -46,6 +46,7 @@ $(grep -n $how -- "$word" "$1" | head -3)"
   return 0
 }
 
+version=$(sed -n 's/^project(twincatch VERSION \([0-9.]*\).*/\1/p' "$TWINCATCH_SOURCE_DIR/CMakeLists.txt")
 # program|systems|sections
 while IFS='|' read -r program systems sections; do
   for system in $systems; do
@@ -56,6 +57,8 @@ while IFS='|' read -r program systems sections; do
       grep -q "^$section\$" "$text" || fail "no section $section in $program's manual for $system"
     done
     grep -q "^       $program[ ,]" "$text" || fail "$program's manual for $system does not name it"
+    # The build's facts are in it: the version in the footer.
+    grep -q "twincatch $version" "$text" || fail "$program's manual for $system does not give version $version"
     if [ "$system" = windows ]; then
       other_system_words "$text" "$posix_only"
     else
@@ -80,7 +83,4 @@ for system in posix windows; do
       fail "the door's manual for $system does not explain '$entry'"
   done
 done
-# The build's facts are in the pages: the version in the footer.
-grep -q "twincatch $(sed -n 's/^\.ds tc-version //p' "$TWINCATCH_BUILD_DIR/manual_facts.roff")" \
-  "$SCRATCH/twincatch-logon.posix.txt" || fail "twincatch-logon's page does not give the version"
 echo "$test_name: passed"
