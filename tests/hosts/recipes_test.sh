@@ -413,7 +413,7 @@ case $HOST in
     sysop_log=$SCRATCH/syslog
     call() {
       recorded_run "$SCRATCH/mystic" "$door/logon" "$SCRATCH/mystic/temp1/DOOR.SYS" 1
-      # The door's console stays off the caller's screen; only the notice may go there.
+      # WWIV's logon puts only the notice of a catch on standard output, never the door's console.
       grep -q 'already has an account\|Adding record' "$SCRATCH/out" && fail "the door's console reached the caller"
       check_missing "$door/door1.sys"
     }

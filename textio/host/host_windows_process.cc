@@ -15,6 +15,9 @@
 namespace textio::host {
 namespace {
 
+// The event ID of every message the door reports; the manuals take it from here.
+constexpr DWORD kEventId = 1;
+
 using windows::bytes_from_wide;
 using windows::wide_from_bytes;
 
@@ -125,7 +128,7 @@ void write_system_log(SystemLogPriority priority, std::string_view message) {
   WORD type = EVENTLOG_INFORMATION_TYPE;
   if (priority == SystemLogPriority::error) type = EVENTLOG_ERROR_TYPE;
   if (priority == SystemLogPriority::warning) type = EVENTLOG_WARNING_TYPE;
-  ::ReportEventW(log, type, 0, 1, nullptr, 1, 0, strings, nullptr);
+  ::ReportEventW(log, type, 0, kEventId, nullptr, 1, 0, strings, nullptr);
   ::DeregisterEventSource(log);
 }
 
