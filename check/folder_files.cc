@@ -122,11 +122,14 @@ void check_folder_files(const std::vector<std::string>& phones, const HostForm& 
   if (const std::optional<Place> place =
           place_of(kRegisterName, register_where, kRegisterRole, report)) {
     if (place->place.lookup == textio::Lookup::file_missing) {
-      report.add(register_where,
-                 "the register does not exist in this folder (" + place->folder() +
-                     "): every run stops with \"File not found\"",
-                 "create an empty one here before the first call (" +
-                     create_empty_file(kRegisterName) + ")");
+      report.add(
+          register_where,
+          "the register does not exist in this folder (" + place->folder() +
+              "): every run stops with \"File not found\"",
+          "create an empty one here before the first call (" + create_empty_file(kRegisterName) +
+              // Made by an administrator, it would be theirs, and the door's user could
+              // not append to it.
+              (textio::acting_as_administrator() ? ", as the user the door runs as" : "") + ")");
     } else {
       check_writable(*place, register_where, kRegisterRole, report);
       const std::string& found = place->place.host_path;

@@ -172,9 +172,13 @@ std::string expected_output(const CheckCase& c) {
   return testdata("check/expected/" + c.name + ".txt");
 }
 
-// A summary line of a check run as root says so; the expected outputs are written for a user.
+// A check run as root says so in its summary line, and that a file it advises to create is to
+// be created as the door's user; the expected outputs are written for a user.
 std::string as_run_here(std::string output) {
   if (::geteuid() != 0 || output.empty()) return output;
+  // A file root creates would be root's: the advice says to create it as the door's user.
+  output = replaced(output, "before the first call (touch numbers.dat)",
+                    "before the first call (touch numbers.dat, as the user the door runs as)");
   const std::size_t last = output.rfind('\n', output.size() - 2);
   const std::size_t start = last == std::string::npos ? 0 : last + 1;
   if (output.compare(start, 17, "twincatch-check: ") != 0) return output;
@@ -313,8 +317,9 @@ std::string command_in(const std::string& finding) {
     return "";
   }
   std::string command = finding.substr(open + 2, close - open - 2);
-  const std::string as_root = ", as root";
-  if (command.ends_with(as_root)) command.resize(command.size() - as_root.size());
+  for (const std::string who : {", as root", ", as the user the door runs as"}) {
+    if (command.ends_with(who)) command.resize(command.size() - who.size());
+  }
   return command;
 }
 
