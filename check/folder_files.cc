@@ -133,7 +133,15 @@ void check_folder_files(const std::vector<std::string>& phones, const HostForm& 
     } else {
       check_writable(*place, register_where, kRegisterRole, report);
       const std::string& found = place->place.host_path;
-      check_register_lines(report, first_lines, host, found.substr(found.find_last_of("/\\") + 1));
+      std::string file = found.substr(found.find_last_of("/\\") + 1);
+      // Beside another spelling, the advice puts this one's lines at the end of the other and
+      // removes it: the commands printed after it act on the other.
+      for (const textio::NameClash& clash : textio::name_clashes(place->place)) {
+        if (clash.case_only && clash.entries.size() == 2 && clash.reached == file) {
+          file = clash.entries[0] == file ? clash.entries[1] : clash.entries[0];
+        }
+      }
+      check_register_lines(report, first_lines, host, file);
     }
   }
   check_own_catches(log, first_lines, report);

@@ -148,6 +148,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-end-mark"},
       // Saved by an editor: a byte-order mark before the first record, or UTF-16.
       {.name = "register-byte-order-mark"},
+      // Both on its first line: the mark, and a phone written without dashes after it.
+      {.name = "register-byte-order-mark-other-form"},
       {.name = "register-utf16"},
       // Migrated from another board in other phone forms than the host writes.
       {.name = "register-other-form"},
@@ -583,7 +585,7 @@ std::vector<AdviceCase> advice_cases() {
        .callers = {{"512-555-0101", "is caught by numbers.dat:2"}},
        .action = "with no node running the door, write their phones as nnn-nnn-nnnn",
        .edit = "sed -i '3{/^5125550101 J/d}' numbers.dat && sed -i -E "
-               "'/^([0-9]{10})( |$)/{s#^([0-9]{10})#\\1#;s#^([0-9]{3})([0-9]{3})([0-9]{4})#"
+               "'/^([0-9]{10})([^0-9]|$)/{s#^([0-9]{10})#\\1#;s#^([0-9]{3})([0-9]{3})([0-9]{4})#"
                "\\1-\\2-\\3#}' numbers.dat"},
       {"config-commas-no-line-end",
        "last entry has no line end after it",
@@ -602,7 +604,8 @@ std::vector<AdviceCase> advice_cases() {
        .label = "slashes"},
       {.board = "register-other-form",
        .finding = "written (nnn) nnn-nnnn",
-       .callers = {{"469-555-0142", "is caught by numbers.dat:3"}},
+       .callers = {{"469-555-0142", "is caught by numbers.dat:3"},
+                   {"469-555-0155", "is caught by numbers.dat:4"}},  // no blank after it
        .label = "parentheses"},
       // The host's new-user event runs the door on a first call only.
       {.board = "caught-returning-caller",
