@@ -21,7 +21,6 @@ namespace door::check {
 namespace {
 
 const std::string kName(kRegisterName);
-constexpr std::uint64_t kTypicalLine = 50;
 constexpr auto kKey = static_cast<std::size_t>(kKeyLength);
 
 std::string where(std::uint64_t line) { return kName + ":" + std::to_string(line); }
@@ -499,6 +498,25 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
       "with no node running the door, take the byte out (" + remove_end_marks(kName) + ")");
 }
 
+// The phones' table, made at the size for the lines the file holds once its first lines have
+// shown how long they are: by the lines, not the bytes, so that a register of long lines takes
+// no more memory than one of short lines, and no table is grown (and held twice) on the way.
+class TableSizer {
+ public:
+  explicit TableSizer(std::uint64_t file_bytes) : file_bytes_(file_bytes) {}
+  void line_read(std::string_view line, PhoneLineIndex& phone_keys) {
+    if (lines_ == kSampleLines) return;
+    bytes_ += line.size() + 2;  // and its CR LF
+    if (++lines_ == kSampleLines) phone_keys.reserve(file_bytes_ * lines_ / bytes_);
+  }
+
+ private:
+  static constexpr std::uint64_t kSampleLines = 65536;
+  std::uint64_t file_bytes_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t lines_ = 0;
+};
+
 }  // namespace
 
 void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host) {
@@ -507,15 +525,15 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
   state.host = &host;
   state.host_dashed = host.form == "nnn-nnn-nnnn";
   std::uint64_t at = 1;
+  std::optional<TableSizer> sizer;
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
         kRegisterName, "the register", at,
-        [&] {
-          // Made at the size the file suggests, so that no table is grown (and held twice) on
-          // the way: the door's records are some 58 bytes a line.
-          state.phone_keys.reserve(textio::size_at_open(kCheckChannel) / kTypicalLine);
+        [&] { sizer.emplace(textio::size_at_open(kCheckChannel)); },
+        [&](std::string_view line, long feeds) {
+          sizer->line_read(line, state.phone_keys);
+          one_line(line, at, feeds, state, report);
         },
-        [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
         [&] {
           let_waiting_through(state, report);
           if (!state.utf16) end_mark_before_end(at, report);
