@@ -21,6 +21,10 @@ namespace door::check {
 namespace {
 
 const std::string kName(kRegisterName);
+// The lines read before the table of phones is made for the whole register: their length, with
+// the file's size, gives how many lines it holds, so the table is made once, at its size, and not
+// grown (and held twice) on the way.
+constexpr std::uint64_t kSampleLines = 4096;
 constexpr auto kKey = static_cast<std::size_t>(kKeyLength);
 
 std::string where(std::uint64_t line) { return kName + ":" + std::to_string(line); }
@@ -33,9 +37,9 @@ std::string lines_text(std::uint64_t first, std::uint64_t last) {
 // The one safe mend of hand-made line ends in a register the door has appended to: each line
 // ends with exactly one CR and LF, and a line left empty goes; unix2dos would turn the CR CR LF
 // the door writes after an LF into empty lines, which catch every caller without a phone.
-std::string mend_line_ends_advice() {
+std::string mend_line_ends_advice(const std::string& file) {
   return "with no node running the door, end every line with CR LF and drop empty ones (" +
-         mend_register_line_ends(kName) + ")";
+         mend_register_line_ends(file) + ")";
 }
 
 // What the whole pass has seen, for the findings made at its end.
@@ -72,7 +76,10 @@ struct PassState {
   // line as it will stand once those are gone, so that every command of one check applies in
   // the order printed.
   std::vector<std::uint64_t> removed;
-  bool utf16 = false;  // saved as UTF-16: no line is read as the door's
+  std::string file;              // the register's name in its folder, as the commands must give it
+  std::uint64_t file_bytes = 0;  // the register's size when opened
+  std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
+  bool utf16 = false;              // saved as UTF-16: no line is read as the door's
   // Records whose phone is written in another form than the host's, by form, in the order met.
   const HostForm* host = nullptr;
   bool host_dashed = true;
@@ -104,15 +111,15 @@ std::uint64_t line_after_removals(std::uint64_t at, PassState& state) {
 std::string remove_line_advice(std::uint64_t at, std::string_view line, PassState& state) {
   const bool whole = line.size() < kKey;
   return "with no node running the door (" +
-         delete_line(line_after_removals(at, state), kName, whole ? line : line.substr(0, kKey),
-                     whole && !line.empty()) +
+         delete_line(line_after_removals(at, state), state.file,
+                     whole ? line : line.substr(0, kKey), whole && !line.empty()) +
          ")";
 }
 
 // The same for a line known only by the ten digits its phone begins with.
 std::string remove_phone_line_advice(std::uint64_t at, std::string_view digits, PassState& state) {
   return "with no node running the door (" +
-         delete_phone_line(line_after_removals(at, state), kName, digits) + ")";
+         delete_phone_line(line_after_removals(at, state), state.file, digits) + ")";
 }
 
 // --- what a line is ------------------------------------------------------------------------
@@ -189,7 +196,8 @@ std::optional<std::uint64_t> dashed_phone(std::string_view line) {
 
 // An LF alone inside a line the door reads: what follows it up to the next CR is part of this
 // line, and only this line's first 12 characters are compared.
-bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Report& report) {
+bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
+                  const PassState& state, Report& report) {
   const std::size_t hidden = hidden_records(line);
   if (hidden == 0) return false;
   const std::uint64_t last = at + feeds;
@@ -199,7 +207,7 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Re
                       "compares only its first 12 characters, so " +
                       std::to_string(hidden) + (hidden == 1 ? " record" : " records") +
                       " after line " + std::to_string(at) + " never catch",
-                  mend_line_ends_advice());
+                  mend_line_ends_advice(state.file));
   return true;
 }
 
@@ -207,7 +215,7 @@ void short_line(std::string_view line, std::uint64_t at, PassState& state, Repor
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
-                    mend_line_ends_advice());
+                    mend_line_ends_advice(state.file));
     return;
   }
   report.add_line(where(at),
@@ -410,7 +418,7 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
                                      "with a phone and no record catches"
                                    : ": the first line begins with its three bytes, so that "
                                      "record never catches"),
-                  "with no node running the door, " + save_as_plain_text(kName, state.utf16));
+                  "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
   return true;
 }
 
@@ -431,7 +439,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     return;
   }
   let_waiting_through(state, report);
-  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), report)) return;
+  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), state, report)) return;
   if (in_other_form(line, at, state)) {
     // Its digits are still looked for in the other lines' phones.
     same_digits(line, number, at, dashed, state, report);
@@ -466,7 +474,7 @@ void other_forms(const PassState& state, Report& report) {
                         (one ? "it never catches" : "none of them catches") +
                         " a caller whose phone the host gives",
                     "with no node running the door, write their phones as " + host.form + " (" +
-                        rewrite_phone_form(kName, other.form, host.form) + ")",
+                        rewrite_phone_form(state.file, other.form, host.form) + ")",
                     Kind::problem);
   }
 }
@@ -484,7 +492,7 @@ void dead_records(const PassState& state, Report& report) {
                   Kind::hint);
 }
 
-void end_mark_before_end(std::uint64_t at, Report& report) {
+void end_mark_before_end(std::uint64_t at, const std::string& file, Report& report) {
   const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
@@ -495,48 +503,38 @@ void end_mark_before_end(std::uint64_t at, Report& report) {
           (lines == 1 ? " line" : " lines") +
           ") are never compared, and the door stops rather than add a record where no "
           "scan would read it whole",
-      "with no node running the door, take the byte out (" + remove_end_marks(kName) + ")");
+      "with no node running the door, take the byte out (" + remove_end_marks(file) + ")");
 }
 
-// The phones' table, made at the size for the lines the file holds once its first lines have
-// shown how long they are: by the lines, not the bytes, so that a register of long lines takes
-// no more memory than one of short lines, and no table is grown (and held twice) on the way.
-class TableSizer {
- public:
-  explicit TableSizer(std::uint64_t file_bytes) : file_bytes_(file_bytes) {}
-  void line_read(std::string_view line, PhoneLineIndex& phone_keys) {
-    if (lines_ == kSampleLines) return;
-    bytes_ += line.size() + 2;  // and its CR LF
-    if (++lines_ == kSampleLines) phone_keys.reserve(file_bytes_ * lines_ / bytes_);
-  }
-
- private:
-  static constexpr std::uint64_t kSampleLines = 65536;
-  std::uint64_t file_bytes_;
-  std::uint64_t bytes_ = 0;
-  std::uint64_t lines_ = 0;
-};
+void size_index(std::string_view line, std::uint64_t at, PassState& state) {
+  if (at > kSampleLines) return;
+  state.sample_bytes += line.size() + 2;  // and its CR LF
+  if (at < kSampleLines) return;
+  const std::uint64_t lines = state.file_bytes / (state.sample_bytes / kSampleLines);
+  state.phone_keys.reserve(static_cast<std::size_t>(lines + lines / 16));
+}
 
 }  // namespace
 
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host) {
+void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
+                          const std::string& file) {
   PassState state;
+  state.file = file;
   state.first_lines = &first_lines;
   state.host = &host;
   state.host_dashed = host.form == "nnn-nnn-nnnn";
   std::uint64_t at = 1;
-  std::optional<TableSizer> sizer;
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, "the register", at,
-        [&] { sizer.emplace(textio::size_at_open(kCheckChannel)); },
+        kRegisterName, kRegisterRole, at,
+        [&] { state.file_bytes = textio::size_at_open(kCheckChannel); },
         [&](std::string_view line, long feeds) {
-          sizer->line_read(line, state.phone_keys);
           one_line(line, at, feeds, state, report);
+          size_index(line, at, state);
         },
         [&] {
           let_waiting_through(state, report);
-          if (!state.utf16) end_mark_before_end(at, report);
+          if (!state.utf16) end_mark_before_end(at, state.file, report);
         });
   });
   let_waiting_through(state, report);
@@ -551,7 +549,7 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
                     too_long ? "a line of 32,767 characters or more: with no node running the "
                                "door, end every line with CR LF, drop empty ones and remove any "
                                "line still that long (" +
-                                   mend_register_long_lines(kName) + ")"
+                                   mend_register_long_lines(state.file) + ")"
                              : action_for_failure(failure->number));
     return;
   }

@@ -27,6 +27,9 @@ struct HostForm {
 
 // `first_lines` comes with the keys (home phones) whose first line is wanted, and goes back with
 // the first line whose first 12 characters equal each, as the door's scan finds it.
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host);
+// `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
+// which the commands of the findings act on.
+void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
+                          const std::string& file);
 
 }  // namespace door::check

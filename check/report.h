@@ -31,6 +31,9 @@ class Report {
     sink_(finding);
   }
   void count_failed_run() { ++tally_.runs_failed; }
+  // Files a finding has already told how to make writable: a verdict that the door stops on one
+  // points there rather than give other advice.
+  std::set<std::string> refused_files;
   const Tally& tally() const { return tally_; }
 
  private:
@@ -42,7 +45,9 @@ class Report {
 // What a failure of the door's code said: its number and the step and file it names.
 struct FailureSeen {
   int number = 0;
-  std::string step;     // as the door names it: "opening the drop file"
+  std::string step;  // as the door names it: "opening the drop file"
+  std::string role;  // the file's role (door/facts.h): "the drop file"; "" for no file
+  textio::FileUse use = textio::FileUse::opening;
   std::string context;  // "reading the drop file "DOOR.SYS" (/bbs/DOOR.SYS)", or ""
   std::string detail;   // what about the file made it fail, when the door says (or "")
 };
@@ -81,7 +86,11 @@ std::optional<door::check::FailureSeen> door::check::failure_of(Work work) {
     work();
     return std::nullopt;
   } catch (const textio::Failure& failure) {
-    return FailureSeen{failure.number, failure.context.step, textio::context_text(failure.context),
+    return FailureSeen{failure.number,
+                       failure.context.step,
+                       failure.context.role,
+                       failure.context.use,
+                       textio::context_text(failure.context),
                        failure.context.detail};
   }
 }

@@ -53,7 +53,7 @@ void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""
 // Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
 void append_catch_record(const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kCaughtLogChannel;
-  textio::open_channel(kCaughtLogName, channel, textio::Mode::appending, "caught.log");
+  textio::open_channel(kCaughtLogName, channel, textio::Mode::appending, kCatchLogRole);
   textio::write_text(channel, caller.user_name);
   textio::write_text(channel, kCatchBeforeAlias);
   textio::write_text(channel, caller.alias);
@@ -69,7 +69,7 @@ void append_catch_record(const Caller& caller, const Stamps& stamps) {
 // The 16 lines of the notice, replacing whatever the file held.
 void write_notice(std::string_view path, const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kNoticeFileChannel;
-  textio::open_channel(path, channel, textio::Mode::writing, "the notice");
+  textio::open_channel(path, channel, textio::Mode::writing, kNoticeRole);
   textio::write_text_and_end_line(channel, kClearScreenMacro);  // 1
   write_empty_line(channel);                                    // 2
   write_empty_line(channel);                                    // 3
@@ -130,7 +130,7 @@ void warn_of_patterns(const textio::FailureContext& list, std::string_view which
 
 void append_to_lockout_list(std::string_view path, const Caller& caller) {
   constexpr int channel = kLockoutListChannel;
-  textio::open_channel(path, channel, textio::Mode::appending, "the lockout list");
+  textio::open_channel(path, channel, textio::Mode::appending, kLockoutListRole);
   textio::write_text_and_end_line(channel, caller.user_name);
   textio::write_text_and_end_line(channel, caller.alias);
   const textio::FailureContext list = textio::channel_context(channel);

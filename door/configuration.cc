@@ -10,7 +10,7 @@ namespace door {
 Configuration read_configuration(std::string_view path) {
   constexpr int channel = kConfigurationChannel;
   // Other nodes read the same file at the same time: the only shared open of the run.
-  textio::open_channel(path, channel, textio::Mode::reading, "the configuration file",
+  textio::open_channel(path, channel, textio::Mode::reading, kConfigurationRole,
                        /*shared=*/true);
   Configuration configuration;
   configuration.drop_file_path = textio::read_field(channel);

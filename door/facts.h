@@ -26,8 +26,13 @@ inline constexpr int kAliasLine = 36;
 // twincatch-check a returning caller from a new one.
 inline constexpr int kTimesOnLine = 16;
 
-// What the drop file is to the run, as the failure context names it.
+// What each file is to the run, as the failure context names it.
+inline constexpr std::string_view kConfigurationRole = "the configuration file";
 inline constexpr std::string_view kDropFileRole = "the drop file";
+inline constexpr std::string_view kRegisterRole = "the register";
+inline constexpr std::string_view kCatchLogRole = "caught.log";
+inline constexpr std::string_view kNoticeRole = "the notice";
+inline constexpr std::string_view kLockoutListRole = "the lockout list";
 
 // Lockout mode is on for a lockout flag (entry 5) of exactly "Y" or "y".
 bool lockout_flag_on(std::string_view flag);

@@ -7,6 +7,7 @@
 #include "door/run.h"
 #include "textio/command_line.h"
 #include "textio/program.h"
+#include "textio/run.h"
 #include "textio/run_exit.h"
 
 namespace {
@@ -19,6 +20,8 @@ int answer(std::string_view line) {
 }
 
 int door_main(int argc, char** argv) {
+  textio::Run run(textio::host::system_host());
+  const textio::RunScope scope(run);
   textio::keep_command_line(argc, argv);
   switch (textio::command_option()) {
     case textio::CommandOption::help:

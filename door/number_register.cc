@@ -55,7 +55,7 @@ bool register_holds(std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
   // Held from here until the new-user record is added, so that no other node's scan passes
   // between this scan and that record: a second node with the same phone waits, then finds it.
-  textio::open_channel_held(kRegisterName, channel, "the register");
+  textio::open_channel_held(kRegisterName, channel, kRegisterRole);
   bool found = false;
   // Lines that cannot begin with the phone are passed over where they lie, found by searching
   // for the phone; a line that may begin with it is read and compared. The end-of-file test
@@ -79,7 +79,7 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
 
   constexpr int channel = kRegisterAppendChannel;
   // Takes over the scan's hold on the register, and lets it go at its close.
-  textio::open_channel(kRegisterName, channel, textio::Mode::appending, "the register");
+  textio::open_channel(kRegisterName, channel, textio::Mode::appending, kRegisterRole);
   write_new_user_record(channel, caller, stamps);
   textio::close_channel(channel);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "door/name_patterns.h"
+#include "textio/ascii_case.h"
 
 namespace lockout_copy {
 
@@ -14,14 +15,6 @@ constexpr std::string_view kBlanks = " \t";
 // are code page 437 letters in a name, but C1 controls on a terminal, so only shown escaped.
 bool is_control(unsigned char c) { return c < 32 || c == 127; }
 bool acts_on_terminal(unsigned char c) { return is_control(c) || (c >= 128 && c < 160); }
-
-unsigned char folded(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return folded(static_cast<unsigned char>(x)) == folded(static_cast<unsigned char>(y));
-         });
-}
 
 void add(std::string& reasons, std::string_view reason) {
   if (!reasons.empty()) reasons += "; ";
@@ -69,7 +62,7 @@ std::string trashcan_reasons(std::string_view name) {
 
 Filter filter_for(std::string_view path) {
   const std::string name = std::filesystem::path(path).filename().string();
-  return same_ignoring_case(name, "trashcan.txt") ? Filter::trashcan : Filter::name_can;
+  return textio::same_but_ascii_case(name, "trashcan.txt") ? Filter::trashcan : Filter::name_can;
 }
 
 std::string held_because(Filter filter, std::string_view name) {
@@ -86,8 +79,9 @@ std::size_t insertion_line(Filter filter, const std::vector<std::string>& lines)
 }
 
 bool already_listed(const std::vector<std::string>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return same_ignoring_case(line, name); });
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return textio::same_but_ascii_case(line, name);
+  });
 }
 
 std::string visible(std::string_view name) {

@@ -10,6 +10,7 @@
 
 #include "lockout_copy/filter_rules.h"
 #include "textio/append_point.h"
+#include "textio/control_codes.h"
 #include "textio/host/host.h"
 
 namespace lockout_copy {
@@ -18,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMe = "twincatch-lockout-copy";
-constexpr char kEndOfText = 26;  // byte 26 ends a DOS text file
 
 // A file this run cannot use: its message, then exit status kRefused.
 struct Refusal {
@@ -78,7 +78,7 @@ std::vector<Entry> entries_of(const std::string& bytes) {
     const std::size_t end = bytes.find('\n', from);
     std::string line = bytes.substr(from, end - from);
     from = end + 1;
-    const std::size_t cut = line.find(kEndOfText);
+    const std::size_t cut = line.find(textio::kEndOfData);
     if (cut != std::string::npos) line.erase(cut);
     line = without_cr(std::move(line));
     if (!line.empty() || cut == std::string::npos) entries.push_back({line, number});

@@ -18,12 +18,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/node.h"
 #include "textio/failure.h"
+#include "textio/host/host.h"
+#include "textio/kept_writes_host.h"
+#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -104,16 +108,22 @@ TEST_F(ChannelsTest, OpenedForWritingAndClosedWithoutWritingLeavesAnEmptyFile) {
   EXPECT_EQ(contents("notice.txt"), "");
 }
 
-TEST_F(ChannelsTest, WritingHandsOver512BytesWhenThe513thArrives) {
-  put("big.txt", std::string(3000, 'o'));
-  open_channel("big.txt", 5, Mode::writing);
-  write_text(5, std::string(512, 'a'));
-  EXPECT_EQ(contents("big.txt"), std::string(3000, 'o'));
-  write_text(5, "b");
-  EXPECT_EQ(contents("big.txt"), std::string(512, 'a'));  // cut at the first hand-over
-  write_text(5, std::string(600, 'c'));
-  close_channel(5);
-  EXPECT_EQ(contents("big.txt"), std::string(512, 'a') + "b" + std::string(600, 'c'));
+// A record, a pair of lines or a notice reaches its file whole or not at all: a disk file gets
+// what its channel was given only at Close, however long.
+TEST_F(ChannelsTest, ADiskFileGetsItsChannelsBytesAtClose) {
+  for (const Mode mode : {Mode::writing, Mode::appending}) {
+    put("big.txt", std::string(3000, 'o') + "\r\n");
+    open_channel("big.txt", 5, mode);
+    write_text_and_end_line(5, std::string(600, 'a'));
+    write_text(5, std::string(70000, 'b'));
+    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    write_text_and_end_line(5, "c");
+    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    close_channel(5);
+    const std::string lines = std::string(600, 'a') + "\r\n" + std::string(70000, 'b') + "c\r\n";
+    EXPECT_EQ(contents("big.txt"),
+              mode == Mode::writing ? lines : std::string(3000, 'o') + "\r\n" + lines);
+  }
 }
 
 TEST_F(ChannelsTest, AppendingCreatesMissingFilesWithTheNameAsWritten) {
@@ -475,14 +485,17 @@ TEST_F(ChannelsTest, NodesAppendingAtOnceLoseNoRecord) {
   EXPECT_EQ(whole, kNodes * kAppendsPerNode);
 }
 
-TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
+TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsItsOldContent) {
+  put("notice.txt", "the old notice\r\n");
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
                                                write_text(5, std::string(2000, 'n'));
+                                               close_channel(5);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(1000, 'n'));
+  // A rewrite that the disk took in part is put back, rather than left cut short.
+  EXPECT_EQ(contents("notice.txt"), "the old notice\r\n");
 
   put("caught.log", std::string(995, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
@@ -510,7 +523,7 @@ TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
   close_channel(5);
   EXPECT_EQ(contents("notice.txt"), "");
 
-  put("notice.txt", std::string(400, 'o'));
+  put("notice.txt", std::string(200, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(300,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
@@ -518,15 +531,16 @@ TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
                                                close_channel(5);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(300, 'n'));
+  EXPECT_EQ(contents("notice.txt"), std::string(200, 'o'));  // the old one, whole
 }
 
 TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
   EXPECT_EQ(failure_in_child_with_file_limit(600,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
-                                               const int first = failure_of(
-                                                   [] { write_text(5, std::string(1200, 'n')); });
+                                               write_text(5, std::string(1200, 'n'));
+                                               const int first =
+                                                   failure_of([] { close_channel(5); });
                                                // The channel is free again: this is no misuse.
                                                open_channel("other.txt", 5, Mode::writing);
                                                close_all_channels();
@@ -534,7 +548,7 @@ TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
                                                fail(kDiskFull);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(600, 'n'));
+  EXPECT_EQ(contents("notice.txt"), "");  // it was made by the open, and is put back so
   EXPECT_EQ(contents("other.txt"), "");
 }
 
@@ -712,18 +726,28 @@ TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
 namespace textio {
 namespace {
 
-// twincatch-check's run of the door: opens as ever, bytes kept in memory, the disk untouched.
+// twincatch-check's run of the door, on a host that keeps the writes: opens as ever, bytes kept
+// in memory, the disk untouched.
 class KeptWritesTest : public ChannelsTest {
  protected:
   void SetUp() override {
     ChannelsTest::SetUp();
-    keep_writes_in_memory(true);
+    scope_.emplace(run_);
   }
   void TearDown() override {
-    keep_writes_in_memory(false);
-    take_kept_writes();
+    close_all_channels();
+    scope_.reset();
     ChannelsTest::TearDown();
   }
+  void leave_the_run() {
+    close_all_channels();
+    scope_.reset();
+  }
+  KeptWritesHost kept_{host::system_host()};
+
+ private:
+  textio::Run run_{kept_};
+  std::optional<RunScope> scope_;
 };
 
 TEST_F(KeptWritesTest, AnAppendIsKeptAndTheFileStaysAsItWas) {
@@ -732,9 +756,8 @@ TEST_F(KeptWritesTest, AnAppendIsKeptAndTheFileStaysAsItWas) {
   write_text_and_end_line(4, "new");
   close_channel(4);
   EXPECT_EQ(contents("caught.log"), "old\r\n");
-  const std::vector<KeptWrite> kept = take_kept_writes();
+  const std::vector<KeptWritesHost::KeptWrite> kept = kept_.take_kept_writes();
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].mode, Mode::appending);
   EXPECT_EQ(kept[0].bytes, "new\r\n");
   EXPECT_EQ(fs::path(kept[0].host_path).filename(), "caught.log");
 }
@@ -744,7 +767,7 @@ TEST_F(KeptWritesTest, AMissingFileIsNotCreated) {
   write_text_and_end_line(5, "@CLS@");
   close_channel(5);
   EXPECT_EQ(entries(), std::vector<std::string>{});
-  const std::vector<KeptWrite> kept = take_kept_writes();
+  const std::vector<KeptWritesHost::KeptWrite> kept = kept_.take_kept_writes();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].bytes, "@CLS@\r\n");
 }
@@ -759,29 +782,31 @@ TEST_F(KeptWritesTest, AnOpenIsRefusedAsItWouldBe) {
   EXPECT_EQ(entries(), std::vector<std::string>{"numbers.dat"});
 }
 
-// The check's run reads the register as any reader does: a node's scan may hold it meanwhile
-// no longer than a reader lets it, and is never kept out for the time the check reads.
-TEST_F(KeptWritesTest, TheRegisterIsReadWithoutTheHold) {
+// The check's run holds the register as a reader does, from its scan to the record it would
+// add: a node's scan may read it meanwhile, a writer waits, and nothing is held after.
+TEST_F(KeptWritesTest, TheRegisterIsHeldAsAReaderHoldsIt) {
   put("numbers.dat", "555\r\n");
   open_channel_held("numbers.dat", 3);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
-  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_EX));  // a writer still waits, as for a reader
+  EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_EX));
   EXPECT_EQ(read_line(3), "555");
   close_channel(3);
-  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));  // nothing held after the scan
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
   open_channel("numbers.dat", 7, Mode::appending);
   write_text_and_end_line(7, "666");
   close_channel(7);
+  EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));  // nothing held after the record
   EXPECT_EQ(contents("numbers.dat"), "555\r\n");
+  ASSERT_EQ(kept_.take_kept_writes().size(), 1u);
 }
 
 TEST_F(KeptWritesTest, WithoutItTheWritesReachTheDisk) {
-  keep_writes_in_memory(false);
+  leave_the_run();
   open_channel("caught.log", 4, Mode::appending);
   write_text_and_end_line(4, "new");
   close_channel(4);
   EXPECT_EQ(contents("caught.log"), "new\r\n");
-  EXPECT_TRUE(take_kept_writes().empty());
+  EXPECT_TRUE(kept_.take_kept_writes().empty());
 }
 
 }  // namespace

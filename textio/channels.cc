@@ -26,8 +26,7 @@ namespace {
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 
-constexpr std::size_t kTransferBufferSize = 512;  // the writing side hands over 512 bytes
-constexpr std::size_t kDeviceBufferSize = 1;      // a device gets every byte at once
+constexpr std::size_t kDeviceBufferSize = 1;  // a device gets every byte at once
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 constexpr int kLineWidth = 255;
 // How long an open waits for another node's door to let a file go, and how often it looks.
@@ -35,13 +34,6 @@ constexpr int kCollisionWaitMilliseconds = 1000;
 constexpr int kCollisionRetryMilliseconds = 10;
 
 constexpr char kShownInstead = '?';  // a control byte bound for a terminal
-
-// While writes are kept in memory: a file the door would have created, which only the channel
-// holds.
-constexpr host::Handle kNoFileYet = static_cast<host::Handle>(-2);
-
-bool g_writes_in_memory = false;
-std::vector<KeptWrite> g_kept_writes;
 
 class FileSource final : public ByteSource {
  public:
@@ -60,11 +52,22 @@ class FileSource final : public ByteSource {
   const FailureContext* about_;
 };
 
+// While a file is written, or the register held from its scan to its record, the signals that
+// end a run wait (host::hold_off_ending): a run never ends between the bytes of one record.
+class EndingHeldOff {
+ public:
+  EndingHeldOff() { host::hold_off_ending(); }
+  ~EndingHeldOff() { host::let_ending_in(); }
+  EndingHeldOff(const EndingHeldOff&) = delete;
+  EndingHeldOff& operator=(const EndingHeldOff&) = delete;
+};
+
 // A file kept from every other program from a reading channel's open until the appending channel
 // that follows on it closes (open_channel_held).
 struct HeldFile {
   host::OpenFile file;
   std::string host_path;
+  std::unique_ptr<EndingHeldOff> ending_held_off;
 };
 
 struct Channel {
@@ -76,12 +79,13 @@ struct Channel {
   bool device = false;    // a character device: no end-of-data mark, bytes at once
   bool terminal = false;  // a device that would act on control bytes
 
-  // Writing and appending.
-  std::unique_ptr<char[]> out;
-  std::size_t out_capacity = 0;
-  std::size_t out_used = 0;
-  bool handed_over = false;  // writing mode cuts the file at the first hand-over
-  std::uint64_t handed = 0;  // bytes the file has taken
+  // Writing and appending. A disk file gets all the channel's bytes in one write at Close, so
+  // that no record, pair of lines or notice reaches it in part; a device gets each byte at once.
+  std::unique_ptr<EndingHeldOff> ending_held_off;  // given up last, once the file is closed
+  std::string out;
+  std::size_t out_capacity = 0;  // a device's; a disk file's buffer grows
+  bool handed_over = false;      // writing mode cuts the file at the first hand-over
+  std::uint64_t handed = 0;      // bytes the file has taken
   std::uint8_t column = 0;
 
   // Appending to a disk file: what it takes to give a record back that the disk took in part.
@@ -89,8 +93,9 @@ struct Channel {
   std::uint64_t size_before = 0;
   std::uint64_t append_point = 0;
   std::string overwritten;  // the old bytes from the append point to the old end
-
-  std::string kept;  // what was written, while writes are kept in memory
+  // Writing a disk file: its old content, put back when the new one cannot be written whole.
+  bool restorable = false;
+  std::string old_content;
 
   // Reading.
   bool scan = false;             // opened held: a record may follow on what it read
@@ -100,21 +105,33 @@ struct Channel {
   std::unique_ptr<Reader> reader;
 };
 
-std::array<std::unique_ptr<Channel>, kLastChannel + 1> g_channels;
-std::optional<HeldFile> g_held;  // a hold whose reading channel has closed
-
 // Where the last held reading found the end of its file's data, for the append that follows.
 struct ScanEnd {
   std::string host_path;
   std::optional<std::uint64_t> end_mark;  // the byte 26 that ended the data, if one did
 };
-std::optional<ScanEnd> g_scan_end;
+
+}  // namespace
+
+// The run's channels (textio/run.h).
+struct ChannelTable {
+  std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
+  std::optional<HeldFile> held;  // a hold whose reading channel has closed
+  std::optional<ScanEnd> scan_end;
+};
+ChannelTable* make_channel_table() { return new ChannelTable; }
+void drop_channel_table(ChannelTable* table) { delete table; }
+
+namespace {
+
+ChannelTable& table() { return current_run().channels(); }
 
 bool valid_number(int number) { return number >= kFirstChannel && number <= kLastChannel; }
 
-Channel& open_channel_numbered(int number, bool writes) {
-  if (!valid_number(number) || !g_channels[number]) fail(kBadFileNameOrNumber);
-  Channel& channel = *g_channels[number];
+// The open channel `number`, which must be writing (`writes`) or reading.
+Channel& channel_numbered(int number, bool writes) {
+  if (!valid_number(number) || !table().channels[number]) fail(kBadFileNameOrNumber);
+  Channel& channel = *table().channels[number];
   if ((channel.mode != Mode::reading) != writes) fail(kBadFileMode, &channel.about);
   return channel;
 }
@@ -163,24 +180,10 @@ DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared, 
 }
 
 DosOpen dos_create(const std::string& path, const FailureContext& about) {
-  // Kept in memory, the file is not made: the answer is whether it could be.
-  const host::Error error =
-      g_writes_in_memory ? run_host().write_access(path) : run_host().create_file(path);
+  const host::Error error = run_host().create_file(path);
   if (error == host::kSuccess) return {};
   if (is_no_room_to_create(error)) return refused(host::kAccessDenied, host::kCannotMake);
   return refused_by_host(error, about);
-}
-
-// Where a name leads, as locate_name found it, in the host's terms.
-HostLocation host_location_of(const NamePlace& place) {
-  HostLocation where;
-  where.host_path = place.host_path;
-  where.dos_error = place.dos_error;
-  where.folder = place.folder;
-  where.colliding = place.colliding;
-  where.short_name = place.short_name;
-  where.dos_device = place.dos_device;
-  return where;
 }
 
 FileUse use_of(Mode mode) {
@@ -210,13 +213,13 @@ host::FileAccess access_of(Mode mode) {
 // The open procedure with its refusals; returns the open file.
 host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, CollisionWait& wait,
                              const FailureContext& about) {
-  if (where.dos_error == host::kPathNotFound) fail(kPathNotFound, &about);
+  if (where.lookup == Lookup::path_missing) fail(kPathNotFound, &about);
   // Several entries answer to the file's 8.3 name: it is none of them, and none is made.
   if (!where.colliding.empty()) fail(kFileNotFound, &about);
   host::FileAccess access = access_of(mode);
   host::Error first_extended = host::kSuccess;  // of the refusal that lowered an append
   for (;;) {
-    DosOpen opened = where.dos_error == host::kAccessDenied
+    DosOpen opened = where.lookup == Lookup::folder_denied
                          ? refused(host::kAccessDenied)
                          : dos_open(where.host_path, access, shared, wait, about);
     if (!opened.is_open() && opened.code == host::kFileNotFound && mode != Mode::reading) {
@@ -224,7 +227,6 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, 
       if (created.code == host::kAccessDenied) {
         fail(created.extended == host::kCannotMake ? kTooManyFiles : kPathFileAccessError, &about);
       }
-      if (created.code == 0 && g_writes_in_memory) return {kNoFileYet};
       opened = created.code == 0 ? dos_open(where.host_path, access, shared, wait, about) : created;
     }
     if (opened.is_open()) {
@@ -262,7 +264,7 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, 
 // that for any reason but another program's use of it: the open procedure for reading then
 // takes over, with the refusals it has always had.
 std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait& wait) {
-  if (where.dos_error != host::kSuccess) return std::nullopt;
+  if (where.lookup != Lookup::found) return std::nullopt;
   for (;;) {
     host::OpenFile file;
     const host::Error error = run_host().open_file(where.host_path, host::FileAccess::read_write,
@@ -274,13 +276,16 @@ std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait
   }
 }
 
-// The held file that an appending open of `where` takes over, if any.
-std::optional<host::OpenFile> take_held(const HostLocation& where) {
-  if (!g_held || where.dos_error != host::kSuccess || g_held->host_path != where.host_path) {
+// The held file that an appending open of `where` takes over, if any, with its held-off ending.
+std::optional<host::OpenFile> take_held(const HostLocation& where,
+                                        std::unique_ptr<EndingHeldOff>& ending_held_off) {
+  if (!table().held || where.lookup != Lookup::found ||
+      table().held->host_path != where.host_path) {
     return std::nullopt;
   }
-  const host::OpenFile file = g_held->file;
-  g_held.reset();
+  const host::OpenFile file = table().held->file;
+  ending_held_off = std::move(table().held->ending_held_off);
+  table().held.reset();
   return file;
 }
 
@@ -290,7 +295,7 @@ std::unique_ptr<char[]> buffer_of(std::size_t size) {
 
 // Fails after closing a file that no channel holds yet.
 [[noreturn]] void fail_closing(host::Handle handle, int failure, const FailureContext& about) {
-  if (handle != kNoFileYet) run_host().close_file(handle);
+  run_host().close_file(handle);
   fail(failure, &about);
 }
 
@@ -327,9 +332,7 @@ std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, Failu
     }
     if (!channel->reader) fail_closing(file.handle, kOutOfMemory, channel->about);
   } else {
-    channel->out_capacity = channel->device ? kDeviceBufferSize : kTransferBufferSize;
-    channel->out = buffer_of(channel->out_capacity);
-    if (!channel->out) fail_closing(file.handle, kOutOfMemory, channel->about);
+    channel->out_capacity = channel->device ? kDeviceBufferSize : 0;
   }
   return channel;
 }
@@ -355,7 +358,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   channel.size_before = tail_start + have;
   channel.append_point = plan.offset;
   channel.overwritten.assign(tail + (plan.offset - tail_start), tail + have);
-  for (const char byte : plan.line_end) channel.out[channel.out_used++] = byte;
+  channel.out.assign(plan.line_end);
 }
 
 // A record appended after a held reading must be read back by the next reading: where a byte 26
@@ -364,7 +367,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
 // torn line behind it. Only a byte 26 followed by nothing but more of them, within the bytes
 // the append point is looked for in, is written over as before.
 void refuse_append_after_end_mark(Channel& channel) {
-  const std::optional<ScanEnd> scan = std::exchange(g_scan_end, std::nullopt);
+  const std::optional<ScanEnd> scan = std::exchange(table().scan_end, std::nullopt);
   if (!scan || scan->host_path != channel.host_path || !scan->end_mark) return;
   const bool only_marks_after =
       channel.overwritten.find_first_not_of(kEndOfData) == std::string::npos;
@@ -375,30 +378,58 @@ void refuse_append_after_end_mark(Channel& channel) {
   fail_closing(channel.handle, kPathFileAccessError, channel.about);
 }
 
+// A notice is what a host shows the caller: rather than one cut short, or new lines over old
+// ones, the old one stays when the new one cannot be written. Files larger than this are not
+// kept, and keep what the disk took.
+constexpr std::uint64_t kLargestKeptOldContent = 1 << 20;
+
+// A file that was opened for writing only (open_for_rewrite could not have it for reading too)
+// is not kept.
+void keep_old_content(Channel& channel, std::uint64_t size) {
+  if (size > kLargestKeptOldContent) return;
+  std::string old(static_cast<std::size_t>(size), '\0');
+  std::size_t have = 0;
+  while (have < old.size()) {
+    std::size_t got = 0;
+    if (run_host().read_file(channel.handle, old.data() + have, old.size() - have, &got) !=
+            host::kSuccess ||
+        got == 0) {
+      break;
+    }
+    have += got;
+  }
+  if (run_host().seek_file(channel.handle, 0) != host::kSuccess) {
+    fail_closing(channel.handle, kPathFileAccessError, channel.about);
+  }
+  if (have != old.size()) return;
+  channel.old_content = std::move(old);
+  channel.restorable = true;
+}
+
+// The open of a file to rewrite: for reading as well, so that its old content can be kept; when
+// the file refuses that for any reason, the open procedure for writing takes over, with the
+// refusals it has always had.
+std::optional<host::OpenFile> open_for_rewrite(const HostLocation& where) {
+  if (where.lookup != Lookup::found) return std::nullopt;
+  host::OpenFile file;
+  if (run_host().open_file(where.host_path, host::FileAccess::read_write, host::Sharing::compatibility,
+                      &file) != host::kSuccess) {
+    return std::nullopt;
+  }
+  return file;
+}
+
 // --- writing ---------------------------------------------------------------------------
-// Every change to a file goes through these, so that keeping writes in memory leaves the disk
-// as it was.
 
 host::Error write_file(Channel& channel, const char* bytes, std::size_t count, std::size_t* taken) {
-  if (!g_writes_in_memory) return run_host().write_file(channel.handle, bytes, count, taken);
-  channel.kept.append(bytes, count);
-  *taken = count;
-  return host::kSuccess;
+  return run_host().write_file(channel.handle, bytes, count, taken);
 }
 
 host::Error truncate_file(Channel& channel, std::uint64_t length) {
-  if (!g_writes_in_memory) return run_host().truncate_file(channel.handle, length);
-  if (length < channel.kept.size()) channel.kept.resize(static_cast<std::size_t>(length));
-  return host::kSuccess;
+  return run_host().truncate_file(channel.handle, length);
 }
 
-host::Error close_file(Channel& channel) {
-  if (g_writes_in_memory && channel.mode != Mode::reading) {
-    g_kept_writes.push_back({channel.host_path, channel.mode, std::move(channel.kept)});
-  }
-  if (channel.handle == kNoFileYet) return host::kSuccess;
-  return run_host().close_file(channel.handle);
-}
+host::Error close_file(Channel& channel) { return run_host().close_file(channel.handle); }
 
 bool acts_on_terminal(unsigned char byte) {
   if (byte == kBell || byte == kTab || byte == kLineFeed || byte == kCarriageReturn) return false;
@@ -407,19 +438,40 @@ bool acts_on_terminal(unsigned char byte) {
 
 // An append that the file took only in part is taken back whole, so that no torn line stays for
 // the next run to read or to join; the channel's lock kept other writers out meanwhile.
-void undo_append(const Channel& channel) {
-  if (!channel.undoable || g_writes_in_memory) return;
-  run_host().truncate_file(channel.handle, channel.size_before);
-  if (run_host().seek_file(channel.handle, channel.append_point) != host::kSuccess) return;
+// When that fails too, the failure says where the cut line begins.
+void undo_append(Channel& channel) {
+  if (!channel.undoable || channel.handed == 0) return;
   std::size_t taken = 0;
-  run_host().write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
-                        &taken);
+  if (run_host().truncate_file(channel.handle, channel.size_before) == host::kSuccess &&
+      run_host().seek_file(channel.handle, channel.append_point) == host::kSuccess &&
+      run_host().write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
+                       &taken) == host::kSuccess) {
+    return;
+  }
+  channel.about.detail = "the " + std::to_string(channel.handed) + " bytes it took from offset " +
+                         std::to_string(channel.append_point) +
+                         " could not be taken back: a cut line stays there, which the next "
+                         "record appended to the file ends before its own";
+}
+
+void restore_old_content(Channel& channel) {
+  if (!channel.restorable || channel.handed == 0) return;
+  std::size_t taken = 0;
+  if (run_host().seek_file(channel.handle, 0) == host::kSuccess &&
+      run_host().write_file(channel.handle, channel.old_content.data(), channel.old_content.size(),
+                       &taken) == host::kSuccess &&
+      run_host().truncate_file(channel.handle, channel.old_content.size()) == host::kSuccess) {
+    return;
+  }
+  channel.about.detail =
+      "its old content could not be put back: it holds what the disk took of "
+      "the new one";
 }
 
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
 // file took, an appending one gives it back.
 [[noreturn]] void fail_and_drop(int number, int failure) {
-  std::unique_ptr<Channel> channel = std::move(g_channels[number]);
+  std::unique_ptr<Channel> channel = std::move(table().channels[number]);
   undo_append(*channel);
   close_file(*channel);
   fail(failure, &channel->about);
@@ -438,12 +490,12 @@ int write_buffered(Channel& channel) {
     }
   }
   channel.handed_over = true;
-  if (channel.out_used == 0) return 0;
+  if (channel.out.empty()) return 0;
   std::size_t taken = 0;
-  const host::Error error = write_file(channel, channel.out.get(), channel.out_used, &taken);
+  const host::Error error = write_file(channel, channel.out.data(), channel.out.size(), &taken);
   channel.handed += taken;
   if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
-  channel.out_used = 0;
+  channel.out.clear();
   return 0;
 }
 
@@ -467,9 +519,8 @@ void hand_over(int number, Channel& channel) {
 void put_byte(int number, Channel& channel, char byte) {
   const auto code = static_cast<unsigned char>(byte);
   if (channel.device && byte == kEndOfData) return;
-  if (channel.out_used == channel.out_capacity) hand_over(number, channel);
-  channel.out[channel.out_used++] =
-      channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
+  if (channel.device && channel.out.size() == channel.out_capacity) hand_over(number, channel);
+  channel.out += channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
   // The column follows the bytes as the door wrote them.
   if (byte == kCarriageReturn) {
     channel.column = 0;
@@ -485,7 +536,7 @@ void put_text(int number, Channel& channel, std::string_view text) {
 void put_line_end(int number, Channel& channel) {
   put_byte(number, channel, kCarriageReturn);
   put_byte(number, channel, kLineFeed);
-  if (channel.device && channel.out_used > 0) hand_over(number, channel);
+  if (channel.device && !channel.out.empty()) hand_over(number, channel);
 }
 
 }  // namespace
@@ -497,34 +548,46 @@ namespace {
 void open_numbered(std::string_view name, int number, Mode mode, std::string_view role, bool shared,
                    bool held) {
   if (!valid_number(number)) fail(kBadFileNameOrNumber);
-  if (g_channels[number]) fail(kFileAlreadyOpen);
+  if (table().channels[number]) fail(kFileAlreadyOpen);
 
   // Made before the file is open: once it is, nothing but a failure may stop the open.
   std::string reading_step = mode == Mode::reading ? step_text(FileUse::reading, role) : "";
   NamePlace place = locate_name(name, step_text(use_of(mode), role));
   FailureContext about = std::move(place.about);
-  const HostLocation where = host_location_of(place);
+  about.role = role;
+  about.use = use_of(mode);
+  const HostLocation& where = place;
   CollisionWait wait;
-  // A run that keeps its writes in memory appends nothing, so it has no need of the hold, and
-  // a check on a live board must not keep a node's scan out for the time it reads the register.
-  std::optional<host::OpenFile> file =
-      held && !g_writes_in_memory ? open_held(where, wait) : std::nullopt;
+  std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
+  std::unique_ptr<EndingHeldOff> ending_held_off;
+  if (holds || mode != Mode::reading) ending_held_off = std::make_unique<EndingHeldOff>();
   // Nothing has been written to a held file since it was opened, so its size still holds.
-  if (!file && mode == Mode::appending) file = take_held(where);
+  if (!file && mode == Mode::appending) file = take_held(where, ending_held_off);
+  if (!file && mode == Mode::writing) file = open_for_rewrite(where);
   if (!file) file = open_file_for(where, mode, shared, wait, about);
   refuse_other_than_files(*file, where, about);
   std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
-  if (holds) channel->hold = HeldFile{*file, where.host_path};
+  if (holds) {
+    channel->hold = HeldFile{*file, where.host_path, std::move(ending_held_off)};
+  } else {
+    channel->ending_held_off = std::move(ending_held_off);
+  }
   channel->host_path = where.host_path;
   channel->size_at_open = file->size;
-  if (mode == Mode::appending && !channel->device && file->handle != kNoFileYet) {
+  if (mode == Mode::appending && !channel->device) {
     seek_append_point(*channel, file->size);
     refuse_append_after_end_mark(*channel);
   }
+  if (mode == Mode::writing && !channel->device) {
+    keep_old_content(*channel, file->size);
+  }
   channel->scan = held;
-  if (mode == Mode::reading) channel->about.step = std::move(reading_step);
-  g_channels[number] = std::move(channel);
+  if (mode == Mode::reading) {
+    channel->about.step = std::move(reading_step);
+    channel->about.use = FileUse::reading;
+  }
+  table().channels[number] = std::move(channel);
 }
 
 }  // namespace
@@ -538,35 +601,38 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
 [[gnu::noinline]] void open_channel_held(std::string_view name, int number, std::string_view role) {
   TEXTIO_CALL_SITE;
   let_go_of_held_file();
-  g_scan_end.reset();
+  table().scan_end.reset();
   open_numbered(name, number, Mode::reading, role, false, true);
 }
 
 void let_go_of_held_file() {
-  if (!g_held) return;
+  if (!table().held) return;
   // Only read through: nothing is lost if the close is refused.
-  run_host().close_file(g_held->file.handle);
-  g_held.reset();
+  run_host().close_file(table().held->file.handle);
+  table().held.reset();
 }
 
 FailureContext channel_context(int number) {
-  if (!valid_number(number) || !g_channels[number]) fail(kBadFileNameOrNumber);
-  return g_channels[number]->about;
+  if (!valid_number(number) || !table().channels[number]) fail(kBadFileNameOrNumber);
+  return table().channels[number]->about;
 }
 
 [[gnu::noinline]] void close_channel(int number) {
   TEXTIO_CALL_SITE;
-  if (!valid_number(number) || !g_channels[number]) return;
-  std::unique_ptr<Channel> channel = std::move(g_channels[number]);
+  if (!valid_number(number) || !table().channels[number]) return;
+  std::unique_ptr<Channel> channel = std::move(table().channels[number]);
   if (channel->scan) {
-    g_scan_end = ScanEnd{channel->host_path, channel->reader->end_mark_offset()};
+    table().scan_end = ScanEnd{channel->host_path, channel->reader->end_mark_offset()};
   }
   if (channel->hold) {
-    g_held = std::move(channel->hold);
+    table().held = std::move(channel->hold);
     return;
   }
   int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
-  if (failure != 0) undo_append(*channel);
+  if (failure != 0) {
+    undo_append(*channel);
+    restore_old_content(*channel);
+  }
   const host::Error error = close_file(*channel);
   if (failure == 0 && error != host::kSuccess) {
     failure = failure_for_transfer_refusal(error, channel->device);
@@ -587,24 +653,24 @@ void close_all_channels() {
 
 [[gnu::noinline]] bool at_end_of_data(int number) {
   TEXTIO_CALL_SITE;
-  return open_channel_numbered(number, false).reader->at_end();
+  return channel_numbered(number, false).reader->at_end();
 }
 
 [[gnu::noinline]] void write_text(int number, std::string_view text) {
   TEXTIO_CALL_SITE;
-  put_text(number, open_channel_numbered(number, true), text);
+  put_text(number, channel_numbered(number, true), text);
 }
 
 [[gnu::noinline]] void write_text_and_end_line(int number, std::string_view text) {
   TEXTIO_CALL_SITE;
-  Channel& channel = open_channel_numbered(number, true);
+  Channel& channel = channel_numbered(number, true);
   put_text(number, channel, text);
   put_line_end(number, channel);
 }
 
 [[gnu::noinline]] void pad_to_column(int number, int column) {
   TEXTIO_CALL_SITE;
-  Channel& channel = open_channel_numbered(number, true);
+  Channel& channel = channel_numbered(number, true);
   const int target = column < 1 ? 0 : (column - 1) % kLineWidth;
   if (target < channel.column) {
     put_line_end(number, channel);
@@ -617,31 +683,31 @@ void close_all_channels() {
 [[gnu::noinline]] std::string read_line(int number) {
   TEXTIO_CALL_SITE;
   std::string line;
-  open_channel_numbered(number, false).reader->read_line(line);
+  channel_numbered(number, false).reader->read_line(line);
   return line;
 }
 
 [[gnu::noinline]] std::string_view read_line_view(int number, std::string& scratch) {
   TEXTIO_CALL_SITE;
-  return open_channel_numbered(number, false).reader->read_line_view(scratch);
+  return channel_numbered(number, false).reader->read_line_view(scratch);
 }
 
 [[gnu::noinline]] bool skip_lines_without(int number, std::string_view key) {
   TEXTIO_CALL_SITE;
-  return open_channel_numbered(number, false).reader->skip_lines_without(key);
+  return channel_numbered(number, false).reader->skip_lines_without(key);
 }
 
 [[gnu::noinline]] std::string read_field(int number) {
   TEXTIO_CALL_SITE;
   std::string field;
-  open_channel_numbered(number, false).reader->read_field(field);
+  channel_numbered(number, false).reader->read_field(field);
   return field;
 }
 
-std::uint64_t size_at_open(int number) { return open_channel_numbered(number, false).size_at_open; }
+std::uint64_t size_at_open(int number) { return channel_numbered(number, false).size_at_open; }
 
 AfterEndOfData after_end_of_data(int number) {
-  Channel& channel = open_channel_numbered(number, false);
+  Channel& channel = channel_numbered(number, false);
   AfterEndOfData after;
   auto count = [&after](std::string_view bytes) {
     after.bytes += bytes.size();
@@ -659,9 +725,5 @@ AfterEndOfData after_end_of_data(int number) {
     count(std::string_view(channel.in.get(), got));
   }
 }
-
-void keep_writes_in_memory(bool on) { g_writes_in_memory = on; }
-
-std::vector<KeptWrite> take_kept_writes() { return std::exchange(g_kept_writes, {}); }
 
 }  // namespace textio

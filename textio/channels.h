@@ -73,17 +73,4 @@ struct AfterEndOfData {
 };
 AfterEndOfData after_end_of_data(int channel);
 
-// For twincatch-check's run of the door over a node's real files: while on, every open runs
-// as it would, refusals and all, but a missing file is not created (the open asks whether it
-// could be) and the bytes a channel would hand to a file are kept here instead; the disk is left
-// as it was.
-void keep_writes_in_memory(bool on);
-struct KeptWrite {
-  std::string host_path;
-  Mode mode;
-  std::string bytes;
-};
-// What each channel closed since the last call would have written, in order.
-std::vector<KeptWrite> take_kept_writes();
-
 }  // namespace textio

@@ -6,6 +6,7 @@
 
 namespace textio {
 
+// Keeps the command tail in the current run (textio/run.h).
 void keep_command_line(int argc, char** argv);
 std::string command_tail();
 

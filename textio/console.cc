@@ -30,16 +30,18 @@ struct Console {
 
   // Redirected route.
   RedirectedText redirected;
-
-  // Kept instead of written, for twincatch-check's run of the door.
-  bool kept_in_memory = false;
-  std::string kept;
 };
 
-Console& console() {
-  static Console state;
-  return state;
-}
+}  // namespace
+
+// The run's console (textio/run.h).
+struct ConsoleState : Console {};
+ConsoleState* make_console_state() { return new ConsoleState; }
+void drop_console_state(ConsoleState* state) { delete state; }
+
+namespace {
+
+Console& console() { return current_run().console(); }
 
 bool on_screen() { return !console().output_redirected && console().started; }
 
@@ -50,8 +52,6 @@ void flush() {
     const std::string bytes = render(c.drawn ? &*c.drawn : nullptr, c.screen, c.view);
     c.drawn = c.screen;
     run_host().write_bytes(run_host().standard_output(), bytes);
-  } else if (c.kept_in_memory) {
-    c.kept += c.redirected.take_bytes();
   } else {
     run_host().write_bytes(run_host().standard_output(), c.redirected.take_bytes());
   }
@@ -76,6 +76,7 @@ void console_start() {
   c.drawn.reset();
   c.started = true;
   run_host().write_bytes(run_host().standard_output(), render_start(c.screen.geometry(), c.view));
+  host::set_ending_terminal_bytes(render_abrupt_end());
 }
 
 void clear_screen() {
@@ -130,16 +131,6 @@ void restore_console() {
                            render_end(console().screen, console().view));
     run_host().end_terminal(run_host().standard_output());
   }
-}
-
-void keep_console_in_memory() {
-  console().output_redirected = true;
-  console().kept_in_memory = true;
-}
-
-std::string take_console_text() {
-  flush();
-  return std::exchange(console().kept, {});
 }
 
 }  // namespace textio

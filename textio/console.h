@@ -28,9 +28,4 @@ void write_report_text(std::string_view text);
 // attributes are reset, nothing is erased, and the cursor is shown at the screen's cursor.
 void restore_console();
 
-// For twincatch-check's run of the door: the console's text, redirected, is kept in memory
-// instead of written to standard output, and taken from there.
-void keep_console_in_memory();
-std::string take_console_text();
-
 }  // namespace textio

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/ascii_case.h"
 #include "textio/dos_errors.h"
 #include "textio/failure.h"
 #include "textio/host/host.h"
@@ -16,17 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 9> kAbsentDevices = {"AUX",  "PRN",  "COM1", "COM2", "COM3",
                                                             "COM4", "LPT1", "LPT2", "LPT3"};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS compares names with a to z as capitals; every other byte as it is.
-bool same_but_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::size_t> match_entry(const PathComponent& component,
@@ -37,7 +27,7 @@ std::optional<std::size_t> match_entry(const PathComponent& component,
     std::optional<std::size_t> first;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i] == spelling) return i;
-      if (same_but_case(entries[i], spelling) && (!first || entries[i] < entries[*first]))
+      if (same_but_ascii_case(entries[i], spelling) && (!first || entries[i] < entries[*first]))
         first = i;
     }
     if (first) return first;
@@ -71,7 +61,7 @@ HostLocation locate_on_host(const ResolvedName& name, const FailureContext* abou
   std::string path;
   if (const host::Error error = run_host().drive_root(name.drive, &path)) {
     if (const int failure = failure_for_open_refusal(error)) fail(failure, about);
-    return {"", host::kPathNotFound};
+    return {"", Lookup::path_missing};
   }
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < name.components.size(); ++i) {
@@ -84,7 +74,8 @@ HostLocation locate_on_host(const ResolvedName& name, const FailureContext* abou
     if (last) {
       switch (dos_device_named(component)) {
         case DosDevice::null_device:
-          return {.host_path = run_host().device_path(host::Device::null_device), .dos_device = true};
+          return {.host_path = run_host().device_path(host::Device::null_device),
+                  .dos_device = true};
         case DosDevice::console:
           return {.host_path = run_host().device_path(host::Device::console), .dos_device = true};
         case DosDevice::absent:
@@ -99,19 +90,19 @@ HostLocation locate_on_host(const ResolvedName& name, const FailureContext* abou
       found = component.raw;
     } else {
       const host::Error error = run_host().list_folder(path, &entries);
-      if (error == host::kAccessDenied) return {"", host::kAccessDenied, path};
-      if (error != host::kSuccess) return {"", host::kPathNotFound, path};
+      if (error == host::kAccessDenied) return {"", Lookup::folder_denied, path};
+      if (error != host::kSuccess) return {"", Lookup::path_missing, path};
       std::vector<std::size_t> colliding;
       const std::optional<std::size_t> match = match_entry(component, entries, &colliding);
       if (!colliding.empty()) {
-        HostLocation none{"", last ? host::kFileNotFound : host::kPathNotFound, path};
+        HostLocation none{"", last ? Lookup::file_missing : Lookup::path_missing, path};
         for (const std::size_t i : colliding) none.colliding.push_back(entries[i]);
         none.short_name = component.dos;
         return none;
       }
       if (!match) {
-        if (last) return {run_host().path_in(path, component.written), host::kFileNotFound};
-        return {"", host::kPathNotFound, path};
+        if (last) return {run_host().path_in(path, component.written), Lookup::file_missing};
+        return {"", Lookup::path_missing, path};
       }
       found = entries[*match];
     }

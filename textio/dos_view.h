@@ -29,15 +29,23 @@ std::optional<std::size_t> match_entry(const PathComponent& component,
 enum class DosDevice { none, null_device, console, absent };
 DosDevice dos_device_named(const PathComponent& component);
 
+// What the lookup of a name found on the host.
+enum class Lookup {
+  found,          // the entry is there (a device included)
+  file_missing,   // the last component is not there: where a created file goes
+  path_missing,   // a folder of the path, or the drive, is not there
+  folder_denied,  // a folder on the way may not be read
+};
+
 // Where a resolved name lies on the host.
 struct HostLocation {
   std::string host_path;  // the file, or where a created file goes (name as written)
-  // 0 found, 2 last component missing, 3 a folder or the drive missing, 5 denied
-  host::Error dos_error = host::kSuccess;
-  // For 3 and 5: the host folder where the lookup stopped.
+  Lookup lookup = Lookup::found;
+  // For path_missing and folder_denied: the host folder where the lookup stopped.
   std::string folder = {};
   // Entries of that folder that share the 8.3 name `short_name` of the component looked for,
-  // none by its full name: the name reaches none of them (3 for a folder, 2 for the file).
+  // none by its full name: the name reaches none of them (path_missing for a folder,
+  // file_missing for the file).
   std::vector<std::string> colliding = {};
   std::string short_name = {};
   bool dos_device = false;  // NUL or CON, which the door maps to the host's own device

@@ -50,8 +50,16 @@ inline constexpr std::string_view kModuleName = "Vaze0001";
 // What a failure or a warning is about: what the run was doing and with which file, as plain
 // values. A channel keeps its own from the open on, and every failure raised on it carries a
 // copy, so the report names the file that failed, whatever was opened before or after.
+// What the run does with a file on a channel: its mode, and for a reading channel whether the
+// open has succeeded yet.
+enum class FileUse { opening, reading, writing, appending };
+
 struct FailureContext {
   std::string step = {};  // "reading the register"; empty for a failure on no file
+  // The same as values, for a program that acts on which step failed: the file's role as the
+  // door named it (door/facts.h) and what was being done with it.
+  std::string role = {};
+  FileUse use = FileUse::opening;
   bool has_file = false;
   std::string name = {};        // as the door gave it to the open
   std::string host_path = {};   // empty: the name did not resolve

@@ -12,9 +12,6 @@ namespace {
 // Where hosts and service managers log a door's standard error.
 constexpr std::string_view kStandardErrorPrefix = "twincatch: ";
 
-bool g_log_lines_kept = false;
-std::vector<std::string> g_kept_log_lines;
-
 // A name that starts at the root (after its drive, if any) is not taken from any folder.
 bool names_from_root(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
@@ -120,10 +117,6 @@ std::string log_safe(std::string_view text) {
 }
 
 void write_log_line(LogLevel level, std::string_view line, bool to_standard_error) {
-  if (g_log_lines_kept) {
-    g_kept_log_lines.emplace_back(line);
-    return;
-  }
   run_host().write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
                                                          : host::SystemLogPriority::warning,
                               line);
@@ -143,9 +136,5 @@ void warn(const FailureContext& about, std::string_view what) {
   write_log_line(LogLevel::warning, line,
                  !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
 }
-
-void keep_log_lines_in_memory() { g_log_lines_kept = true; }
-
-std::vector<std::string> take_log_lines() { return std::exchange(g_kept_log_lines, {}); }
 
 }  // namespace textio

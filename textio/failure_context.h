@@ -15,10 +15,9 @@
 
 namespace textio {
 
-// What the run does with a file on a channel, by its mode and its role ("the register"):
-// "opening the register" until a reading open has succeeded, "reading the register" after;
-// "appending to caught.log", "writing the notice". Empty for an empty role.
-enum class FileUse { opening, reading, writing, appending };
+// What the run does with a file on a channel (FileUse, textio/failure.h) and its role ("the
+// register") as words: "opening the register" until a reading open has succeeded, "reading the
+// register" after; "appending to caught.log", "writing the notice". Empty for an empty role.
 std::string step_text(FileUse use, std::string_view role);
 
 // The context of an open of `name` before its lookup: the name as the door used it, and the
@@ -55,10 +54,5 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
 // <context>: <what>" (escaped) to the system log, and to standard error unless that is the
 // console's own file, where a line of its own would change what the console shows.
 void warn(const FailureContext& about, std::string_view what);
-
-// For twincatch-check's run of the door: lines for the system log and standard error are kept
-// in memory instead, and taken from there.
-void keep_log_lines_in_memory();
-std::vector<std::string> take_log_lines();
 
 }  // namespace textio

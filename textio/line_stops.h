@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "textio/control_codes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,7 +21,7 @@ inline constexpr std::size_t kStopScanWidth = 64;
 
 inline constexpr char kStopCarriageReturn = 13;
 inline constexpr char kStopNul = 0;
-inline constexpr char kStopEndOfData = 26;
+inline constexpr char kStopEndOfData = kEndOfData;
 
 inline bool is_line_stop(char byte) {
   return byte == kStopCarriageReturn || byte == kStopNul || byte == kStopEndOfData;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textio/ascii_case.h"
 #include "textio/dos_view.h"
 #include "textio/failure.h"
 #include "textio/failure_context.h"
@@ -19,22 +20,14 @@ DriveState drives_for(std::string_view name) {
   return drives;
 }
 
-std::string upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 // The entries of `entries` a DOS name cannot tell apart from `component`.
 NameClash clash_in(const std::string& folder, const PathComponent& component,
                    const std::vector<std::string>& entries) {
   NameClash clash{folder, {}, true, {}};
-  const std::string raw = upper(component.raw);
+  const std::string raw = ascii_upper(component.raw);
   for (const std::string& entry : entries) {
     if (entry == "." || entry == "..") continue;
-    const bool same_but_case = upper(entry) == raw;
+    const bool same_but_case = ascii_upper(entry) == raw;
     const std::optional<PathComponent> form = shorten_component(entry);
     if (!same_but_case && !(form && form->dos == component.dos)) continue;
     if (!same_but_case) clash.case_only = false;
@@ -51,19 +44,13 @@ NamePlace locate_name(std::string_view name, std::string step) {
   NamePlace place;
   place.about = opening_context(std::move(step), name, drives.folder_drive, drives.current_folder);
   place.name = resolve_name(name, drives, &place.about);
-  HostLocation where = locate_on_host(place.name, &place.about);
-  note_location(place.about, where);
-  place.host_path = std::move(where.host_path);
-  place.dos_error = where.dos_error;
-  place.folder = std::move(where.folder);
-  place.colliding = std::move(where.colliding);
-  place.dos_device = where.dos_device;
-  place.short_name = std::move(where.short_name);
+  static_cast<HostLocation&>(place) = locate_on_host(place.name, &place.about);
+  note_location(place.about, place);
   return place;
 }
 
 std::string folder_of(const NamePlace& place) {
-  if (place.dos_error == host::kPathNotFound || place.dos_error == host::kAccessDenied) {
+  if (place.lookup == Lookup::path_missing || place.lookup == Lookup::folder_denied) {
     return place.folder;
   }
   std::string folder;

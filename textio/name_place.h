@@ -8,23 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/dos_view.h"
 #include "textio/failure.h"
 #include "textio/name_resolution.h"
 
 namespace textio {
 
-struct NamePlace {
+// Where the name leads (HostLocation), with the name as DOS resolved it and the context a
+// failure on it names.
+struct NamePlace : HostLocation {
   ResolvedName name;
-  std::string host_path;  // the file, or where a created file goes
-  // 0 found, 2 the file is missing, 3 a folder or the drive is missing, 5 a folder refused
-  int dos_error = 0;
-  std::string folder;  // for 3 and 5: the host folder where the lookup stopped
-  // Entries of that folder that share the 8.3 name `short_name` of the component looked for,
-  // none by its full name: the name reaches none of them.
-  std::vector<std::string> colliding;
-  std::string short_name;
-  bool dos_device = false;  // NUL or CON
-  FailureContext about;     // what a failure on this name says of it
+  FailureContext about;  // what a failure on this name says of it
 };
 
 // Resolves and looks `name` up: open_channel's own first step, with `step` for the failure

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "textio/ascii_case.h"
 #include "textio/failure.h"
 
 namespace textio {
@@ -14,8 +15,6 @@ constexpr std::size_t kDevicePrefixLength = 4;  // "LPT1" in "LPT1:"
 // Built-in devices that the name asks for with a colon after four characters.
 constexpr std::array<std::string_view, 9> kBuiltInDevices = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                              "LPT1", "LPT2", "LPT3", "PIPE"};
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool has_drive_letter(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
 
@@ -47,7 +46,7 @@ bool is_forbidden(char c) {
 bool asks_for_built_in_device(std::string_view name) {
   if (name.size() <= kDevicePrefixLength || name[kDevicePrefixLength] != ':') return false;
   std::string prefix;
-  for (std::size_t i = 0; i < kDevicePrefixLength; ++i) prefix += upper(name[i]);
+  for (std::size_t i = 0; i < kDevicePrefixLength; ++i) prefix += ascii_upper(name[i]);
   for (std::string_view device : kBuiltInDevices) {
     if (prefix == device) return true;
   }
@@ -78,11 +77,11 @@ std::optional<PathComponent> shorten_component(std::string_view component) {
     if (!in_extension && name_dos.size() == kNameLength) in_extension = true;  // ninth character
     if (in_extension) {
       if (ext_dos.size() < kExtensionLength) {
-        ext_dos += upper(c);
+        ext_dos += ascii_upper(c);
         ext_written += c;
       }
     } else {
-      name_dos += upper(c);
+      name_dos += ascii_upper(c);
       name_written += c;
     }
   }
@@ -98,7 +97,7 @@ std::optional<PathComponent> shorten_component(std::string_view component) {
 }
 
 char drive_named(std::string_view name, char current_drive) {
-  return has_drive_letter(name) ? upper(name[0]) : current_drive;
+  return has_drive_letter(name) ? ascii_upper(name[0]) : current_drive;
 }
 
 ResolvedName resolve_name(std::string_view name, const DriveState& drives,

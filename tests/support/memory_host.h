@@ -29,7 +29,7 @@ struct HostStopped {
   std::uint64_t call;
 };
 
-class MemoryHost final : public textio::host::Host {
+class MemoryHost : public textio::host::Host {
  public:
   using Error = textio::host::Error;
   using Handle = textio::host::Handle;

@@ -128,6 +128,26 @@ bool same_file(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// The open itself. A lease another program holds on a disk file (an NFS server's delegation to
+// a client, held on the server's own file) makes the non-blocking open fail with EWOULDBLOCK
+// instead of waiting for the lease to be given back; a FIFO never answers so, so a disk file
+// found so is opened again, waiting as any open does.
+int open_named(const std::string& path, FileAccess access) {
+  int fd;
+  do fd = ::open(path.c_str(), open_flags(access));
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN)) return fd;
+  const int refusal = errno;
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+    errno = refusal;
+    return fd;
+  }
+  do fd = ::open(path.c_str(), open_flags(access) & ~O_NONBLOCK);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 // --- files -----------------------------------------------------------------------------
@@ -141,9 +161,7 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
       on_smb_mount(path)) {
     if (const Error error = posix::take_turn(named, &turn)) return error;
   }
-  int fd;
-  do fd = ::open(path.c_str(), open_flags(access));
-  while (fd < 0 && errno == EINTR);
+  const int fd = open_named(path, access);
   struct stat opened {};
   Error error = fd < 0 ? last_error() : kSuccess;
   if (fd >= 0 && ::fstat(fd, &opened) != 0) error = refuse_closing(fd, last_error());
