@@ -28,7 +28,7 @@ line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
   "$source_dir/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
 shell=$(command -v dash || command -v sh)
-for guide in windows/README.txt windows/twincatch.txt README.md; do
+for guide in README.md; do
   given=$(tr -d '\r' <"$source_dir/$guide" | grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' |
     grep 'x86_64-w64-mingw32-addr2line' | sed 's/^ *//' || true)
   [ -n "$given" ] || { fail "$guide gives no mingw addr2line line after a loc= line"; continue; }
@@ -44,6 +44,34 @@ for guide in windows/README.txt windows/twincatch.txt README.md; do
     fail "$guide's addr2line line maps $location (image base $base) to '$mapped', not $source:$line"
   fi
 done
+
+# The door's manual in the zip gives the command for a cmd.exe reader with the sum already
+# made: the image base it names is this build's, its example's sum is right, and the command,
+# run as given with this run's address in place of the example's, names the register's open.
+manual=$(dirname "$door")/text/twincatch.txt
+[ -f "$manual" ] || fail "no rendered manual at $manual"
+text=$(tr -d '\r' <"$manual" | tr -s ' \n' '  ')
+said_base=$(printf '%s' "$text" | sed -n 's/.*with the image base \([0-9A-F]*\) of this build.*/\1/p')
+[ "$said_base" = "$base" ] || fail "twincatch.txt gives the image base '$said_base', this build has $base"
+example=$(printf '%s' "$text" | sed -n 's/.*the address 0000:\([0-9A-F]\{4\}\) is mapped by.*/\1/p')
+given=$(tr -d '\r' <"$manual" | grep '^ *x86_64-w64-mingw32-addr2line ' | sed 's/^ *//' || true)
+summed=$(printf '%s\n' "$given" | sed -n 's/.* 0x\([0-9A-F]*\)$/\1/p')
+[ -n "$example" ] && [ -n "$summed" ] || fail "twincatch.txt gives no example address and command: $given"
+[ "$(printf '%X' $((0x$base + 0x$example - 1)))" = "$summed" ] ||
+  fail "twincatch.txt maps 0000:$example with 0x$summed, not the image base plus it less one"
+real=$(printf '%X' $((0x$base + 0x${location%:*}${location#*:} - 1)))
+run=$(printf '%s\n' "$given" | sed "s|x86_64-w64-mingw32-addr2line|$addr2line|; s|twincatch\.exe|$door|; s|0x$summed\$|0x$real|")
+mapped=$($run 2>&1) || fail "twincatch.txt's addr2line line failed: $mapped"
+if printf '%s\n' "$mapped" | sed 's/ (discriminator [0-9]*)$//' | grep -q "/$source:$line\$"; then
+  echo "twincatch.txt: address $location maps to $source:$line"
+else
+  fail "twincatch.txt's addr2line line maps $location to '$mapped', not $source:$line"
+fi
+# Its event ID is the one the door reports with (the code's, which the build renders).
+grep -q "event ID $(sed -n 's/^constexpr DWORD kEventId = \([0-9]*\);$/\1/p' \
+  "$source_dir/textio/host/host_windows_process.cc"), level Error" <<EOF_TEXT || fail "twincatch.txt gives another event ID"
+$text
+EOF_TEXT
 
 # The event: the same report and context as standard error's line, once.
 line=$(grep '^twincatch: File not found' "$node/err" | sed 's/^twincatch: //; s/\r$//' || true)

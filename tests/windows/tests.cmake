@@ -95,6 +95,11 @@ add_test(NAME windows.path_limit
   COMMAND sh ${PROJECT_SOURCE_DIR}/tests/path_limit_test.sh ${PROJECT_SOURCE_DIR}/windows/README.txt
     $<TARGET_FILE:twincatch> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX})
 set_tests_properties(windows.path_limit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+# ... and the door's manual in the zip, as the build renders it.
+add_test(NAME windows.path_limit.manual
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/path_limit_test.sh ${CMAKE_BINARY_DIR}/text/twincatch.txt
+    $<TARGET_FILE:twincatch> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX})
+set_tests_properties(windows.path_limit.manual PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
 # The key wait on a console (wine's, on a tmux terminal).
 add_test(NAME windows.key_wait

@@ -15,6 +15,9 @@
 namespace textio::host {
 namespace {
 
+// The event ID of every message the door reports; the manuals take it from here.
+constexpr DWORD kEventId = 1;
+
 using windows::bytes_from_wide;
 using windows::wide_from_bytes;
 
@@ -124,7 +127,7 @@ void write_system_log(SystemLogPriority priority, std::string_view message) {
   LPCWSTR strings[] = {text.c_str()};
   const WORD type =
       priority == SystemLogPriority::error ? EVENTLOG_ERROR_TYPE : EVENTLOG_WARNING_TYPE;
-  ::ReportEventW(log, type, 0, 1, nullptr, 1, 0, strings, nullptr);
+  ::ReportEventW(log, type, 0, kEventId, nullptr, 1, 0, strings, nullptr);
   ::DeregisterEventSource(log);
 }
 
