@@ -142,36 +142,18 @@ said=$(grep -o 'needs about [0-9]* bytes' "$TWINCATCH_SOURCE_DIR/check/main.cc" 
 documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" | tr -dc 0-9)
 [ -n "$said" ] && [ "$said" = "$documented" ] ||
   fail "twincatch-check says its index needs $said bytes a line, its man page $documented"
-# The figures of a register of 10 million lines, in the README and the man page, are those
-# bench/check-scale recorded: the checker's time (least to most, in seconds, and as times
-# wc -l), its peak memory (the most, to 10 MiB) and that a line (to a byte), for every line
-# length it was run on; and the README's table is the bench's.
+# The checker's figures for a register of 10 million lines are what bench/check-scale recorded:
+# the man page takes them in the build (cmake/manuals.cmake); the README, written by hand, and
+# docs/performance.md's table must say the same.
 bench=$TWINCATCH_SOURCE_DIR/bench/check-scale.out
-[ -s "$bench" ] || fail "bench/check-scale.out is missing: run bench/check-scale --record"
-rows=$(grep '^| 10,000,000 |' "$bench") || fail "bench/check-scale.out has no row of 10,000,000 lines"
-[ "$(printf '%s\n' "$rows" | awk -F'|' '{ print $3 }' | sort -u | wc -l)" -ge 2 ] ||
-  fail "bench/check-scale.out has 10,000,000 lines of one length only"
-figures=$(printf '%s\n' "$rows" | awk -F'|' '{
-  t = $6 + 0; r = $7 + 0; m = $8 + 0
-  if (NR == 1 || t < t0) t0 = t; if (t > t1) t1 = t
-  if (NR == 1 || r < r0) r0 = r; if (r > r1) r1 = r
-  if (m > m1) m1 = m
-} END { printf "%.1f %.1f %.0f %.0f %d %.0f", t0, t1, r0, r1, int((m1 + 5) / 10) * 10, m1 * 1048576 / 1e7 }')
-read -r least most fewest most_times mib per_line <<EOF2
-$figures
-EOF2
-[ "$per_line" = "$documented" ] ||
-  fail "bench/check-scale.out shows $per_line bytes a line at 10,000,000 lines, the man page $documented"
-readme_said="lines it takes $least to $most seconds and about $mib MiB"
-tr '\n' ' ' <"$readme" | grep -qF "$readme_said" ||
-  fail "README.md does not say \"$readme_said\", as bench/check-scale.out shows"
-man_said="needs about $mib MiB of memory, and the check takes $least to $most seconds on a current machine ($fewest to $most_times times"
-tr '\n' ' ' <"$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" | grep -qF "$man_said" ||
-  fail "man/twincatch-check.1 does not say \"$man_said\", as bench/check-scale.out shows"
+summary=$(sed -n 's/^summary at 10,000,000 lines of [0-9]* to [0-9]* bytes: \([0-9.]* to [0-9.]*\) seconds, .*, about \([0-9]*\) MiB$/\1 seconds and about \2 MiB/p' "$bench")
+[ -n "$summary" ] || fail "bench/check-scale.out has no summary of 10,000,000 lines: run bench/check-scale --record"
+tr '\n' ' ' <"$readme" | grep -qF "lines it takes $summary" ||
+  fail "README.md does not say \"lines it takes $summary\", as bench/check-scale.out does"
 table=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$bench")
-in_readme=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$readme")
-[ -n "$table" ] && [ "$table" = "$in_readme" ] ||
-  fail "the README's table of twincatch-check on a large register is not bench/check-scale.out's"
+in_docs=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$TWINCATCH_SOURCE_DIR/docs/performance.md")
+[ -n "$table" ] && [ "$table" = "$in_docs" ] ||
+  fail "docs/performance.md's table of twincatch-check on a large register is not bench/check-scale.out's"
 
 # --- the checker's help and its man page ---------------------------------------------------
 groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
