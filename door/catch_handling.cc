@@ -7,6 +7,7 @@
 #include "door/channel_numbers.h"
 #include "door/facts.h"
 #include "door/name_patterns.h"
+#include "door/records.h"
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/failure_context.h"
@@ -54,15 +55,10 @@ void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""
 void append_catch_record(const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kCaughtLogChannel;
   textio::open_channel(kCaughtLogName, channel, textio::Mode::appending, kCatchLogRole);
-  textio::write_text(channel, caller.user_name);
-  textio::write_text(channel, kCatchBeforeAlias);
-  textio::write_text(channel, caller.alias);
-  textio::write_text(channel, kCatchBeforePhone);
-  textio::write_text(channel, caller.home_phone);
-  textio::write_text(channel, kCatchBeforeDate);
-  textio::write_text(channel, stamps.date);
-  textio::write_text(channel, kCatchBeforeTime);
-  textio::write_text_and_end_line(channel, stamps.time);
+  const RecordItems items = catch_record_items(caller.user_name, caller.alias, caller.home_phone,
+                                               stamps.date, stamps.time);
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) textio::write_text(channel, items[i]);
+  textio::write_text_and_end_line(channel, items.back());
   textio::close_channel(channel);
 }
 
