@@ -201,6 +201,13 @@ class Host {
   // name (or number); nullopt when it is ours, or there is no owner to tell (Windows, no file).
   virtual std::optional<std::string> other_owner(const std::string& path) = 0;
 
+  // Whether `path` (a file, or where one would be made) lies on a folder shared over the network
+  // (NFS, SMB), where another machine's door holds a lock for longer than one here does.
+  virtual bool on_network_share(const std::string& path) {
+    (void)path;
+    return false;
+  }
+
   // --- folders, drives and devices -------------------------------------------------------
   // A drive is a letter A to Z. The POSIX host has one drive, C:, whose root is "/" and whose
   // current folder is the working directory; the Windows host has the system's drive letters,
@@ -312,6 +319,7 @@ class HostWrapper : public Host {
     return target_.truncate_file(handle, length);
   }
   Error close_file(Handle handle) override { return target_.close_file(handle); }
+  bool on_network_share(const std::string& path) override { return target_.on_network_share(path); }
   std::optional<std::string> other_owner(const std::string& path) override {
     return target_.other_owner(path);
   }

@@ -24,6 +24,7 @@ Error seek_file(Handle handle, std::uint64_t offset);
 Error truncate_file(Handle handle, std::uint64_t length);
 Error close_file(Handle handle);
 std::optional<std::string> other_owner(const std::string& path);
+bool on_network_share(const std::string& path);
 
 char current_drive();
 std::optional<std::vector<std::string>> current_folder(char drive);

@@ -60,6 +60,7 @@ class SystemHost final : public Host {
   void write_system_log(SystemLogPriority priority, std::string_view message) override {
     host::write_system_log(priority, message);
   }
+  bool on_network_share(const std::string& path) override { return host::on_network_share(path); }
   LocalTime local_time() override { return host::local_time(); }
   std::uint64_t steady_milliseconds() override { return host::steady_milliseconds(); }
   void sleep_milliseconds(int milliseconds) override { host::sleep_milliseconds(milliseconds); }
