@@ -73,6 +73,9 @@ Error size_at_server(int fd, std::uint64_t* size) {
   return kSuccess;
 }
 
+constexpr int kLeaseRetryMicroseconds = 10000;
+constexpr int kLeaseTries = 45 * 1000000 / kLeaseRetryMicroseconds;
+
 int open_flags(FileAccess access) {
   // Without O_NONBLOCK, the open of a FIFO would wait for its other end; it is taken off again
   // once the file is known to be a disk file or a device.
@@ -144,6 +147,15 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
   int fd;
   do fd = ::open(path.c_str(), open_flags(access));
   while (fd < 0 && errno == EINTR);
+  // Opened without waiting, a file that another program holds a lease on (a kernel NFS
+  // server's delegation to a client, Samba's oplock) is refused with EWOULDBLOCK, the lease's
+  // return asked for; a FIFO never answers so. The open is tried again until the holder has
+  // given it back, at most as long as the kernel's own wait (lease-break-time, 45 s by default).
+  for (int tries = 0; fd < 0 && errno == EWOULDBLOCK && tries < kLeaseTries; ++tries) {
+    ::usleep(kLeaseRetryMicroseconds);
+    do fd = ::open(path.c_str(), open_flags(access));
+    while (fd < 0 && errno == EINTR);
+  }
   struct stat opened {};
   Error error = fd < 0 ? last_error() : kSuccess;
   if (fd >= 0 && ::fstat(fd, &opened) != 0) error = refuse_closing(fd, last_error());
