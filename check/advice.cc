@@ -179,6 +179,14 @@ std::string delete_phone_line(std::uint64_t line, std::string_view path, std::st
   return "sed -i '" + number + "{/" + guard + "/d}' " + shell_word(path);
 }
 
+std::string end_last_line(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad, press Enter at the end of its last line, and save it with the "
+           "ANSI encoding";
+  }
+  return "end its last line with CR LF (printf '\\r\\n' >> " + shell_word(path) + ")";
+}
+
 std::string convert_line_ends(std::string_view path) {
   if constexpr (kWindows) {
     return "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding";

@@ -54,6 +54,9 @@ std::string rewrite_phone_form(std::string_view path, std::string_view from, std
 // line known by its digits alone.
 std::string delete_phone_line(std::uint64_t line, std::string_view path, std::string_view digits);
 
+// A line end put after a file's last line.
+std::string end_last_line(std::string_view path);
+
 // A configuration with LF line ends, to CR LF.
 std::string convert_line_ends(std::string_view path);
 

@@ -96,8 +96,10 @@ class FirstLineIndex {
 };
 
 // The first line of each phone written nnn-nnn-nnnn, as nearly every register line begins: the
-// ten digits (below 2^34) and the line number (below 2^30) in one 8-byte slot, so that a
-// register of 10^7 such lines takes one table of 2^24 slots, 128 MiB, and one look-up a line.
+// ten digits (below 2^34) and the line number (below 2^30) in one 8-byte slot. The table is made
+// for the lines the register holds, not its bytes (a slot and a third a line, whatever their
+// length), and a slot is picked by multiplying the hash into the table's size, so any size
+// serves: 10^7 lines take some 107 MB and one look-up a line.
 class PhoneLineIndex {
   static constexpr int kLineBits = 30;
 
@@ -131,23 +133,28 @@ class PhoneLineIndex {
     if (slots_.empty()) return 0;
     return static_cast<std::uint32_t>(slots_[slot_index(slots_, digits)] & kMostLines);
   }
+  // Room for `keys` keys without growing: a third more slots than keys.
   void reserve(std::size_t keys) {
-    std::size_t size = slots_.empty() ? kFirstSize : slots_.size();
-    while (keys * 4 > size * 3) size *= 2;
-    if (size != slots_.size()) resize(size);
+    const std::size_t size = keys + keys / 3 + 1;
+    if (size > slots_.size()) resize(size < kFirstSize ? kFirstSize : size);
   }
+  std::size_t slots() const { return slots_.size(); }
 
  private:
   static constexpr std::size_t kFirstSize = 1024;
 
+  // The hash, multiplied into [0, size): every bit of it counts, and size need be no power of 2.
   static std::size_t first_index(std::size_t size, std::uint64_t digits) {
-    const std::uint64_t h = digits * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h ^ (h >> 29)) & (size - 1);
+    std::uint64_t h = digits * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * size) >> 64);
   }
   static std::size_t slot_index(const std::vector<std::uint64_t>& slots, std::uint64_t digits) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = first_index(slots.size(), digits);
-    while (slots[i] != 0 && slots[i] >> kLineBits != digits) i = (i + 1) & mask;
+    const std::size_t size = slots.size();
+    std::size_t i = first_index(size, digits);
+    while (slots[i] != 0 && slots[i] >> kLineBits != digits) i = i + 1 == size ? 0 : i + 1;
     return i;
   }
   static std::uint64_t& slot_for(std::vector<std::uint64_t>& slots, std::uint64_t digits) {

@@ -75,7 +75,7 @@ int check_main(int argc, char** argv) {
     return tally.problems + tally.runs_failed > 0 ? kSomethingWrong : kNothingWrong;
   } catch (const std::bad_alloc&) {
     put(stderr,
-        "twincatch-check: out of memory (the register's index needs about 14 bytes "
+        "twincatch-check: out of memory (the register's index needs about 11 bytes "
         "a line)\n");
     return kSomethingWrong;
   }

@@ -21,7 +21,10 @@ namespace door::check {
 namespace {
 
 const std::string kName(kRegisterName);
-constexpr std::uint64_t kTypicalLine = 50;
+// The lines read before the table of phones is made for the whole register: their length, with
+// the file's size, gives how many lines it holds, so the table is made once, at its size, and not
+// grown (and held twice) on the way.
+constexpr std::uint64_t kSampleLines = 4096;
 constexpr auto kKey = static_cast<std::size_t>(kKeyLength);
 
 std::string where(std::uint64_t line) { return kName + ":" + std::to_string(line); }
@@ -73,8 +76,10 @@ struct PassState {
   // line as it will stand once those are gone, so that every command of one check applies in
   // the order printed.
   std::vector<std::uint64_t> removed;
-  std::string file;    // the register's name in its folder, as the commands must give it
-  bool utf16 = false;  // saved as UTF-16: no line is read as the door's
+  std::string file;              // the register's name in its folder, as the commands must give it
+  std::uint64_t file_bytes = 0;  // the register's size when opened
+  std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
+  bool utf16 = false;              // saved as UTF-16: no line is read as the door's
   // Records whose phone is written in another form than the host's, by form, in the order met.
   const HostForm* host = nullptr;
   bool host_dashed = true;
@@ -501,6 +506,14 @@ void end_mark_before_end(std::uint64_t at, const std::string& file, Report& repo
       "with no node running the door, take the byte out (" + remove_end_marks(file) + ")");
 }
 
+void size_index(std::string_view line, std::uint64_t at, PassState& state) {
+  if (at > kSampleLines) return;
+  state.sample_bytes += line.size() + 2;  // and its CR LF
+  if (at < kSampleLines) return;
+  const std::uint64_t lines = state.file_bytes / (state.sample_bytes / kSampleLines);
+  state.phone_keys.reserve(static_cast<std::size_t>(lines + lines / 16));
+}
+
 }  // namespace
 
 void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
@@ -514,12 +527,11 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
         kRegisterName, kRegisterRole, at,
-        [&] {
-          // Made at the size the file suggests, so that no table is grown (and held twice) on
-          // the way: the door's records are some 58 bytes a line.
-          state.phone_keys.reserve(textio::size_at_open(kCheckChannel) / kTypicalLine);
+        [&] { state.file_bytes = textio::size_at_open(kCheckChannel); },
+        [&](std::string_view line, long feeds) {
+          one_line(line, at, feeds, state, report);
+          size_index(line, at, state);
         },
-        [&](std::string_view line, long feeds) { one_line(line, at, feeds, state, report); },
         [&] {
           let_waiting_through(state, report);
           if (!state.utf16) end_mark_before_end(at, state.file, report);

@@ -108,16 +108,22 @@ TEST_F(ChannelsTest, OpenedForWritingAndClosedWithoutWritingLeavesAnEmptyFile) {
   EXPECT_EQ(contents("notice.txt"), "");
 }
 
-TEST_F(ChannelsTest, WritingHandsOver512BytesWhenThe513thArrives) {
-  put("big.txt", std::string(3000, 'o'));
-  open_channel("big.txt", 5, Mode::writing);
-  write_text(5, std::string(512, 'a'));
-  EXPECT_EQ(contents("big.txt"), std::string(3000, 'o'));
-  write_text(5, "b");
-  EXPECT_EQ(contents("big.txt"), std::string(512, 'a'));  // cut at the first hand-over
-  write_text(5, std::string(600, 'c'));
-  close_channel(5);
-  EXPECT_EQ(contents("big.txt"), std::string(512, 'a') + "b" + std::string(600, 'c'));
+// A record, a pair of lines or a notice reaches its file whole or not at all: a disk file gets
+// what its channel was given only at Close, however long.
+TEST_F(ChannelsTest, ADiskFileGetsItsChannelsBytesAtClose) {
+  for (const Mode mode : {Mode::writing, Mode::appending}) {
+    put("big.txt", std::string(3000, 'o') + "\r\n");
+    open_channel("big.txt", 5, mode);
+    write_text_and_end_line(5, std::string(600, 'a'));
+    write_text(5, std::string(70000, 'b'));
+    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    write_text_and_end_line(5, "c");
+    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    close_channel(5);
+    const std::string lines = std::string(600, 'a') + "\r\n" + std::string(70000, 'b') + "c\r\n";
+    EXPECT_EQ(contents("big.txt"),
+              mode == Mode::writing ? lines : std::string(3000, 'o') + "\r\n" + lines);
+  }
 }
 
 TEST_F(ChannelsTest, AppendingCreatesMissingFilesWithTheNameAsWritten) {
@@ -479,14 +485,17 @@ TEST_F(ChannelsTest, NodesAppendingAtOnceLoseNoRecord) {
   EXPECT_EQ(whole, kNodes * kAppendsPerNode);
 }
 
-TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsWhatItTook) {
+TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsItsOldContent) {
+  put("notice.txt", "the old notice\r\n");
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
                                                write_text(5, std::string(2000, 'n'));
+                                               close_channel(5);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(1000, 'n'));
+  // A rewrite that the disk took in part is put back, rather than left cut short.
+  EXPECT_EQ(contents("notice.txt"), "the old notice\r\n");
 
   put("caught.log", std::string(995, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
@@ -514,7 +523,7 @@ TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
   close_channel(5);
   EXPECT_EQ(contents("notice.txt"), "");
 
-  put("notice.txt", std::string(400, 'o'));
+  put("notice.txt", std::string(200, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(300,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
@@ -522,15 +531,16 @@ TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
                                                close_channel(5);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(300, 'n'));
+  EXPECT_EQ(contents("notice.txt"), std::string(200, 'o'));  // the old one, whole
 }
 
 TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
   EXPECT_EQ(failure_in_child_with_file_limit(600,
                                              [] {
                                                open_channel("notice.txt", 5, Mode::writing);
-                                               const int first = failure_of(
-                                                   [] { write_text(5, std::string(1200, 'n')); });
+                                               write_text(5, std::string(1200, 'n'));
+                                               const int first =
+                                                   failure_of([] { close_channel(5); });
                                                // The channel is free again: this is no misuse.
                                                open_channel("other.txt", 5, Mode::writing);
                                                close_all_channels();
@@ -538,7 +548,7 @@ TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
                                                fail(kDiskFull);
                                              }),
             kDiskFull);
-  EXPECT_EQ(contents("notice.txt"), std::string(600, 'n'));
+  EXPECT_EQ(contents("notice.txt"), "");  // it was made by the open, and is put back so
   EXPECT_EQ(contents("other.txt"), "");
 }
 

@@ -111,6 +111,28 @@ TEST(FirstLineIndex, TheFirstLineOfEveryKeyThroughGrowth) {
   }
 }
 
+// The dashed phones' table at a size of no power of two, made for the lines and grown past it:
+// every first line found, and the size a third above the lines reserved, whatever their bytes.
+TEST(PhoneLineIndex, TheFirstLineOfEveryPhoneAtAnySize) {
+  constexpr std::uint32_t kKeys = 200000;
+  for (const std::size_t reserved : {std::size_t{0}, std::size_t{kKeys / 7}, std::size_t{kKeys}}) {
+    SCOPED_TRACE(reserved);
+    PhoneLineIndex index;
+    index.reserve(reserved);
+    for (std::uint32_t n = 0; n < kKeys; ++n) {
+      ASSERT_EQ(index.first_line(2145550000ull + n * 7919ull, n + 1), 0u) << n;
+    }
+    for (std::uint32_t n = 0; n < kKeys; n += 991) {
+      EXPECT_EQ(index.find(2145550000ull + n * 7919ull), n + 1) << n;
+      EXPECT_EQ(index.first_line(2145550000ull + n * 7919ull, kKeys + 1), n + 1) << n;
+    }
+    EXPECT_EQ(index.find(9999999999ull), 0u);
+  }
+  PhoneLineIndex sized;
+  sized.reserve(10'000'000);
+  EXPECT_EQ(sized.slots(), 13'333'334u);  // 8 bytes each: some 107 MB for 10^7 lines
+}
+
 TEST(FirstLineIndex, ShorterKeysAreKeysOfTheirOwn) {
   FirstLineIndex<RegisterKey> index;
   EXPECT_EQ(index.first_line(key_of("555-0134"), 1), 0u);

@@ -82,6 +82,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "config-mixed"},
       {.name = "config-six-entries"},
       {.name = "config-eight-entries"},
+      // Seven entries on one line with commas, and no line end after the last.
+      {.name = "config-commas-no-line-end"},
       {.name = "config-missing", .arguments = {"NODE9.CFG"}},
       {.name = "config-byte-order-mark"},
       {.name = "config-utf16"},
@@ -578,6 +580,9 @@ std::vector<AdviceCase> advice_cases() {
        .edit = "sed -i '3{/^5125550101 J/d}' numbers.dat && sed -i -E "
                "'/^([0-9]{10})( |$)/{s#^([0-9]{10})#\\1#;s#^([0-9]{3})([0-9]{3})([0-9]{4})#"
                "\\1-\\2-\\3#}' numbers.dat"},
+      {"config-commas-no-line-end",
+       "last entry has no line end after it",
+       {{"972-555-0101", "is caught by numbers.dat:1"}}},
       {"register-upper-case",
        "are joined by line ends of LF alone",
        {{"817-555-0199", "is caught by numbers.dat:2"}}},

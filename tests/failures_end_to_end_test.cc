@@ -226,13 +226,12 @@ std::vector<DoorCase> failure_cases() {
        .changed = caught,
        .posix_path = true});
   {
-    // The notice is replaced, not appended to: what the disk took of it stays.
+    // The notice the disk took in part is put back: the host shows the old one, not a cut one.
     const std::size_t limit = kOlderCatch.size() + kJaneCatch.size() + 10;
-    add({.name = "disk full in the middle of the notice",
+    add({.name = "disk full in the middle of the notice: the old one stays",
          .before = catch_node(),
          .output = kCaught + report("Disk full"),
-         .changed = {{"caught.log", kOlderCatch + kJaneCatch},
-                     {"NOTICE.TXT", kJaneNotice.substr(0, limit)}},
+         .changed = {{"caught.log", kOlderCatch + kJaneCatch}},
          .file_size_limit = static_cast<long long>(limit)});
   }
 

@@ -1,18 +1,14 @@
-// A file that another program holds a lease on, as a kernel NFS server holds one for each
-// delegation it gives a client and Samba for an oplock, is opened once the holder gives the
-// lease back, not refused: on an NFS server's own node the door met this at every run that
-// a client's delegation overlapped.
+// A file another program holds a lease on (as an NFS server's delegation to a client is held on
+// the server's own file) is opened once the lease is given back, as any open waits for it: the
+// door's own open never turns the lease into a refusal.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <string>
 
 #include "tests/support/node.h"
@@ -22,81 +18,49 @@
 namespace textio::host {
 namespace {
 
-constexpr auto kHeldFor = std::chrono::milliseconds(300);
+int g_leased = -1;
 
-// A child that holds a read lease on `path` and, asked to give it back, does so after
-// kHeldFor. `ready` tells whether the lease was taken, and if not why.
-class LeaseHolder {
- public:
-  explicit LeaseHolder(const std::string& path) {
-    int ends[2];
-    if (::pipe(ends) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) hold(path, ends[1]);
-    ::close(ends[1]);
-    char answer[200] = {};
-    const ssize_t n = ::read(ends[0], answer, sizeof answer - 1);
-    ::close(ends[0]);
-    why_not_ = n > 0 ? std::string(answer, static_cast<std::size_t>(n)) : "no answer";
-    if (why_not_ == "held") why_not_.clear();
-  }
-  ~LeaseHolder() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  LeaseHolder(const LeaseHolder&) = delete;
-  LeaseHolder& operator=(const LeaseHolder&) = delete;
+// The lease holder gives its lease back as soon as an open asks it to, as a client returns its
+// delegation.
+void give_lease_back(int) { ::fcntl(g_leased, F_SETLEASE, F_UNLCK); }
 
-  const std::string& why_not() const { return why_not_; }
-  // The child's status once it has ended: 0 when it was asked for the lease and gave it back.
-  int ended() {
-    int status = -1;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  [[noreturn]] static void hold(const std::string& path, int answer) {
-    sigset_t asked;
-    sigemptyset(&asked);
-    sigaddset(&asked, SIGIO);  // the kernel's signal that the lease is wanted back
-    sigprocmask(SIG_BLOCK, &asked, nullptr);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-      const std::string why = std::string("no lease here: ") + std::strerror(errno);
-      (void)!::write(answer, why.data(), why.size());
-      ::_exit(3);
-    }
-    (void)!::write(answer, "held", 4);
-    const timespec at_most = {10, 0};
-    if (sigtimedwait(&asked, nullptr, &at_most) != SIGIO) ::_exit(2);
-    ::usleep(static_cast<useconds_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(kHeldFor).count()));
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+// Forks a process holding a read lease on `path`; returns its id once the lease is held, or -1
+// where this file system or process may take none.
+pid_t hold_lease(const std::string& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    g_leased = ::open(path.c_str(), O_RDONLY);
+    ::signal(SIGIO, give_lease_back);
+    const char held = g_leased >= 0 && ::fcntl(g_leased, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+    if (::write(ready[1], &held, 1) != 1 || held != 'y') ::_exit(1);
+    for (int i = 0; i < 100; ++i) ::usleep(100000);
     ::_exit(0);
   }
+  ::close(ready[1]);
+  char held = 'n';
+  const bool told = child > 0 && ::read(ready[0], &held, 1) == 1;
+  ::close(ready[0]);
+  if (told && held == 'y') return child;
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return -1;
+}
 
-  pid_t pid_ = -1;
-  std::string why_not_ = "not started";
-};
-
-TEST(HostPosixLease, AFileUnderAnotherProgramsLeaseOpensWhenTheLeaseIsGivenBack) {
+TEST(HostPosixLease, AFileUnderAnotherProgramsLeaseIsOpenedOnceItIsGivenBack) {
   twincatch_test::Node node;
-  node.write_file("numbers.dat", "214-555-0134 JANE ROE of DALLAS, TX at 14:05 on 03-07\r\n");
-  const std::string path = node.path("numbers.dat");
-  LeaseHolder holder(path);
-  if (!holder.why_not().empty()) GTEST_SKIP() << holder.why_not();
+  node.write_file("caught.log", "x\r\n");
+  const std::string path = node.path("caught.log");
+  const pid_t holder = hold_lease(path);
+  if (holder < 0) GTEST_SKIP() << "no lease can be taken on a file in " << node.path("");
 
-  const auto asked = std::chrono::steady_clock::now();
   OpenFile file;
-  const Error opened = open_file(path, FileAccess::read_write, Sharing::compatibility, &file);
-  const auto waited = std::chrono::steady_clock::now() - asked;
-  ASSERT_EQ(opened, kSuccess);
-  close_file(file.handle);
-  EXPECT_EQ(holder.ended(), 0) << "the holder was not asked for its lease";
-  EXPECT_GE(waited, kHeldFor);
+  const Error error = open_file(path, FileAccess::read_write, Sharing::compatibility, &file);
+  EXPECT_EQ(error, kSuccess);
+  if (error == kSuccess) close_file(file.handle);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

@@ -180,8 +180,7 @@ std::vector<HostileCase> hostile_cases() {
        .before = catch_files,
        .output = kCaught + report_output("Device unavailable"),
        .changed = {{"caught.log", catch_record(Caller{})}},
-       // Opened for writing, a FIFO without a reader refuses at once, as no device.
-       .context = "writing the notice \"NOTICE.TXT\" ({node}/NOTICE.TXT)",
+       .context = "writing the notice \"NOTICE.TXT\" ({node}/NOTICE.TXT)" + not_a_file,
        .special_file = "NOTICE.TXT",
        .special = Special::fifo});
   {

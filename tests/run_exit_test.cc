@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -131,27 +130,6 @@ TEST(RefusedConsoleWrites, AClosedPipeDoesNotEndTheRun) {
   const RunResult shell = run_door_through_shell(node, "{ sleep 0.3;", "", "} | :");
   ASSERT_TRUE(shell.exited);
   EXPECT_EQ(node.read_file("status"), "0\n");
-  EXPECT_EQ(node.read_file("numbers.dat").find("217-555-0142 JOHN Q CALLER of "), 0u);
-}
-
-// The door waits for another node's lock on the register; the break keys' signals sent then
-// must not end it.
-TEST(BreakKeys, InterruptAndQuitEndNothing) {
-  Node node;
-  write_example_node(node, true);
-  node.write_file("numbers.dat", "");
-  const twincatch_test::HeldLock lock(node.path("numbers.dat"), twincatch_test::Hold::exclusive,
-                                      std::chrono::milliseconds(700));
-  ASSERT_TRUE(lock.holding());
-  const pid_t door = node.start({"door.cfg"});
-  ASSERT_GT(door, 0);
-  ::usleep(300'000);
-  ::kill(door, SIGINT);
-  ::kill(door, SIGQUIT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(door, &status, 0), door);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(node.read_file("numbers.dat").find("217-555-0142 JOHN Q CALLER of "), 0u);
 }
 

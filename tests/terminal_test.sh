@@ -150,6 +150,19 @@ check "typed ahead: still waiting after the prompt" \
 tm send-keys -t typed-ahead z
 check "typed ahead: the next key ends it" "$(wait_for_exit "$node")" 0
 
+# --- the break key ends nothing ------------------------------------------------------------
+# Ctrl-C typed at the terminal while the door waits for another node's lock on the register:
+# the terminal's SIGINT is not a host's request to end, and the caller is still recorded (the
+# shell around the door ignores it, the door is given its own handler).
+node=$work/break-key
+make_node "$node" "JOHN Q CALLER" with-register
+before_door="trap '' INT; (flock -x numbers.dat sleep 0.8 &) ; sleep 0.2" start break-key "$node" C.UTF-8
+sleep 0.5
+tm send-keys -t break-key C-c
+check "break key: the run goes on to its end" "$(wait_for_exit "$node")" 0
+check "break key: the caller recorded" \
+  "$(grep -c 'JOHN Q CALLER of ' "$node/numbers.dat" 2>/dev/null)" 1
+
 # --- the same failure with standard output redirected to a file --------------------------
 node=$work/missing-to-file
 make_node "$node" "JOHN Q CALLER"

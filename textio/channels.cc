@@ -26,8 +26,7 @@ namespace {
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 
-constexpr std::size_t kTransferBufferSize = 512;  // the writing side hands over 512 bytes
-constexpr std::size_t kDeviceBufferSize = 1;      // a device gets every byte at once
+constexpr std::size_t kDeviceBufferSize = 1;  // a device gets every byte at once
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 constexpr int kLineWidth = 255;
 // How long an open waits for another node's door to let a file go, and how often it looks.
@@ -53,11 +52,22 @@ class FileSource final : public ByteSource {
   const FailureContext* about_;
 };
 
+// While a file is written, or the register held from its scan to its record, the signals that
+// end a run wait (host::hold_off_ending): a run never ends between the bytes of one record.
+class EndingHeldOff {
+ public:
+  EndingHeldOff() { host::hold_off_ending(); }
+  ~EndingHeldOff() { host::let_ending_in(); }
+  EndingHeldOff(const EndingHeldOff&) = delete;
+  EndingHeldOff& operator=(const EndingHeldOff&) = delete;
+};
+
 // A file kept from every other program from a reading channel's open until the appending channel
 // that follows on it closes (open_channel_held).
 struct HeldFile {
   host::OpenFile file;
   std::string host_path;
+  std::unique_ptr<EndingHeldOff> ending_held_off;
 };
 
 struct Channel {
@@ -69,12 +79,13 @@ struct Channel {
   bool device = false;    // a character device: no end-of-data mark, bytes at once
   bool terminal = false;  // a device that would act on control bytes
 
-  // Writing and appending.
-  std::unique_ptr<char[]> out;
-  std::size_t out_capacity = 0;
-  std::size_t out_used = 0;
-  bool handed_over = false;  // writing mode cuts the file at the first hand-over
-  std::uint64_t handed = 0;  // bytes the file has taken
+  // Writing and appending. A disk file gets all the channel's bytes in one write at Close, so
+  // that no record, pair of lines or notice reaches it in part; a device gets each byte at once.
+  std::unique_ptr<EndingHeldOff> ending_held_off;  // given up last, once the file is closed
+  std::string out;
+  std::size_t out_capacity = 0;  // a device's; a disk file's buffer grows
+  bool handed_over = false;      // writing mode cuts the file at the first hand-over
+  std::uint64_t handed = 0;      // bytes the file has taken
   std::uint8_t column = 0;
 
   // Appending to a disk file: what it takes to give a record back that the disk took in part.
@@ -82,6 +93,9 @@ struct Channel {
   std::uint64_t size_before = 0;
   std::uint64_t append_point = 0;
   std::string overwritten;  // the old bytes from the append point to the old end
+  // Writing a disk file: its old content, put back when the new one cannot be written whole.
+  bool restorable = false;
+  std::string old_content;
 
   // Reading.
   bool scan = false;             // opened held: a record may follow on what it read
@@ -262,13 +276,15 @@ std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait
   }
 }
 
-// The held file that an appending open of `where` takes over, if any.
-std::optional<host::OpenFile> take_held(const HostLocation& where) {
+// The held file that an appending open of `where` takes over, if any, with its held-off ending.
+std::optional<host::OpenFile> take_held(const HostLocation& where,
+                                        std::unique_ptr<EndingHeldOff>& ending_held_off) {
   if (!table().held || where.lookup != Lookup::found ||
       table().held->host_path != where.host_path) {
     return std::nullopt;
   }
   const host::OpenFile file = table().held->file;
+  ending_held_off = std::move(table().held->ending_held_off);
   table().held.reset();
   return file;
 }
@@ -316,9 +332,7 @@ std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, Failu
     }
     if (!channel->reader) fail_closing(file.handle, kOutOfMemory, channel->about);
   } else {
-    channel->out_capacity = channel->device ? kDeviceBufferSize : kTransferBufferSize;
-    channel->out = buffer_of(channel->out_capacity);
-    if (!channel->out) fail_closing(file.handle, kOutOfMemory, channel->about);
+    channel->out_capacity = channel->device ? kDeviceBufferSize : 0;
   }
   return channel;
 }
@@ -344,7 +358,7 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
   channel.size_before = tail_start + have;
   channel.append_point = plan.offset;
   channel.overwritten.assign(tail + (plan.offset - tail_start), tail + have);
-  for (const char byte : plan.line_end) channel.out[channel.out_used++] = byte;
+  channel.out.assign(plan.line_end);
 }
 
 // A record appended after a held reading must be read back by the next reading: where a byte 26
@@ -362,6 +376,47 @@ void refuse_append_after_end_mark(Channel& channel) {
                          " ends what a scan reads, and the file goes on after it: a record "
                          "added now would not be read back whole";
   fail_closing(channel.handle, kPathFileAccessError, channel.about);
+}
+
+// A notice is what a host shows the caller: rather than one cut short, or new lines over old
+// ones, the old one stays when the new one cannot be written. Files larger than this are not
+// kept, and keep what the disk took.
+constexpr std::uint64_t kLargestKeptOldContent = 1 << 20;
+
+// A file that was opened for writing only (open_for_rewrite could not have it for reading too)
+// is not kept.
+void keep_old_content(Channel& channel, std::uint64_t size) {
+  if (size > kLargestKeptOldContent) return;
+  std::string old(static_cast<std::size_t>(size), '\0');
+  std::size_t have = 0;
+  while (have < old.size()) {
+    std::size_t got = 0;
+    if (run_host().read_file(channel.handle, old.data() + have, old.size() - have, &got) !=
+            host::kSuccess ||
+        got == 0) {
+      break;
+    }
+    have += got;
+  }
+  if (run_host().seek_file(channel.handle, 0) != host::kSuccess) {
+    fail_closing(channel.handle, kPathFileAccessError, channel.about);
+  }
+  if (have != old.size()) return;
+  channel.old_content = std::move(old);
+  channel.restorable = true;
+}
+
+// The open of a file to rewrite: for reading as well, so that its old content can be kept; when
+// the file refuses that for any reason, the open procedure for writing takes over, with the
+// refusals it has always had.
+std::optional<host::OpenFile> open_for_rewrite(const HostLocation& where) {
+  if (where.lookup != Lookup::found) return std::nullopt;
+  host::OpenFile file;
+  if (run_host().open_file(where.host_path, host::FileAccess::read_write, host::Sharing::compatibility,
+                      &file) != host::kSuccess) {
+    return std::nullopt;
+  }
+  return file;
 }
 
 // --- writing ---------------------------------------------------------------------------
@@ -383,13 +438,34 @@ bool acts_on_terminal(unsigned char byte) {
 
 // An append that the file took only in part is taken back whole, so that no torn line stays for
 // the next run to read or to join; the channel's lock kept other writers out meanwhile.
-void undo_append(const Channel& channel) {
-  if (!channel.undoable) return;
-  run_host().truncate_file(channel.handle, channel.size_before);
-  if (run_host().seek_file(channel.handle, channel.append_point) != host::kSuccess) return;
+// When that fails too, the failure says where the cut line begins.
+void undo_append(Channel& channel) {
+  if (!channel.undoable || channel.handed == 0) return;
   std::size_t taken = 0;
-  run_host().write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
-                        &taken);
+  if (run_host().truncate_file(channel.handle, channel.size_before) == host::kSuccess &&
+      run_host().seek_file(channel.handle, channel.append_point) == host::kSuccess &&
+      run_host().write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
+                       &taken) == host::kSuccess) {
+    return;
+  }
+  channel.about.detail = "the " + std::to_string(channel.handed) + " bytes it took from offset " +
+                         std::to_string(channel.append_point) +
+                         " could not be taken back: a cut line stays there, which the next "
+                         "record appended to the file ends before its own";
+}
+
+void restore_old_content(Channel& channel) {
+  if (!channel.restorable || channel.handed == 0) return;
+  std::size_t taken = 0;
+  if (run_host().seek_file(channel.handle, 0) == host::kSuccess &&
+      run_host().write_file(channel.handle, channel.old_content.data(), channel.old_content.size(),
+                       &taken) == host::kSuccess &&
+      run_host().truncate_file(channel.handle, channel.old_content.size()) == host::kSuccess) {
+    return;
+  }
+  channel.about.detail =
+      "its old content could not be put back: it holds what the disk took of "
+      "the new one";
 }
 
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
@@ -414,12 +490,12 @@ int write_buffered(Channel& channel) {
     }
   }
   channel.handed_over = true;
-  if (channel.out_used == 0) return 0;
+  if (channel.out.empty()) return 0;
   std::size_t taken = 0;
-  const host::Error error = write_file(channel, channel.out.get(), channel.out_used, &taken);
+  const host::Error error = write_file(channel, channel.out.data(), channel.out.size(), &taken);
   channel.handed += taken;
   if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
-  channel.out_used = 0;
+  channel.out.clear();
   return 0;
 }
 
@@ -443,9 +519,8 @@ void hand_over(int number, Channel& channel) {
 void put_byte(int number, Channel& channel, char byte) {
   const auto code = static_cast<unsigned char>(byte);
   if (channel.device && byte == kEndOfData) return;
-  if (channel.out_used == channel.out_capacity) hand_over(number, channel);
-  channel.out[channel.out_used++] =
-      channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
+  if (channel.device && channel.out.size() == channel.out_capacity) hand_over(number, channel);
+  channel.out += channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
   // The column follows the bytes as the door wrote them.
   if (byte == kCarriageReturn) {
     channel.column = 0;
@@ -461,7 +536,7 @@ void put_text(int number, Channel& channel, std::string_view text) {
 void put_line_end(int number, Channel& channel) {
   put_byte(number, channel, kCarriageReturn);
   put_byte(number, channel, kLineFeed);
-  if (channel.device && channel.out_used > 0) hand_over(number, channel);
+  if (channel.device && !channel.out.empty()) hand_over(number, channel);
 }
 
 }  // namespace
@@ -485,17 +560,27 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   CollisionWait wait;
   std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
+  std::unique_ptr<EndingHeldOff> ending_held_off;
+  if (holds || mode != Mode::reading) ending_held_off = std::make_unique<EndingHeldOff>();
   // Nothing has been written to a held file since it was opened, so its size still holds.
-  if (!file && mode == Mode::appending) file = take_held(where);
+  if (!file && mode == Mode::appending) file = take_held(where, ending_held_off);
+  if (!file && mode == Mode::writing) file = open_for_rewrite(where);
   if (!file) file = open_file_for(where, mode, shared, wait, about);
   refuse_other_than_files(*file, where, about);
   std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
-  if (holds) channel->hold = HeldFile{*file, where.host_path};
+  if (holds) {
+    channel->hold = HeldFile{*file, where.host_path, std::move(ending_held_off)};
+  } else {
+    channel->ending_held_off = std::move(ending_held_off);
+  }
   channel->host_path = where.host_path;
   channel->size_at_open = file->size;
   if (mode == Mode::appending && !channel->device) {
     seek_append_point(*channel, file->size);
     refuse_append_after_end_mark(*channel);
+  }
+  if (mode == Mode::writing && !channel->device) {
+    keep_old_content(*channel, file->size);
   }
   channel->scan = held;
   if (mode == Mode::reading) {
@@ -544,7 +629,10 @@ FailureContext channel_context(int number) {
     return;
   }
   int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
-  if (failure != 0) undo_append(*channel);
+  if (failure != 0) {
+    undo_append(*channel);
+    restore_old_content(*channel);
+  }
   const host::Error error = close_file(*channel);
   if (failure == 0 && error != host::kSuccess) {
     failure = failure_for_transfer_refusal(error, channel->device);

@@ -76,6 +76,7 @@ void console_start() {
   c.drawn.reset();
   c.started = true;
   run_host().write_bytes(run_host().standard_output(), render_start(c.screen.geometry(), c.view));
+  host::set_ending_terminal_bytes(render_abrupt_end());
 }
 
 void clear_screen() {

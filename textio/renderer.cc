@@ -144,4 +144,12 @@ std::string render_end(const Screen& current, const TerminalView& view) {
   return out;
 }
 
+std::string render_abrupt_end() {
+  std::string out(kResetScrollRegion);
+  out += kResetAttributes;
+  out += kShowCursor;
+  out += "\r\n";
+  return out;
+}
+
 }  // namespace textio

@@ -44,5 +44,8 @@ std::string render(const Screen* drawn, const Screen& current, const TerminalVie
 // End of a run: scroll region and attributes reset, nothing erased, the cursor shown at the
 // screen's cursor.
 std::string render_end(const Screen& current, const TerminalView& view);
+// What a run that a signal ends sends the terminal, from wherever the screen then is: the scroll
+// region, colours and cursor put back, and a line end.
+std::string render_abrupt_end();
 
 }  // namespace textio

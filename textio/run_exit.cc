@@ -19,8 +19,10 @@ constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 }  // namespace
 
 void start_run() {
-  host::keep_standard_streams_open();
+  // First, so that a request to end the run is answered from the run's first call on.
   host::ignore_break_keys();
+  host::end_on_request();
+  host::keep_standard_streams_open();
   console_start();
 }
 

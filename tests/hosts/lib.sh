@@ -132,6 +132,7 @@ bin_dir() {
   cp "$TWINCATCH_SOURCE_DIR/scripts/twincatch-logon" "$SCRATCH/bin/"
   ln -s "$TWINCATCH_BINARY" "$SCRATCH/bin/twincatch"
   ln -s "${TWINCATCH_LOCKOUT_COPY:?}" "$SCRATCH/bin/twincatch-lockout-copy"
+  [ -z "${TWINCATCH_NOTICE_BINARY:-}" ] || ln -s "$TWINCATCH_NOTICE_BINARY" "$SCRATCH/bin/twincatch-notice"
   PATH=$SCRATCH/bin:$PATH
   export PATH
 }

@@ -141,40 +141,64 @@ sbbs_phone_prompt() {
 }
 
 # sbbs_notice DOOR NOTICE: twincatch-notice.js, run by node with stand-ins for Synchronet's
-# functions, on node 1 of DOOR: shows the door's notice with P_PCBOARD and deletes it; another
-# node's notice stays; with none, nothing is shown.
+# objects, on node 1 of DOOR (the program's start-up directory, given relative to ctrl/ as
+# the installer writes it): with a notice it tells the sysop (log line, telegram to user 1),
+# shows it with P_PCBOARD and deletes it, and another node's notice stays; in lockout mode it
+# also copies the lockout list into text/name.can, deletes the account and hangs up; with no
+# notice it does nothing.
 sbbs_notice() {
   command -v node >/dev/null || fail "node is not installed (apt-get install nodejs)"
+  mkdir -p "$SCRATCH/sbbs/ctrl"
+  # run_notice: what the script did, as JSON.
+  run_notice() {
+    node -e '
+      const fs = require("fs"), path = require("path"), vm = require("vm");
+      const [script, ctrl, text] = process.argv.slice(1);
+      const did = [];
+      const sandbox = {
+        require: (file, name) => { sandbox.P_PCBOARD = 1 << 10; sandbox.USER_DELETED = 1; },
+        LOG_WARNING: 4,
+        format: (f, ...args) => f.replace(/%[su]/g, () => String(args.shift())),
+        log: (level, msg) => did.push(["log", level, msg]),
+        backslash: (p) => p.endsWith("/") ? p : p + "/",
+        fullpath: (p) => path.resolve(p),
+        file_exists: (p) => fs.existsSync(p),
+        file_remove: (p) => { did.push(["remove", path.basename(p)]); fs.unlinkSync(p); },
+        File: function (p) {
+          this.open = () => fs.existsSync(p);
+          this.readAll = () => fs.readFileSync(p, "latin1").split("\n").slice(0, -1);
+          this.close = () => {};
+        },
+        console: { printfile: (p, mode) => did.push(["show", path.basename(p), mode === sandbox.P_PCBOARD,
+                                                      fs.readFileSync(p, "latin1").includes("@X0B")]) },
+        system: { ctrl_dir: ctrl + "/", text_dir: text + "/",
+                  put_telegram: (n, msg) => did.push(["telegram", n, /twincatch caught Sidewinder/.test(msg)]),
+                  exec: (cmd) => { did.push(["exec", cmd]); return 0; },
+                  del_user: (n) => did.push(["del_user", n]) },
+        bbs: { node_num: 1, hangup: () => did.push(["hangup"]) },
+        user: { alias: "Sidewinder", number: 7, phone: "214-555-0187" },
+        xtrn_area: { prog: { twinctch: { startup_dir: "../xtrn/twincatch/" } } },
+      };
+      vm.runInNewContext(fs.readFileSync(script, "latin1"), sandbox);
+      process.stdout.write(JSON.stringify(did.map((d) => d[0] === "log" ? [d[0], d[1], /twincatch: caught Sidewinder/.test(d[2])] : d)));
+    ' "$examples/synchronet/twincatch-notice.js" "$SCRATCH/sbbs/ctrl" "$SCRATCH/sbbs/text" >"$SCRATCH/shown" 2>"$SCRATCH/err" ||
+      fail "twincatch-notice.js failed: $(cat "$SCRATCH/err")"
+  }
+  set_lockout "$1/node1.cfg" N
+  cp "$1/$2" "$SCRATCH/notice.kept"
   cp "$1/$2" "$1/notice2.msg"
-  node -e '
-    const fs = require("fs"), vm = require("vm");
-    const [script, folder, nodeNum] = process.argv.slice(1);
-    const shown = [];
-    const sandbox = {
-      require: (file, name) => { if (file === "sbbsdefs.js" && name === "P_PCBOARD") sandbox.P_PCBOARD = 1 << 10; },
-      file_exists: (p) => fs.existsSync(p),
-      file_remove: (p) => fs.unlinkSync(p),
-      console: { printfile: (p, mode) => shown.push([p, mode, fs.readFileSync(p, "latin1")]) },
-      bbs: { node_num: Number(nodeNum) },
-    };
-    const code = fs.readFileSync(script, "latin1").replace("/sbbs/xtrn/twincatch/", folder + "/");
-    vm.runInNewContext(code, sandbox);
-    process.stdout.write(JSON.stringify(shown.map(([p, mode, text]) =>
-      [p.slice(folder.length + 1), mode === sandbox.P_PCBOARD, text.includes("@X0B")])));
-  ' "$examples/synchronet/twincatch-notice.js" "$1" 1 >"$SCRATCH/shown" 2>"$SCRATCH/err" ||
-    fail "twincatch-notice.js failed: $(cat "$SCRATCH/err")"
-  check_bytes "$SCRATCH/shown" '[["%s",true,true]]' "$2"
+  run_notice
+  check_bytes "$SCRATCH/shown" '[["log",4,true],["telegram",1,true],["show","%s",true,true],["remove","%s"]]' "$2" "$2"
   check_missing "$1/$2"
   [ -f "$1/notice2.msg" ] || fail "node 1's hook removed node 2's notice"
-  node -e '
-    const fs = require("fs"), vm = require("vm");
-    let shown = 0;
-    vm.runInNewContext(fs.readFileSync(process.argv[1], "latin1").replace("/sbbs/xtrn/twincatch/", process.argv[2] + "/"), {
-      require: () => {}, file_exists: (p) => fs.existsSync(p), file_remove: () => {},
-      console: { printfile: () => shown++ }, bbs: { node_num: 1 } });
-    process.stdout.write(String(shown));
-  ' "$examples/synchronet/twincatch-notice.js" "$1" >"$SCRATCH/shown" || fail "twincatch-notice.js failed"
-  check_bytes "$SCRATCH/shown" '0'
+  run_notice
+  check_bytes "$SCRATCH/shown" '[]'
+  cp "$SCRATCH/notice.kept" "$1/$2"
+  set_lockout "$1/node1.cfg" Y
+  run_notice
+  check_bytes "$SCRATCH/shown" '[["log",4,true],["telegram",1,true],["show","%s",true,true],["remove","%s"],["exec","twincatch-lockout-copy \\"%s/lockout.lst\\" \\"%s/sbbs/text/name.can\\""],["del_user",7],["hangup"]]' \
+    "$2" "$2" "$1" "$SCRATCH"
+  set_lockout "$1/node1.cfg" N
   rm -f "$1/notice2.msg"
 }
 
@@ -244,7 +268,19 @@ case $HOST in
     readme=$examples/wwiv/README.md
     grep -qx '       NEWUSER_CMD = /opt/wwiv/twincatch/logon %R %N' "$readme" ||
       fail "the WWIV README does not set NEWUSER_CMD"
-    grep -q '^ *LOGON_CMD *=' "$readme" && fail "the WWIV README still sets LOGON_CMD"
+    grep -qx '       SPAWNOPT\[NEWUSER\] = STDIO' "$readme" ||
+      fail "the WWIV README does not send the command's output to the caller"
+    # LOGON_CMD only for the first-call fallback.
+    grep '^ *LOGON_CMD *=' "$readme" | grep -v -- ' --first-call-only$' >/dev/null &&
+      fail "the WWIV README sets LOGON_CMD without --first-call-only"
+    grep -qx '       LOGON_CMD = /opt/wwiv/twincatch/logon %R %N --first-call-only' "$readme" ||
+      fail "the WWIV README does not give the first-call fallback"
+    # logon sends standard error to the system log through logger: a stand-in keeps its lines.
+    mkdir -p "$SCRATCH/logbin"
+    printf '#!/bin/sh\ncat >>"%s"\n' "$SCRATCH/syslog" >"$SCRATCH/logbin/logger"
+    chmod +x "$SCRATCH/logbin/logger"
+    PATH=$SCRATCH/logbin:$PATH
+    : >"$SCRATCH/syslog"
     # WWIV's NEWUSER_CMD, `logon %R %N`, run from WWIV's own folder.
     door=$SCRATCH/wwiv/twincatch
     mkdir -p "$SCRATCH/wwiv/e/1/temp" "$SCRATCH/wwiv/e/2/temp"
@@ -252,7 +288,8 @@ case $HOST in
     cp "$testdata/wwiv/door.sys" "$SCRATCH/wwiv/e/1/temp/door.sys"
     call() {
       recorded_run "$SCRATCH/wwiv" "$door/logon" "$SCRATCH/wwiv/e/1/temp/door.sys" 1
-      check_empty "$SCRATCH/out"
+      # The door's console stays off the caller's screen; only the notice may go there.
+      grep -q 'already has an account\|Adding record' "$SCRATCH/out" && fail "the door's console reached the caller"
       check_missing "$door/door1.sys"
     }
     three_calls "Darrell Hughes" "Dallas, TX" 214-555-0187 SIDEWINDER notice1.msg node1.cfg
@@ -298,7 +335,8 @@ case $HOST in
     awk 'NR == 16 { $0 = 2 } { print }' "$running" >"$SCRATCH/wwiv/e/1/temp/door.sys"
     recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1 --first-call-only
     check_lines "$fresh/caught.log" 1
-    grep -q '^twincatch-logon: skipped the door' "$SCRATCH/err" || fail "logon: $(cat "$SCRATCH/err")"
+    grep -q '^twincatch-logon: skipped the door' "$SCRATCH/syslog" || fail "logon logged: $(cat "$SCRATCH/syslog")"
+    check_empty "$SCRATCH/err"
     recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1 --other &&
       fail "logon accepted the option --other"
 
@@ -306,16 +344,19 @@ case $HOST in
     # the README's edit (the full path in logon's exec line) it runs.
     cp "$running" "$SCRATCH/wwiv/e/1/temp/door.sys"
     : >"$fresh/numbers.dat"
-    (PATH=/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1) &&
-      fail "logon ran without twincatch-logon on PATH"
-    grep -q 'twincatch-logon: not found' "$SCRATCH/err" || fail "no PATH: $(cat "$SCRATCH/err")"
+    : >"$SCRATCH/syslog"
+    PATH=$SCRATCH/logbin:/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1
+    grep -q 'twincatch-logon: not found' "$SCRATCH/syslog" || fail "no PATH: $(cat "$SCRATCH/syslog")"
+    check_empty "$SCRATCH/err"
     check_empty "$fresh/numbers.dat"
-    sed "s|exec twincatch-logon|exec $SCRATCH/bin/twincatch-logon|" "$fresh/logon" >"$fresh/logon.new"
+    # The README's edit: logon's bin= names the programs' folder.
+    sed "s|^bin=\$|bin=$SCRATCH/bin/|" "$fresh/logon" >"$fresh/logon.new"
     mv "$fresh/logon.new" "$fresh/logon"
     chmod +x "$fresh/logon"
-    (PATH=/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1) ||
-      fail "logon with the full path failed: $(cat "$SCRATCH/err")"
-    check_empty "$SCRATCH/err"
+    : >"$SCRATCH/syslog"
+    PATH=$SCRATCH/logbin:/usr/bin:/bin recorded_run "$SCRATCH/wwiv" "$fresh/logon" e/1/temp/door.sys 1 ||
+      fail "logon with bin= set failed: $(cat "$SCRATCH/syslog")"
+    check_empty "$SCRATCH/syslog"
     check_lines "$fresh/numbers.dat" 1
     ;;
 
@@ -343,6 +384,12 @@ case $HOST in
     cp "$examples/mystic/node1.cfg" "$door/node1.cfg"
     cp "$examples/wwiv/logon" "$door/logon"
     set_drop_file "$door/node1.cfg" door1.sys
+    # WWIV's logon sends standard error to the system log through logger: a stand-in keeps it.
+    mkdir -p "$SCRATCH/logbin"
+    printf '#!/bin/sh\ncat >>"%s"\n' "$SCRATCH/syslog" >"$SCRATCH/logbin/logger"
+    chmod +x "$SCRATCH/logbin/logger"
+    PATH=$SCRATCH/logbin:$PATH
+    : >"$SCRATCH/syslog"
     call() {
       recorded_run "$SCRATCH/mystic" "$door/logon" "$SCRATCH/mystic/temp1/DOOR.SYS" 1
       check_empty "$SCRATCH/out"
@@ -370,8 +417,8 @@ case $HOST in
     check_lines "$door/numbers.dat" 1
     mystic_call 87 "Darrell Hughes"
     check_missing "$door/caught.log"
-    grep -q '^twincatch-logon: skipped the door for .*is 87, not a first call' "$SCRATCH/err" ||
-      fail "the return call was not skipped: $(cat "$SCRATCH/err")"
+    grep -q '^twincatch-logon: skipped the door for .*is 87, not a first call' "$SCRATCH/syslog" ||
+      fail "the return call was not skipped: $(cat "$SCRATCH/syslog")"
     mystic_call 1 "Wade Tillman"
     check_bytes "$door/caught.log" 'Wade Tillman a.k.a., Sidewinder using 214-555-0187 got caught on 03-07 at 14:05\r\n'
     ;;

@@ -179,6 +179,12 @@ advised register-other-form "written nnn/nnn-nnnn" \
 sed -i -e 's#^\([0-9]\{3\}\)/#\1-#' -e 's#^(469) 555#469-555#' "$node/numbers.dat"
 mended register-other-form "written nnn/nnn-nnnn" 469-555-0142 "is caught by numbers.dat:3"
 
+# Seven entries with commas and no line end after the last: Enter at its end in Notepad.
+advised config-commas-no-line-end "no line end after it" \
+  "open it in Notepad, press Enter at the end of its last line"
+printf '\r\n' >>"$node/door.cfg"
+mended config-commas-no-line-end "no line end after it" 214-555-0134 "is a new user"
+
 # Between calls there is no DOOR.SYS: not judged, and no problem.
 board between-calls
 rm "$node/DOOR.SYS"

@@ -57,8 +57,8 @@ for text in "${texts[@]}"; do
   LC_ALL=C grep -q $'[^\t\r -~]' "$folder/$text" && fail "$text holds bytes other than plain ASCII text"
 done
 grep -q 'twincatch-check' "$folder/twincatch-check.txt" || fail "twincatch-check.txt is not its manual"
-grep -q '^var folder = "C:/sbbs/xtrn/twincatch/";' "$folder/twincatch-notice.js" ||
-  fail "twincatch-notice.js does not name the Windows folder"
+grep -q '^var folder = xtrn_area.prog\["twinctch"\].startup_dir;' "$folder/twincatch-notice.js" ||
+  fail "twincatch-notice.js does not take its folder from the program's start-up directory"
 grep -q '/sbbs/' <(sed 's|C:/sbbs/||g' "$folder/twincatch-notice.js" "$folder/modopts.ini") &&
   fail "twincatch-notice.js or modopts.ini names a Linux path"
 grep -q 'C:\\sbbs' "$folder/twincatch-check.txt" || fail "twincatch-check.txt has no Windows example"

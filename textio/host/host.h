@@ -73,6 +73,19 @@ std::string command_tail_bytes(int argc, char** argv);
 // Ctrl-Break ignored). A write then fails instead, and the door reports that.
 void ignore_break_keys();
 
+// The requests of a host, a service manager or a hang-up to end the door (POSIX: SIGTERM, SIGHUP
+// and a SIGINT that a program sent, not the terminal's break key; Windows: the console's close,
+// logoff, shutdown and Ctrl-Break events) end the run at once, as after a failure: standard error
+// gets "twincatch: ended by <signal>", a terminal the bytes of set_ending_terminal_bytes, and the
+// exit status is 0. No file is written to at that moment, and none needs to be: the door holds
+// such a request off while it writes (hold_off_ending, nested, until as many let_ending_in), and
+// it then ends the run right after the last let_ending_in.
+void end_on_request();
+void hold_off_ending();
+void let_ending_in();
+// What a terminal on standard output is sent when a request ends the run (its colours, cursor and
+// scroll region put back); at most 64 bytes, kept.
+void set_ending_terminal_bytes(std::string_view bytes);
 // --- the user a check acts as ----------------------------------------------------------
 
 // Takes the user `name`'s user id, group id and groups as this process's effective ones, so

@@ -73,9 +73,6 @@ Error size_at_server(int fd, std::uint64_t* size) {
   return kSuccess;
 }
 
-constexpr int kLeaseRetryMicroseconds = 10000;
-constexpr int kLeaseTries = 45 * 1000000 / kLeaseRetryMicroseconds;
-
 int open_flags(FileAccess access) {
   // Without O_NONBLOCK, the open of a FIFO would wait for its other end; it is taken off again
   // once the file is known to be a disk file or a device.
@@ -131,6 +128,26 @@ bool same_file(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// The open itself. A lease another program holds on a disk file (an NFS server's delegation to
+// a client, held on the server's own file) makes the non-blocking open fail with EWOULDBLOCK
+// instead of waiting for the lease to be given back; a FIFO never answers so, so a disk file
+// found so is opened again, waiting as any open does.
+int open_named(const std::string& path, FileAccess access) {
+  int fd;
+  do fd = ::open(path.c_str(), open_flags(access));
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != EWOULDBLOCK && errno != EAGAIN)) return fd;
+  const int refusal = errno;
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+    errno = refusal;
+    return fd;
+  }
+  do fd = ::open(path.c_str(), open_flags(access) & ~O_NONBLOCK);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
 
 // --- files -----------------------------------------------------------------------------
@@ -144,18 +161,7 @@ Error open_file(const std::string& path, FileAccess access, Sharing sharing, Ope
       on_smb_mount(path)) {
     if (const Error error = posix::take_turn(named, &turn)) return error;
   }
-  int fd;
-  do fd = ::open(path.c_str(), open_flags(access));
-  while (fd < 0 && errno == EINTR);
-  // Opened without waiting, a file that another program holds a lease on (a kernel NFS
-  // server's delegation to a client, Samba's oplock) is refused with EWOULDBLOCK, the lease's
-  // return asked for; a FIFO never answers so. The open is tried again until the holder has
-  // given it back, at most as long as the kernel's own wait (lease-break-time, 45 s by default).
-  for (int tries = 0; fd < 0 && errno == EWOULDBLOCK && tries < kLeaseTries; ++tries) {
-    ::usleep(kLeaseRetryMicroseconds);
-    do fd = ::open(path.c_str(), open_flags(access));
-    while (fd < 0 && errno == EINTR);
-  }
+  const int fd = open_named(path, access);
   struct stat opened {};
   Error error = fd < 0 ? last_error() : kSuccess;
   if (fd >= 0 && ::fstat(fd, &opened) != 0) error = refuse_closing(fd, last_error());

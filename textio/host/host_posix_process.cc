@@ -9,7 +9,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,11 +67,73 @@ std::string command_tail_bytes(int argc, char** argv) {
 }
 
 void ignore_break_keys() {
-  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGINT, SIG_IGN);  // until end_on_request tells the break key from a program's SIGINT
   ::signal(SIGQUIT, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
   // A file-size limit then refuses the write (EFBIG, "Disk full") instead of killing the door.
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+int g_ending_held_off = 0;
+char g_terminal_bytes[64];
+std::size_t g_terminal_length = 0;
+
+void write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Runs only where no file is being written (the signals are blocked there), so ending the process
+// leaves every file whole; only async-signal-safe calls.
+void end_by_request(int signal, siginfo_t* info, void*) {
+  // The break key typed at the terminal ends nothing, as it never has.
+  if (signal == SIGINT && info != nullptr && info->si_code == SI_KERNEL) return;
+  const char* line = signal == SIGTERM  ? "twincatch: ended by SIGTERM\n"
+                     : signal == SIGHUP ? "twincatch: ended by SIGHUP\n"
+                                        : "twincatch: ended by SIGINT\n";
+  if (::isatty(STDOUT_FILENO) == 1) write_all(STDOUT_FILENO, g_terminal_bytes, g_terminal_length);
+  write_all(STDERR_FILENO, line, std::strlen(line));
+  ::_exit(0);
+}
+
+void set_ending_blocked(bool blocked) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  ::sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+void end_on_request() {
+  struct sigaction action {};
+  action.sa_sigaction = end_by_request;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+}
+
+void hold_off_ending() {
+  if (g_ending_held_off++ == 0) set_ending_blocked(true);
+}
+
+void let_ending_in() {
+  // A request that came meanwhile ends the run in here.
+  if (--g_ending_held_off == 0) set_ending_blocked(false);
+}
+
+void set_ending_terminal_bytes(std::string_view bytes) {
+  g_terminal_length = std::min(bytes.size(), sizeof g_terminal_bytes);
+  bytes.copy(g_terminal_bytes, g_terminal_length);
 }
 
 // --- system log ----------------------------------------------------------------------

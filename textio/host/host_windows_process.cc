@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "textio/host/host.h"
 #include "textio/host/host_windows_internal.h"
@@ -21,7 +22,46 @@ BOOL WINAPI ignore_break(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
 }
 
+// Taken by the run while it writes a file (hold_off_ending); the console's handler thread takes
+// it to end the run, so it waits until the writing is done.
+SRWLOCK g_writing = SRWLOCK_INIT;  // ready without a call: every program of the build writes
+int g_ending_held_off = 0;
+
+void write_to_standard_error(const char* line) {
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(std::strlen(line)),
+              &written, nullptr);
+}
+
+BOOL WINAPI end_by_request(DWORD event) {
+  // Ctrl-C, the break key, ends nothing, as it never has.
+  if (event == CTRL_C_EVENT) return TRUE;
+  ::AcquireSRWLockExclusive(&g_writing);
+  write_to_standard_error(event == CTRL_BREAK_EVENT   ? "twincatch: ended by Ctrl-Break\n"
+                          : event == CTRL_CLOSE_EVENT ? "twincatch: ended by the console's close\n"
+                                                      : "twincatch: ended by logoff or shutdown\n");
+  // The run's own thread stops where it is, outside any write: nothing of it may run on.
+  ::TerminateProcess(::GetCurrentProcess(), 0);
+  return TRUE;
+}
+
 }  // namespace
+
+void end_on_request() {
+  ::SetConsoleCtrlHandler(ignore_break, FALSE);
+  ::SetConsoleCtrlHandler(end_by_request, TRUE);
+}
+
+void hold_off_ending() {
+  if (g_ending_held_off++ == 0) ::AcquireSRWLockExclusive(&g_writing);
+}
+
+void let_ending_in() {
+  if (--g_ending_held_off == 0) ::ReleaseSRWLockExclusive(&g_writing);
+}
+
+// The Windows console is put back by the system when the process ends.
+void set_ending_terminal_bytes(std::string_view) {}
 
 // --- process ---------------------------------------------------------------------------
 

@@ -1,0 +1,82 @@
+#pragma once
+// The board walk of twincatch-check, file by file: where names lead (places.cc), the folder's own
+// files (folder_files.cc), each node's files (node_files.cc) and the door's verdict on them
+// (verdict.cc); check.cc puts them together.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/check_rules.h"
+#include "check/register_pass.h"
+#include "check/report.h"
+#include "door/run.h"
+#include "textio/kept_writes_host.h"
+#include "textio/name_place.h"
+
+namespace door::check {
+
+// Where a name the door opens leads, and how it is shown in findings.
+struct Place {
+  textio::NamePlace place;
+  bool exists() const { return place.lookup == textio::Lookup::found; }
+  std::string shown() const { return printable(place.host_path); }
+  std::string folder() const { return printable(textio::folder_of(place)); }
+};
+
+struct Node {
+  std::string label;
+  std::string argument;  // as given, for the commands of the advice
+  std::string name;      // as the door takes its command tail
+  std::optional<Place> drop_file;
+  std::optional<Place> notice_file;
+  RunOutcome outcome;
+  std::optional<FailureSeen> failure;  // where the door's run stopped
+  std::string times_on;                // DOOR.SYS line 16: the caller's calls so far
+};
+
+// --- places.cc: where a name leads ---------------------------------------------------------
+
+// Finds where `name` leads as an open does; a name that leads nowhere is a finding.
+std::optional<Place> place_of(std::string_view name, const std::string& where,
+                              std::string_view role, Report& report);
+
+// A file the door writes: it must take writing where it is, or be creatable where it is not.
+void check_writable(const Place& place, const std::string& where, std::string_view role,
+                    Report& report);
+
+// A file the door creates under the name it resolves to: a last part longer than 8.3 is cut.
+void check_created_name(const Place& place, const std::string& where, std::string_view role,
+                        Report& report);
+
+// Whether two names lead to one file on the host.
+bool same_file(const Place& a, const Place& b);
+
+// The last part of a DOS path.
+std::string_view last_part(std::string_view path);
+
+// --- folder_files.cc: the register and the catch log -----------------------------------------
+
+void check_folder_files(const std::vector<std::string>& phones, const HostForm& host,
+                        FirstLines& first_lines, Report& report);
+
+// --- node_files.cc: one node's configuration and the files it names ------------------------
+
+// Everything about the node's files, then the door's verdict; `lockout_lists` holds the lists
+// already read for other nodes.
+void check_node(Node& node, const std::optional<std::string>& drop_file,
+                const FirstLines& first_lines, std::set<std::string>& lockout_lists,
+                Report& report);
+
+// --- verdict.cc: what the door does now --------------------------------------------------------
+
+// The door itself, run now over the node's files with its writes kept in memory.
+void run_door(Node& node, const std::optional<std::string>& drop_file,
+              textio::KeptWritesHost& kept);
+
+void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_given,
+                    Report& report);
+
+}  // namespace door::check

@@ -1,0 +1,139 @@
+// The register and the catch log of the folder the door runs in.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "check/advice.h"
+#include "check/board.h"
+#include "check/check_rules.h"
+#include "check/file_lines.h"
+#include "check/register_pass.h"
+#include "check/report.h"
+#include "door/configuration.h"
+#include "door/drop_file.h"
+#include "door/facts.h"
+#include "door/name_patterns.h"
+#include "door/run.h"
+#include "textio/channels.h"
+#include "textio/command_line.h"
+#include "textio/console.h"
+#include "textio/failure.h"
+#include "textio/failure_context.h"
+#include "textio/kept_writes_host.h"
+#include "textio/memory_source.h"
+#include "textio/name_place.h"
+#include "textio/run.h"
+
+namespace door::check {
+
+namespace {
+
+// A catch record as the door writes it: "<name> a.k.a., <alias> using <phone> got caught on
+// mm-dd at hh:mm".
+struct CatchRecord {
+  std::string user_name;
+  std::string home_phone;
+};
+
+std::optional<CatchRecord> catch_record(std::string_view line) {
+  const std::size_t alias = line.find(kCatchBeforeAlias);
+  const std::size_t date = line.rfind(kCatchBeforeDate);
+  if (alias == std::string_view::npos || date == std::string_view::npos || date < alias) {
+    return std::nullopt;
+  }
+  const std::size_t phone = line.rfind(kCatchBeforePhone, date);
+  if (phone == std::string_view::npos || phone < alias) return std::nullopt;
+  const std::size_t phone_start = phone + kCatchBeforePhone.size();
+  return CatchRecord{std::string(line.substr(0, alias)),
+                     std::string(line.substr(phone_start, date - phone_start))};
+}
+
+struct CatchLog {
+  std::vector<CatchRecord> records;
+};
+
+void read_catch_log(CatchLog& log, Report& report) {
+  const std::string where(kCaughtLogName);
+  std::uint64_t at = 1;
+  without_failure(report, where, "reading the catch log", textio::kInputPastEndOfFile, [&] {
+    each_line(kCaughtLogName, "caught.log", at, [&log](std::string_view line, long) {
+      if (std::optional<CatchRecord> record = catch_record(line)) {
+        log.records.push_back(std::move(*record));
+      }
+    });
+  });
+}
+
+// The new-user record of `caller`'s own first call: "<phone> <name> of ...".
+bool is_own_record(const RegisterLine& line, const CatchRecord& record) {
+  const std::string own = record.home_phone + std::string(kRecordAfterPhone) + record.user_name +
+                          std::string(kRecordBeforeCity);
+  return line.number != 0 && line.text.compare(0, own.size(), own) == 0;
+}
+
+// A caller caught by the record of their own first call: the door runs on every logon, not
+// once per new account.
+void check_own_catches(const CatchLog& log, const FirstLines& first, Report& report) {
+  std::size_t own = 0;
+  const CatchRecord* example = nullptr;
+  const RegisterLine* example_line = nullptr;
+  for (const CatchRecord& record : log.records) {
+    const auto found = first.find(record.home_phone);
+    if (found == first.end() || !is_own_record(found->second, record)) continue;
+    if (++own == 1) {
+      example = &record;
+      example_line = &found->second;
+    }
+  }
+  if (own == 0) return;
+  report.add(std::string(kCaughtLogName),
+             std::to_string(own) + " of " + std::to_string(log.records.size()) +
+                 " catch records are of a caller caught by the new-user record of their own "
+                 "first call (as " +
+                 quoted(example->user_name) + " by " + std::string(kRegisterName) + ":" +
+                 std::to_string(example_line->number) +
+                 "): the door looks like it runs at every logon, so every returning caller is "
+                 "caught, and in lockout mode locked out",
+             "run the door once per new account, from the host's new-user event, never at "
+             "every logon (" +
+                 new_user_event_advice() + "); then take those records out of " +
+                 std::string(kCaughtLogName) + " and their names off the lockout list");
+}
+
+}  // namespace
+
+void check_folder_files(const std::vector<std::string>& phones, const HostForm& host,
+                        FirstLines& first_lines, Report& report) {
+  const std::string register_where(kRegisterName);
+  CatchLog log;
+  const std::string log_where(kCaughtLogName);
+  if (const std::optional<Place> place =
+          place_of(kCaughtLogName, log_where, "the catch log", report)) {
+    check_writable(*place, log_where, "the catch log", report);
+    if (place->exists()) read_catch_log(log, report);
+  }
+  for (const CatchRecord& record : log.records) first_lines[record.home_phone];
+  for (const std::string& phone : phones) first_lines[phone];
+  if (const std::optional<Place> place =
+          place_of(kRegisterName, register_where, kRegisterRole, report)) {
+    if (place->place.lookup == textio::Lookup::file_missing) {
+      report.add(register_where,
+                 "the register does not exist in this folder (" + place->folder() +
+                     "): every run stops with \"File not found\"",
+                 "create an empty one here before the first call (" +
+                     create_empty_file(kRegisterName) + ")");
+    } else {
+      check_writable(*place, register_where, kRegisterRole, report);
+      const std::string& found = place->place.host_path;
+      check_register_lines(report, first_lines, host, found.substr(found.find_last_of("/\\") + 1));
+    }
+  }
+  check_own_catches(log, first_lines, report);
+}
+
+}  // namespace door::check

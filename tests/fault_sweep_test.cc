@@ -1,0 +1,275 @@
+// The fault sweep: every file call of a run (tests/support/fault_shim.c counts them) fails in
+// turn, or the run is killed there, or asked to end there (SIGTERM), for a new user, a catch and
+// a lockout, with short records and with records longer than a disk block. After each run no
+// file holds a torn or mixed line, a run that stopped short said why, and the next run on the
+// node is right. Each row prints its figures: runs, and the wrong ones among them.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
+#include "tests/support/node.h"
+#include "tests/support/rows.h"
+
+namespace twincatch_test {
+namespace {
+
+enum class Kind { new_user, caught, lockout };
+enum class Act { fail, kill, term };
+
+struct SweepCase {
+  std::string name;
+  Kind kind;
+  bool long_records;
+  Act act;
+};
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+Caller caller_of(bool long_records) {
+  Caller caller;
+  if (long_records) {  // the lengths that tore a record across two hand-overs of 512 bytes
+    caller.name = std::string(600, 'N');
+    caller.city = std::string(300, 'C');
+    caller.alias = std::string(600, 'A');
+  }
+  return caller;
+}
+
+// What each file of the node may hold: as before the run, or with the run's whole outcome.
+struct States {
+  Files before;
+  Files after;  // only the files the run changes
+};
+
+States states_of(Kind kind, const Caller& caller) {
+  States states;
+  const std::string older_lockouts = kOlderLockouts;
+  if (kind == Kind::new_user) {
+    states.before = node_files(kOlderRecord, "N", caller);
+    states.after["numbers.dat"] = kOlderRecord + new_user_record(caller, kMaskedStamps);
+    return states;
+  }
+  states.before = node_files(kOlderRecord + new_user_record(caller) + kOlderRecord,
+                             kind == Kind::lockout ? "Y" : "N", caller);
+  states.before["caught.log"] = kOlderCatch;
+  // Longer than the new notice, so that a notice written over it in part would show.
+  std::string older_notice;
+  for (int line = 0; line < 40; ++line) older_notice += kOlderNotice;
+  states.before["NOTICE.TXT"] = older_notice;
+  states.before["LOCKOUT.TXT"] = older_lockouts;
+  states.after["caught.log"] = kOlderCatch + catch_record(caller, kMaskedStamps);
+  states.after["NOTICE.TXT"] = notice(caller, kMaskedStamps);
+  if (kind == Kind::lockout) states.after["LOCKOUT.TXT"] = older_lockouts + lockout_lines(caller);
+  return states;
+}
+
+// The files the run changes, in the order it writes them.
+std::vector<std::string> written_in_order(Kind kind) {
+  if (kind == Kind::new_user) return {"numbers.dat"};
+  if (kind == Kind::caught) return {"caught.log", "NOTICE.TXT"};
+  return {"caught.log", "NOTICE.TXT", "LOCKOUT.TXT"};
+}
+
+RunOptions options_for(const std::vector<std::string>& fault) {
+  RunOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + TWINCATCH_FAULT_SHIM};
+  options.environment.insert(options.environment.end(), fault.begin(), fault.end());
+  return options;
+}
+
+constexpr std::string_view kMixedNotice = "the new notice over the old one's tail";
+
+// How many of the run's steps (files written in order) are done, or -1 when some file holds
+// neither its old bytes nor its whole new ones, or a later file is done before an earlier.
+int steps_done(const Node& node, Kind kind, const States& states, std::string* why) {
+  int done = 0;
+  bool gap = false;
+  for (const std::string& name : written_in_order(kind)) {
+    const std::string now = stamps_masked(node.read_file(name));
+    if (now == stamps_masked(states.after.at(name))) {
+      if (gap) {
+        *why = name + " written after an earlier file was not";
+        return -1;
+      }
+      ++done;
+    } else if (now == stamps_masked(states.before.at(name))) {
+      gap = true;
+    } else if (name == "NOTICE.TXT" && now.starts_with(stamps_masked(states.after.at(name))) &&
+               stamps_masked(states.before.at(name))
+                   .ends_with(now.substr(stamps_masked(states.after.at(name)).size()))) {
+      // The new notice written whole over a longer old one, not yet cut: the one window a kill
+      // (not a failure, not a request to end) still finds, between the notice's write and its cut.
+      *why = kMixedNotice;
+      return -1;
+    } else {
+      *why = name + " holds " + std::to_string(now.size()) + " bytes, neither before nor after";
+      return -1;
+    }
+  }
+  return done;
+}
+
+// One run with the fault at `call`; the reason it is wrong, or "" when it is right.
+std::string run_with_fault(const SweepCase& c, long call) {
+  const Caller caller = caller_of(c.long_records);
+  const States states = states_of(c.kind, caller);
+  Node node;
+  node.write_files(states.before);
+  const char* act = c.act == Act::fail ? "fail" : c.act == Act::kill ? "kill" : "term";
+  const RunResult first =
+      node.run({"door.cfg"}, options_for({"TWINCATCH_FAULT_AT=" + std::to_string(call),
+                                          std::string("TWINCATCH_FAULT_ACT=") + act}));
+  std::string why;
+  const int done = steps_done(node, c.kind, states, &why);
+  if (done < 0) return why;
+  const int all = static_cast<int>(written_in_order(c.kind).size());
+  // A run that stopped short says why, unless it was killed.
+  if (done < all) {
+    const bool reported = first.standard_error.starts_with("twincatch: ");
+    if (c.act == Act::kill && first.exited) return "not killed, yet stopped short silently";
+    if (c.act != Act::kill && !reported) return "stopped short with nothing on standard error";
+    if (c.act == Act::term && first.standard_error != "twincatch: ended by SIGTERM\n" &&
+        first.standard_error.find("ended by") != std::string::npos) {
+      return "ended with " + first.standard_error;
+    }
+  }
+  if (c.act != Act::kill && !first.exited) return "ended by signal " + std::to_string(first.signal);
+
+  // The next run on the node: a new user recorded once, or caught with every file whole.
+  const RunResult next = node.run({"door.cfg"});
+  if (!next.exited || next.standard_error != "") return "the next run: " + next.standard_error;
+  if (c.kind == Kind::new_user) {
+    const std::string expected = done == 1 ? states.after.at("numbers.dat")
+                                           : kOlderRecord + new_user_record(caller, kMaskedStamps);
+    if (stamps_masked(node.read_file("numbers.dat")) != stamps_masked(expected)) {
+      return "the next run left numbers.dat wrong";
+    }
+    return "";
+  }
+  Files expected;
+  expected["caught.log"] = kOlderCatch + (done >= 1 ? catch_record(caller, kMaskedStamps) : "") +
+                           catch_record(caller, kMaskedStamps);
+  expected["NOTICE.TXT"] = notice(caller, kMaskedStamps);
+  if (c.kind == Kind::lockout) {
+    expected["LOCKOUT.TXT"] = std::string(kOlderLockouts) +
+                              (done >= 3 ? lockout_lines(caller) : "") + lockout_lines(caller);
+  }
+  for (const auto& [name, bytes] : expected) {
+    if (stamps_masked(node.read_file(name)) != stamps_masked(bytes)) {
+      return "the next run left " + name + " wrong";
+    }
+  }
+  return "";
+}
+
+// The file calls of a whole run without a fault.
+long calls_of_a_run(const SweepCase& c) {
+  const States states = states_of(c.kind, caller_of(c.long_records));
+  Node node;
+  node.write_files(states.before);
+  const std::string count = node.outside("calls");
+  const RunResult result = node.run({"door.cfg"}, options_for({"TWINCATCH_FAULT_COUNT=" + count}));
+  EXPECT_TRUE(result.exited && result.standard_error.empty()) << result.standard_error;
+  std::string why;
+  EXPECT_EQ(steps_done(node, c.kind, states, &why),
+            static_cast<int>(written_in_order(c.kind).size()))
+      << why;
+  return std::stol(read_bytes(count));
+}
+
+class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(FaultSweep, LeavesNoTornLineAndTheNextRunRight) {
+  const SweepCase& c = GetParam();
+  const long calls = calls_of_a_run(c);
+  ASSERT_GT(calls, 20) << "the shim counted too little: is it preloaded?";
+  long wrong = 0;
+  long mixed_notices = 0;
+  for (long call = 1; call <= calls; ++call) {
+    const std::string why = run_with_fault(c, call);
+    if (why == kMixedNotice && c.act == Act::kill) {
+      ++mixed_notices;  // said in the figures, and at most one run (the one call) may show it
+    } else if (!why.empty()) {
+      ++wrong;
+      ADD_FAILURE() << c.name << ", fault at call " << call << ": " << why;
+    }
+  }
+  EXPECT_LE(mixed_notices, 1);
+  std::cout << "fault sweep: " << c.name << ": " << calls << " runs, " << wrong << " wrong";
+  if (mixed_notices > 0) std::cout << ", " << mixed_notices << " notice left uncut by the kill";
+  std::cout << "\n";
+}
+
+// A record the disk took in part, whose undo fails too (every ftruncate after the fault fails):
+// the failure says which bytes from which offset stay. The cut line keeps the caller's phone at
+// its start, so it catches the caller next time; a later record begins a line of its own.
+TEST(FaultSweepUndo, AFailedUndoIsSaidAndTheNextRecordEndsTheCutLine) {
+  const Caller caller = caller_of(true);
+  const Files before = node_files(kOlderRecord, "N", caller);
+  const SweepCase c{"new user, long records", Kind::new_user, true, Act::fail};
+  const long calls = calls_of_a_run(c);
+  for (long call = 1; call <= calls; ++call) {
+    Node node;
+    node.write_files(before);
+    const RunResult first = node.run(
+        {"door.cfg"}, options_for({"TWINCATCH_FAULT_AT=" + std::to_string(call),
+                                   "TWINCATCH_FAULT_ACT=fail", "TWINCATCH_FAULT_THEN=ftruncate"}));
+    const std::string after = node.read_file("numbers.dat");
+    if (after == kOlderRecord ||
+        stamps_masked(after) == stamps_masked(kOlderRecord + new_user_record(caller))) {
+      continue;  // the fault missed the record's write
+    }
+    SCOPED_TRACE("fault at call " + std::to_string(call));
+    const std::string record = new_user_record(caller);
+    const std::string cut = after.substr(kOlderRecord.size());
+    ASSERT_TRUE(after.starts_with(kOlderRecord) && !cut.empty() && cut.size() < record.size());
+    EXPECT_EQ(stamps_masked(cut), stamps_masked(record.substr(0, cut.size())));
+    EXPECT_NE(first.standard_error.find("Disk full"), std::string::npos) << first.standard_error;
+    EXPECT_NE(first.standard_error.find(
+                  ": the " + std::to_string(record.size() / 2) + " bytes it took from offset " +
+                  std::to_string(kOlderRecord.size()) + " could not be taken back"),
+              std::string::npos)
+        << first.standard_error;
+
+    const RunResult again = node.run({"door.cfg"});
+    EXPECT_NE(again.standard_output.find(kCaughtText), std::string::npos) << "not caught";
+    Caller other;
+    other.phone = "999-555-0199";
+    node.write_file("DOOR.SYS", drop_file(other));
+    const RunResult other_run = node.run({"door.cfg"});
+    EXPECT_NE(other_run.standard_output.find(kNewUserText), std::string::npos);
+    EXPECT_EQ(stamps_masked(node.read_file("numbers.dat")),
+              stamps_masked(after + "\r\n" + new_user_record(other)));
+    return;
+  }
+  FAIL() << "no fault left a cut record";
+}
+
+std::vector<SweepCase> sweep_cases() {
+  std::vector<SweepCase> cases;
+  for (const auto& [kind, kind_name] : {std::pair{Kind::new_user, "new user"},
+                                        {Kind::caught, "catch"},
+                                        {Kind::lockout, "lockout"}}) {
+    for (const bool long_records : {false, true}) {
+      for (const auto& [act, act_name] : {std::pair{Act::fail, "each call failing"},
+                                          {Act::kill, "killed at each call"},
+                                          {Act::term, "SIGTERM at each call"}}) {
+        cases.push_back(
+            {std::string(kind_name) + (long_records ? ", long records, " : ", ") + act_name, kind,
+             long_records, act});
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, ::testing::ValuesIn(sweep_cases()), RowName());
+
+}  // namespace
+}  // namespace twincatch_test
