@@ -18,6 +18,7 @@
 #include "door/drop_file.h"
 #include "door/facts.h"
 #include "door/name_patterns.h"
+#include "door/records.h"
 #include "door/run.h"
 #include "textio/channels.h"
 #include "textio/command_line.h"
@@ -41,16 +42,9 @@ struct CatchRecord {
 };
 
 std::optional<CatchRecord> catch_record(std::string_view line) {
-  const std::size_t alias = line.find(kCatchBeforeAlias);
-  const std::size_t date = line.rfind(kCatchBeforeDate);
-  if (alias == std::string_view::npos || date == std::string_view::npos || date < alias) {
-    return std::nullopt;
-  }
-  const std::size_t phone = line.rfind(kCatchBeforePhone, date);
-  if (phone == std::string_view::npos || phone < alias) return std::nullopt;
-  const std::size_t phone_start = phone + kCatchBeforePhone.size();
-  return CatchRecord{std::string(line.substr(0, alias)),
-                     std::string(line.substr(phone_start, date - phone_start))};
+  const std::optional<door::CatchRecordSeen> seen = door::read_catch_record(line);
+  if (!seen) return std::nullopt;
+  return CatchRecord{std::string(seen->user_name), std::string(seen->home_phone)};
 }
 
 struct CatchLog {

@@ -535,8 +535,9 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
                                : now->second.bytes.size() > was->second.bytes.size();
   };
   CallerRun result;
-  result.failed = !run.exited || run.exit_status != 0 || !run.standard_error.empty();
-  result.error = run.standard_error;
+  // A catch's lines for the sysop are no failure.
+  result.error = without_catch_lines(run.standard_error);
+  result.failed = !run.exited || run.exit_status != 0 || !result.error.empty();
   // The register as the door finds it, whatever the case of its name.
   result.recorded = grew("numbers.dat") || grew("NUMBERS.DAT");
   result.caught = grew("caught.log");

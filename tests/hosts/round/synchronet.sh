@@ -52,9 +52,11 @@ if [ -n "$phonefmt" ]; then
 else
   flunk "README step 4 gives a phonefmt= for main.ini"
 fi
-# Step 5: the installer, answering its two questions (install it; the first section).
-(cd "$BBS/exec" && printf 'Y\n1\n' | ./jsexec install-xtrn.js ../xtrn/twincatch >"$ROUND/install-xtrn.log" 2>&1)
-check "README step 5: install-xtrn.js installs the program" has "$ROUND/install-xtrn.log" 'installed successfully'
+# Step 5: the installer as the README runs it, from exec/, answering its two questions
+# (install it; the first section).
+installer=$(grep -o '`jsexec install-xtrn.js [^`]*`' "$README" | head -1 | tr -d '`')
+(cd "$BBS/exec" && printf 'Y\n1\n' | eval "./$installer" >"$ROUND/install-xtrn.log" 2>&1)
+check "README step 5: $installer installs the program" has "$ROUND/install-xtrn.log" 'installed successfully'
 check "the installed entry is the 52-line DOOR.SYS (type 3), in the new-user event (event 3)" \
   sh -c "grep -A8 '^\[prog:.*:TWINCTCH\]' '$BBS/ctrl/xtrn.ini' | grep -qx 'type=3' &&
          grep -A8 '^\[prog:.*:TWINCTCH\]' '$BBS/ctrl/xtrn.ini' | grep -qx 'event=3'"
