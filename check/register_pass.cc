@@ -14,6 +14,7 @@
 #include "check/check_rules.h"
 #include "check/file_lines.h"
 #include "door/facts.h"
+#include "door/records.h"
 #include "textio/channels.h"
 
 namespace door::check {
@@ -143,26 +144,16 @@ std::size_t hidden_records(std::string_view line) {
 // "hh:mm on mm-dd" of a record of the door's form "<phone> <name> of <city> at hh:mm on
 // mm-dd", as one number above 0; 0 for a line of another form.
 std::uint32_t door_record_stamp(std::string_view line) {
-  // " at 00:00 on 00-00": the separators of door/facts.h around two stamps of five.
-  constexpr std::size_t kStamp = 5;
-  constexpr std::size_t kTail =
-      kRecordBeforeTime.size() + kStamp + kRecordBeforeDate.size() + kStamp;
-  if (line.size() < kTail + kKey) return 0;
-  const std::string_view end = line.substr(line.size() - kTail);
-  if (!end.starts_with(kRecordBeforeTime) ||
-      end.substr(kRecordBeforeTime.size() + kStamp, kRecordBeforeDate.size()) !=
-          kRecordBeforeDate) {
-    return 0;
-  }
+  if (line.size() < door::kNewUserStampsLength + kKey) return 0;
+  const std::optional<door::NewUserRecordSeen> record = door::read_new_user_record(line);
+  if (!record || !record->has_city) return 0;
   std::uint32_t stamp = 0;
-  for (const std::size_t start : {kRecordBeforeTime.size(), kTail - kStamp}) {
-    for (std::size_t i = start; i < start + kStamp; ++i) {
-      if (i == start + 2) continue;  // the ':' or '-' between
-      if (end[i] < '0' || end[i] > '9') return 0;
-      stamp = stamp * 10 + static_cast<std::uint32_t>(end[i] - '0');
+  for (const std::string_view part : {record->time, record->date}) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (i == 2) continue;  // the ':' or '-' between
+      stamp = stamp * 10 + static_cast<std::uint32_t>(part[i] - '0');
     }
   }
-  if (line.find(kRecordBeforeCity) == std::string_view::npos) return 0;
   return stamp + 1;
 }
 
@@ -405,7 +396,9 @@ bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
 }
 
 // A register an editor saved as UTF-16 or with a byte-order mark: the first record's key begins
-// with the mark, and in UTF-16 no key is the phone's bytes at all.
+// with the mark, and in UTF-16 no key is the phone's bytes at all. True when no line is to be
+// looked at further: a mark alone is taken off by the advice, and the line is then judged as
+// it will be.
 bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
   if (state.utf16) return true;
   if (at != 1) return false;
@@ -419,7 +412,7 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
                                    : ": the first line begins with its three bytes, so that "
                                      "record never catches"),
                   "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
-  return true;
+  return state.utf16;
 }
 
 void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
@@ -427,6 +420,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   if (saved_encoded(line, at, state, report)) return;
   const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
+  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;

@@ -15,9 +15,12 @@ set(TWINCATCH_DESCRIPTION_twincatch-import
   "Puts a running board's accounts in the twincatch register")
 set(TWINCATCH_DESCRIPTION_twincatch-lockout-copy
   "Copies the plain names of the lockout list into a host's name filter")
+set(TWINCATCH_DESCRIPTION_twincatch-notice
+  "Shows the door's notice to a caught caller as a terminal shows it")
 if(TARGET twincatch-lockout-copy)
   list(APPEND TWINCATCH_WINDOWS_PROGRAMS twincatch-lockout-copy)
 endif()
+list(APPEND TWINCATCH_WINDOWS_PROGRAMS twincatch-notice)
 enable_language(RC)
 foreach(program ${TWINCATCH_WINDOWS_PROGRAMS})
   set(TWINCATCH_RC_NAME ${program})
@@ -27,12 +30,12 @@ foreach(program ${TWINCATCH_WINDOWS_PROGRAMS})
   target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/version/${program}.rc)
 endforeach()
 
-# Text for Windows: CR LF line ends. The README and twincatch's manual are written for Windows
-# (windows/); the other programs' manuals are rendered from their one source (below).
+# Text for Windows: CR LF line ends. The README is written for Windows (windows/); the
+# programs' manuals are rendered from their one source (below).
 find_program(TWINCATCH_GROFF groff REQUIRED)
 set(TWINCATCH_TEXT_DIR ${CMAKE_BINARY_DIR}/text)
 set(TWINCATCH_TEXT_FILES)
-foreach(name README.txt twincatch.txt logon.bat node1.cfg)
+foreach(name README.txt logon.bat node1.cfg)
   set(out ${TWINCATCH_TEXT_DIR}/${name})
   add_custom_command(
     OUTPUT ${out}

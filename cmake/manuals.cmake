@@ -6,8 +6,32 @@
 
 # The programs with a manual; those shipped in the Windows zip also get its text.
 set(TWINCATCH_MANUALS twincatch twincatch-check twincatch-import twincatch-logon
-  twincatch-lockout-copy)
-set(TWINCATCH_WINDOWS_MANUALS twincatch-check twincatch-import twincatch-lockout-copy)
+  twincatch-lockout-copy twincatch-notice)
+set(TWINCATCH_WINDOWS_MANUALS twincatch twincatch-check twincatch-import twincatch-lockout-copy
+  twincatch-notice)
+
+# The facts the manuals state, each read from where the code has it, so that no manual can
+# disagree with the program it describes.
+# twincatch_fact(VARIABLE FILE REGEX): the first group of REGEX in the source FILE.
+function(twincatch_fact variable file regex)
+  set(path ${PROJECT_SOURCE_DIR}/${file})
+  file(STRINGS ${path} lines REGEX "${regex}")
+  if(NOT lines MATCHES "${regex}")
+    message(FATAL_ERROR "${file} no longer says '${regex}', which the manuals take from it")
+  endif()
+  set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+endfunction()
+# The longest path DOS takes, and what of it the door's own folder may use: the path of
+# numbers.dat in it ("\NUMBERS.DAT", 12 characters) must fit, POSIX counting the drive "C:" the
+# door puts in front of "/", Windows the drive of the path itself.
+twincatch_fact(TWINCATCH_MAX_PATH textio/name_resolution.h "kMaxResolvedPath = ([0-9]+)")
+twincatch_fact(TWINCATCH_REGISTER_NAME door/facts.h "kRegisterName = \"([^\"]+)\"")
+string(LENGTH "\\${TWINCATCH_REGISTER_NAME}" register_length)
+math(EXPR TWINCATCH_FOLDER_LIMIT_WINDOWS "${TWINCATCH_MAX_PATH} - ${register_length}")
+math(EXPR TWINCATCH_FOLDER_LIMIT_POSIX "${TWINCATCH_FOLDER_LIMIT_WINDOWS} - 2")
+# The event ID of the door's messages in Windows' event log.
+twincatch_fact(TWINCATCH_EVENT_ID textio/host/host_windows_process.cc "kEventId = ([0-9]+)")
 
 set(TWINCATCH_MANUAL_FACTS ${CMAKE_BINARY_DIR}/manual_facts.roff)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/manual_facts.roff.in ${TWINCATCH_MANUAL_FACTS} @ONLY)

@@ -20,7 +20,11 @@ if(source MATCHES "^'\\\\\" [^\n]*\n")
   string(LENGTH "${first}" skip)
   string(SUBSTRING "${source}" ${skip} -1 source)
 endif()
-set(page "${first}.nr W ${system_register}\n${facts}${source}")
+# A plain text breaks no word: a command split at its hyphen would read as two.
+if(SYSTEM STREQUAL "windows")
+  string(APPEND first ".nr HY 0\n")
+endif()
+set(page "${first}.nr W ${system_register}\n${facts}.ds tc-folder-limit \\*[tc-folder-limit-${SYSTEM}]\n${source}")
 
 get_filename_component(folder ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${folder})

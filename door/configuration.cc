@@ -24,10 +24,6 @@ Configuration read_configuration(std::string_view path) {
   return configuration;
 }
 
-bool lockout_flag_on(std::string_view flag) {
-  return textio::text_equal(flag, "Y") || textio::text_equal(flag, "y");
-}
-
 bool lockout_mode_on(const Configuration& configuration) {
   return lockout_flag_on(configuration.lockout_flag);
 }

@@ -4,6 +4,7 @@
 
 #include "door/channel_numbers.h"
 #include "door/facts.h"
+#include "door/records.h"
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/failure.h"
@@ -19,16 +20,15 @@ constexpr std::string_view kNewUserMessage =
 // The longest line the register's scan reads back.
 constexpr std::size_t kLongestRegisterLine = textio::kMaxCollected - 1;
 
-std::size_t record_length(const Caller& caller, const Stamps& stamps) {
-  return caller.home_phone.size() + kRecordAfterPhone.size() + caller.user_name.size() +
-         kRecordBeforeCity.size() + caller.city.size() + kRecordBeforeTime.size() +
-         stamps.time.size() + kRecordBeforeDate.size() + stamps.date.size();
+RecordItems record_items(const Caller& caller, const Stamps& stamps) {
+  return new_user_record_items(caller.home_phone, caller.user_name, caller.city, stamps.time,
+                               stamps.date);
 }
 
 // A record longer than the scan reads would stop every later run on this register: it is
 // refused before anything is written, naming the drop-file line that makes it so long.
 void refuse_record_too_long(const Caller& caller, const Stamps& stamps) {
-  const std::size_t length = record_length(caller, stamps);
+  const std::size_t length = record_length(record_items(caller, stamps));
   if (length <= kLongestRegisterLine) return;
   struct Value {
     int line;
@@ -51,25 +51,35 @@ void refuse_record_too_long(const Caller& caller, const Stamps& stamps) {
 
 }  // namespace
 
-bool register_holds(std::string_view home_phone) {
+RegisterMatch register_holds(std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
   // Held from here until the new-user record is added, so that no other node's scan passes
   // between this scan and that record: a second node with the same phone waits, then finds it.
   textio::open_channel_held(kRegisterName, channel, kRegisterRole);
-  bool found = false;
+  RegisterMatch match;
   // Lines that cannot begin with the phone are passed over where they lie, found by searching
   // for the phone; a line that may begin with it is read and compared. The end-of-file test
   // comes before every line read, as it would with each line read in turn.
   std::string scratch;
-  while (!found && !textio::at_end_of_data(channel)) {
-    if (textio::skip_lines_without(channel, home_phone)) continue;
+  std::uint64_t lines = 0;
+  while (!match.found && !textio::at_end_of_data(channel)) {
+    if (const std::size_t passed = textio::skip_lines_without(channel, home_phone)) {
+      lines += passed;
+      continue;
+    }
     const std::string_view line = textio::read_line_view(channel, scratch);
-    found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
+    ++lines;
+    match.found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
+    if (match.found) {
+      match.line_number = lines;
+      match.record = line;
+      match.host_path = textio::channel_context(channel).host_path;
+    }
   }
   textio::close_channel(channel);
   // A caller found is caught, and no record follows: other nodes need not wait for the catch.
-  if (found) textio::let_go_of_held_file();
-  return found;
+  if (match.found) textio::let_go_of_held_file();
+  return match;
 }
 
 void record_new_user(const Caller& caller, const Stamps& stamps) {
@@ -85,15 +95,9 @@ void record_new_user(const Caller& caller, const Stamps& stamps) {
 }
 
 void write_new_user_record(int channel, const Caller& caller, const Stamps& stamps) {
-  textio::write_text(channel, caller.home_phone);
-  textio::write_text(channel, kRecordAfterPhone);
-  textio::write_text(channel, caller.user_name);
-  textio::write_text(channel, kRecordBeforeCity);
-  textio::write_text(channel, caller.city);
-  textio::write_text(channel, kRecordBeforeTime);
-  textio::write_text(channel, stamps.time);
-  textio::write_text(channel, kRecordBeforeDate);
-  textio::write_text_and_end_line(channel, stamps.date);
+  const RecordItems items = record_items(caller, stamps);
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) textio::write_text(channel, items[i]);
+  textio::write_text_and_end_line(channel, items.back());
 }
 
 }  // namespace door

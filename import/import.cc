@@ -9,6 +9,7 @@
 #include "door/drop_file.h"
 #include "door/facts.h"
 #include "door/number_register.h"
+#include "door/records.h"
 #include "door/stamps.h"
 #include "import/import_plan.h"
 #include "import/user_base.h"
@@ -89,9 +90,8 @@ door::Stamps stamps_of(const Account& account) {
 std::string record_text(const Account& account) {
   const door::Caller caller = caller_of(account);
   const door::Stamps stamps = stamps_of(account);
-  return caller.home_phone + std::string(door::kRecordAfterPhone) + caller.user_name +
-         std::string(door::kRecordBeforeCity) + caller.city + std::string(door::kRecordBeforeTime) +
-         stamps.time + std::string(door::kRecordBeforeDate) + stamps.date;
+  return door::record_text(door::new_user_record_items(caller.home_phone, caller.user_name,
+                                                       caller.city, stamps.time, stamps.date));
 }
 
 std::string who(const Account& account) {

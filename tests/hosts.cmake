@@ -5,6 +5,7 @@ set(TWINCATCH_HOSTS_ENV
   TWINCATCH_BINARY=$<TARGET_FILE:twincatch>
   TWINCATCH_LOCKOUT_COPY=$<TARGET_FILE:twincatch-lockout-copy>
   TWINCATCH_CHECK=$<TARGET_FILE:twincatch-check>
+  TWINCATCH_NOTICE_BINARY=$<TARGET_FILE:twincatch-notice>
   TWINCATCH_IMPORT=$<TARGET_FILE:twincatch-import>
   TWINCATCH_BUILD_DIR=${CMAKE_BINARY_DIR}
   TWINCATCH_FAKETIME_LIBRARY=${TWINCATCH_FAKETIME_LIBRARY})
@@ -32,9 +33,12 @@ set_tests_properties(hosts.install hosts.package PROPERTIES RESOURCE_LOCK twinca
 # The README's sysop build on a machine without GoogleTest (a full build of its own).
 twincatch_host_test(sysop_build ${TWINCATCH_HOSTS_TESTS}/sysop_build_test.sh)
 set_tests_properties(hosts.sysop_build PROPERTIES TIMEOUT 600)
-# The folder-path limit the README gives: that many characters work, one more does not.
+# The folder-path limit the README and the man page give: that many characters work, one more
+# does not.
 twincatch_host_test(path_limit ${CMAKE_CURRENT_SOURCE_DIR}/path_limit_test.sh
   ${PROJECT_SOURCE_DIR}/README.md $<TARGET_FILE:twincatch>)
+twincatch_host_test(path_limit.man_page ${CMAKE_CURRENT_SOURCE_DIR}/path_limit_test.sh
+  ${CMAKE_BINARY_DIR}/man/twincatch.1 $<TARGET_FILE:twincatch>)
 # A board on a read-only mount, and the check's advice for it taken; skipped (77) without root.
 twincatch_host_test(read_only_mount ${TWINCATCH_HOSTS_TESTS}/read_only_mount_test.sh)
 set_tests_properties(hosts.read_only_mount PROPERTIES SKIP_RETURN_CODE 77)

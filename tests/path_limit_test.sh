@@ -3,6 +3,7 @@
 # longer: a run in a folder of exactly that length records a new user, one a character longer
 # stops with "Bad file name" (numbers.dat in it no longer fits in a DOS path).
 #   path_limit_test.sh GUIDE DOOR                  the Linux door; the limit counts /...
+#   (GUIDE a README, or a man page as the build renders it)
 #   path_limit_test.sh GUIDE DOOR WINE PREFIX      the Windows door; the limit counts Z:\...
 set -u
 guide=$1 door=$2 wine=${3:-} prefix=${4:-}
@@ -10,7 +11,13 @@ case $door in /*) ;; *) door=$(pwd)/$door ;; esac
 case $prefix in /* | "") ;; *) prefix=$(pwd)/$prefix ;; esac
 . "$(dirname "$0")/windows/lib.sh"  # wine's environment, door_configuration
 fail() { echo "FAIL: $*"; echo "0 passed, 1 failed"; exit 1; }
-limit=$(grep -o 'path at most [0-9]* characters' "$guide" | head -n 1 | tr -dc 0-9)
+# A man page is read as man shows it; any other guide as it stands.
+case $guide in
+  *.1) text=$(groff -man -Tascii -P-cbou -rHY=0 "$guide" 2>/dev/null) ;;
+  *) text=$(cat "$guide") ;;
+esac
+limit=$(printf '%s\n' "$text" | tr -s ' \r\n' '   ' | grep -o 'path at most [0-9]* characters' |
+  head -n 1 | tr -dc 0-9)
 [ -n "$limit" ] || fail "$guide names no 'path at most N characters'"
 # Under wine the host's root is drive Z:, two characters more than the POSIX path.
 drive=0

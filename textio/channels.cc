@@ -32,6 +32,9 @@ constexpr int kLineWidth = 255;
 // How long an open waits for another node's door to let a file go, and how often it looks.
 constexpr int kCollisionWaitMilliseconds = 1000;
 constexpr int kCollisionRetryMilliseconds = 10;
+// On a folder shared over the network another machine's door holds a file for longer, and
+// longer still on a busy machine: a second lost callers there (see the README's figures).
+constexpr int kShareWaitMilliseconds = 5000;
 
 constexpr char kShownInstead = '?';  // a control byte bound for a terminal
 
@@ -159,8 +162,11 @@ bool is_collision(host::Error error) {
 // Until when an open waits for another program (another node's door) to let the file go. One
 // deadline for the whole open procedure, so that its second try does not wait again.
 struct CollisionWait {
-  std::uint64_t until = run_host().steady_milliseconds() + kCollisionWaitMilliseconds;
-  int attempts_left = kCollisionWaitMilliseconds / kCollisionRetryMilliseconds;  // a stopped clock
+  explicit CollisionWait(int milliseconds)
+      : until(run_host().steady_milliseconds() + static_cast<std::uint64_t>(milliseconds)),
+        attempts_left(milliseconds / kCollisionRetryMilliseconds) {}
+  std::uint64_t until;
+  int attempts_left;  // for a clock that stands still
   bool over() const { return attempts_left <= 0 || run_host().steady_milliseconds() >= until; }
 };
 
@@ -412,8 +418,8 @@ void keep_old_content(Channel& channel, std::uint64_t size) {
 std::optional<host::OpenFile> open_for_rewrite(const HostLocation& where) {
   if (where.lookup != Lookup::found) return std::nullopt;
   host::OpenFile file;
-  if (run_host().open_file(where.host_path, host::FileAccess::read_write, host::Sharing::compatibility,
-                      &file) != host::kSuccess) {
+  if (run_host().open_file(where.host_path, host::FileAccess::read_write,
+                           host::Sharing::compatibility, &file) != host::kSuccess) {
     return std::nullopt;
   }
   return file;
@@ -445,7 +451,7 @@ void undo_append(Channel& channel) {
   if (run_host().truncate_file(channel.handle, channel.size_before) == host::kSuccess &&
       run_host().seek_file(channel.handle, channel.append_point) == host::kSuccess &&
       run_host().write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
-                       &taken) == host::kSuccess) {
+                            &taken) == host::kSuccess) {
     return;
   }
   channel.about.detail = "the " + std::to_string(channel.handed) + " bytes it took from offset " +
@@ -459,7 +465,7 @@ void restore_old_content(Channel& channel) {
   std::size_t taken = 0;
   if (run_host().seek_file(channel.handle, 0) == host::kSuccess &&
       run_host().write_file(channel.handle, channel.old_content.data(), channel.old_content.size(),
-                       &taken) == host::kSuccess &&
+                            &taken) == host::kSuccess &&
       run_host().truncate_file(channel.handle, channel.old_content.size()) == host::kSuccess) {
     return;
   }
@@ -557,7 +563,8 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   about.role = role;
   about.use = use_of(mode);
   const HostLocation& where = place;
-  CollisionWait wait;
+  CollisionWait wait(run_host().on_network_share(where.host_path) ? kShareWaitMilliseconds
+                                                                  : kCollisionWaitMilliseconds);
   std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
   std::unique_ptr<EndingHeldOff> ending_held_off;
@@ -692,7 +699,7 @@ void close_all_channels() {
   return channel_numbered(number, false).reader->read_line_view(scratch);
 }
 
-[[gnu::noinline]] bool skip_lines_without(int number, std::string_view key) {
+[[gnu::noinline]] std::size_t skip_lines_without(int number, std::string_view key) {
   TEXTIO_CALL_SITE;
   return channel_numbered(number, false).reader->skip_lines_without(key);
 }

@@ -5,7 +5,7 @@
 # help names the options its man page lists, and the README's check of a board prints what the
 # README shows.
 . "$(dirname "$0")/lib.sh"
-need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BINARY TWINCATCH_CHECK
+need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BUILD_DIR TWINCATCH_BINARY TWINCATCH_CHECK
 scratch_dir
 readme=$TWINCATCH_SOURCE_DIR/README.md
 shell=$(command -v dash || command -v sh)
@@ -29,7 +29,7 @@ line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
 quoted_line=$(sed -n 's|.*`\.\.\./door/number_register\.cc:\([0-9]*\)`.*|\1|p' "$readme")
 [ "$quoted_line" = "$line" ] ||
   fail "README.md says the mapping prints $source:$quoted_line; the register is opened at line $line"
-groff -man -Tascii -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null
+groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null
 for doc in "$readme" "$SCRATCH/man.txt"; do
   given=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$doc" | sed -n '2s/^ *//p')
   case $given in
@@ -83,6 +83,60 @@ check_empty "$new/numbers.dat"
 recorded_run "$new" "$TWINCATCH_BINARY" door.cfg
 grep -q "^$phone " "$new/numbers.dat" || fail "no new-user record in the created register$(door_said)"
 
+# A register made as root is root's: the door run as the BBS's user stops at the first new
+# user with "Path/File access error", and the README's chown gives it to that user, who is
+# then recorded. (Root only: the test acts as nobody.)
+if [ "$(id -u)" = 0 ]; then
+  give=$(sed -n 's/^ *\(chown bbs numbers\.dat\)$/\1/p' "$readme" | head -n 1)
+  [ -n "$give" ] || fail "README.md no longer gives the chown for a register made as root"
+  owned=$SCRATCH/rootreg
+  mkdir -p "$owned"
+  printf "$cfg" >"$owned/door.cfg"
+  cp "$node/door.sys" "$owned/door.sys"
+  chmod 755 "$SCRATCH"
+  chown nobody "$owned"
+  (cd "$owned" && "$shell" -c "$create") || fail "'$create' failed"
+  # Not on the fixed clock: libfaketime's shared memory is root's.
+  as_nobody() {
+    LAST_OUT=$SCRATCH/out LAST_ERR=$SCRATCH/err
+    (cd "$owned" && exec setpriv --reuid nobody --regid "$(id -gn nobody)" --clear-groups \
+      "$TWINCATCH_BINARY" door.cfg) </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
+  }
+  as_nobody
+  check_report "$SCRATCH/out" "Path/File access error"
+  (cd "$owned" && "$shell" -c "$(printf '%s\n' "$give" | sed 's/ bbs / nobody /')") ||
+    fail "'$give' failed"
+  as_nobody
+  grep -q "^$phone " "$owned/numbers.dat" || fail "no new-user record after '$give'$(door_said)"
+else
+  echo "$test_name: not root: the register made as root is not tried"
+fi
+
+# --- where a long user name breaks the redirected console lines ---------------------------
+# The README's figures: a name of N characters or more breaks the new-user line, of M or more
+# the caught line; N-1 and M-1 do not.
+figures=$(tr '\n' ' ' <"$readme" | sed -n 's/.*a user name of \([0-9]*\) characters or more puts the rest of the new-user line on a line of its own (\([0-9]*\) for the caught line).*/\1 \2/p')
+[ -n "$figures" ] || fail "README.md no longer says where a long user name breaks the lines"
+set -- $figures
+lines_for() {  # lines_for LENGTH RUN: the console lines of the new-user (RUN 1) or catch (2) run
+  breaks=$SCRATCH/breaks
+  rm -rf "$breaks"
+  mkdir -p "$breaks"
+  printf "$cfg" >"$breaks/door.cfg"
+  awk -v name="$(printf '%*s' "$1" '' | tr ' ' A)" 'NR == 10 { $0 = name "\r" } { print }' \
+    "$node/door.sys" >"$breaks/door.sys"
+  : >"$breaks/numbers.dat"
+  for run in 1 2; do
+    recorded_run "$breaks" "$TWINCATCH_BINARY" door.cfg
+    [ "$run" = "$2" ] && tr -d '\r' <"$SCRATCH/out" | grep -c .
+  done
+}
+for row in "$(($1 - 1)) 1 1" "$1 1 2" "$(($2 - 1)) 2 1" "$2 2 2"; do
+  set -- $row
+  got=$(lines_for "$1" "$2")
+  [ "$got" = "$3" ] || fail "a $1-character user name gives $got console lines in run $2, not $3 as README.md says"
+done
+
 # --- the checker's memory figure --------------------------------------------------------
 said=$(grep -o 'needs about [0-9]* bytes' "$TWINCATCH_SOURCE_DIR/check/main.cc" | tr -dc 0-9)
 documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" | tr -dc 0-9)
@@ -90,7 +144,7 @@ documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/tw
   fail "twincatch-check says its index needs $said bytes a line, its man page $documented"
 
 # --- the checker's help and its man page ---------------------------------------------------
-groff -man -Tascii -P-cbou "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
+groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
 synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' "$SCRATCH/check-man.txt")
 options=$(sed -n '/^OPTIONS$/,/^OUTPUT$/p' "$SCRATCH/check-man.txt")
 for asked in --help -h; do

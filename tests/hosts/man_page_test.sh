@@ -17,7 +17,8 @@ render() {
     -P "$TWINCATCH_SOURCE_DIR/cmake/render_manual.cmake" >"$SCRATCH/render.log" 2>&1 ||
     fail "rendering $1 for $2 failed: $(cat "$SCRATCH/render.log")"
   if [ "$2" = posix ]; then
-    groff -man -ww -Tutf8 -P-cbou "$out" >"$out.txt" 2>"$SCRATCH/warnings" ||
+    # No hyphenation, so that no word is split where the words are looked for.
+    groff -man -ww -rHY=0 -Tutf8 -P-cbou "$out" >"$out.txt" 2>"$SCRATCH/warnings" ||
       fail "groff failed on $1's man page: $(cat "$SCRATCH/warnings")"
     [ ! -s "$SCRATCH/warnings" ] || fail "groff -man -ww warned on $1's man page:
 $(cat "$SCRATCH/warnings")"
@@ -45,9 +46,9 @@ $(grep -n $how -- "$word" "$1" | head -3)"
   return 0
 }
 
-# program|systems|sections|whether the other system's words are looked for (the door's page
-# still speaks of both systems)
-while IFS='|' read -r program systems sections one_system; do
+version=$(sed -n 's/^project(twincatch VERSION \([0-9.]*\).*/\1/p' "$TWINCATCH_SOURCE_DIR/CMakeLists.txt")
+# program|systems|sections
+while IFS='|' read -r program systems sections; do
   for system in $systems; do
     render "$program" "$system"
     text=$SCRATCH/$program.$system.txt
@@ -56,7 +57,8 @@ while IFS='|' read -r program systems sections one_system; do
       grep -q "^$section\$" "$text" || fail "no section $section in $program's manual for $system"
     done
     grep -q "^       $program[ ,]" "$text" || fail "$program's manual for $system does not name it"
-    [ "$one_system" = yes ] || continue
+    # The build's facts are in it: the version in the footer.
+    grep -q "twincatch $version" "$text" || fail "$program's manual for $system does not give version $version"
     if [ "$system" = windows ]; then
       other_system_words "$text" "$posix_only"
     else
@@ -64,21 +66,22 @@ while IFS='|' read -r program systems sections one_system; do
     fi
   done
 done <<'EOF'
-twincatch|posix|NAME SYNOPSIS DESCRIPTION CONFIGURATION FILES CONSOLE_AND_REDIRECTED_OUTPUT DIAGNOSTICS EXIT_STATUS EXAMPLES|no
-twincatch-check|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT FINDINGS EXIT_STATUS FILES EXAMPLES|yes
-twincatch-import|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT EXIT_STATUS FILES EXAMPLES|yes
-twincatch-logon|posix|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES|yes
-twincatch-lockout-copy|posix windows|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES|yes
+twincatch|posix windows|NAME SYNOPSIS DESCRIPTION CONFIGURATION NAMES FILES CONSOLE_AND_REDIRECTED_OUTPUT DIAGNOSTICS EXIT_STATUS EXAMPLES
+twincatch-check|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT FINDINGS EXIT_STATUS FILES EXAMPLES
+twincatch-import|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT EXIT_STATUS FILES EXAMPLES
+twincatch-logon|posix|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES
+twincatch-lockout-copy|posix windows|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES
+twincatch-notice|posix windows|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES
 EOF
 
-# Each failure a sysop's setup can cause, with its message exactly as the door prints it.
-for entry in "Input past end of file (62)" "File not found (53)" "Path not found (76)" \
-  "Bad file name or number (52)" "Bad file name (64)" "Permission denied (70)" \
-  "Path/File access error (75)" "Disk full (61)" "Device unavailable (68)"; do
-  tr -s ' \n' '  ' <"$SCRATCH/twincatch.posix.txt" | grep -qF "$entry" ||
-    fail "the man page does not explain '$entry'"
+# Each failure a sysop's setup can cause, with its message exactly as the door prints it, on
+# both systems.
+for system in posix windows; do
+  for entry in "Input past end of file (62)" "File not found (53)" "Path not found (76)" \
+    "Bad file name or number (52)" "Bad file name (64)" "Permission denied (70)" \
+    "Path/File access error (75)" "Disk full (61)" "Device unavailable (68)"; do
+    tr -s ' \n' '  ' <"$SCRATCH/twincatch.$system.txt" | grep -qF "$entry" ||
+      fail "the door's manual for $system does not explain '$entry'"
+  done
 done
-# The build's facts are in the pages: the version in the footer.
-grep -q "twincatch $(sed -n 's/^\.ds tc-version //p' "$TWINCATCH_BUILD_DIR/manual_facts.roff")" \
-  "$SCRATCH/twincatch-logon.posix.txt" || fail "twincatch-logon's page does not give the version"
 echo "$test_name: passed"

@@ -2,7 +2,7 @@
 # `cpack -G DEB` on the build: the package's control fields and contents, what lintian says of
 # it, and the door and wrapper extracted from it doing a real run.
 . "$(dirname "$0")/lib.sh"
-need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BUILD_DIR
+need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BUILD_DIR TWINCATCH_BINARY
 command -v dpkg-deb >/dev/null || fail "dpkg-deb is not installed (Debian package dpkg)"
 scratch_dir
 (cd "$SCRATCH" && cpack -G DEB --config "$TWINCATCH_BUILD_DIR/CPackConfig.cmake" \
@@ -18,11 +18,19 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
   fail "Architecture: $(field Architecture)"
 # Every program links the C++ runtime in: the C library is all they need, and the script's
-# tools are in every Debian system.
-case $(field Depends) in
-  libc6 | "libc6 ("*")") ;;
-  *) fail "Depends is not the C library alone: $(field Depends)" ;;
-esac
+# tools are in every Debian system. (A sanitizer build links its runtimes shared, which its
+# package then names too.)
+if nm -D "$TWINCATCH_BINARY" 2>/dev/null | grep -q ' __asan_init'; then
+  case $(field Depends) in
+    *libc6*) ;;
+    *) fail "Depends lacks the C library: $(field Depends)" ;;
+  esac
+else
+  case $(field Depends) in
+    libc6 | "libc6 ("*")") ;;
+    *) fail "Depends is not the C library alone: $(field Depends)" ;;
+  esac
+fi
 [ -n "$(field Description)" ] || fail "no Description"
 # The maintainer is the one who signed the changelog's latest entry; its version the package's.
 changelog=$TWINCATCH_SOURCE_DIR/packaging/debian/changelog

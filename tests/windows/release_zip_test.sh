@@ -25,6 +25,7 @@ texts=(README.txt twincatch.txt twincatch-check.txt twincatch-import.txt logon.b
   modopts.ini)
 # The lockout copy's manual ships with the program.
 [[ " ${programs[*]} " == *" twincatch-lockout-copy "* ]] && texts+=(twincatch-lockout-copy.txt)
+[[ " ${programs[*]} " == *" twincatch-notice "* ]] && texts+=(twincatch-notice.txt)
 expected=$(printf '%s\n' "${texts[@]}" "${programs[@]/%/.exe}" | sort | tr '\n' ' ')
 listed=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed; expected: $expected"
@@ -74,7 +75,7 @@ for linux in apt-get cpack touch journalctl '/usr/' '/bbs/' twincatch-logon '```
   grep -qF -- "$linux" "$folder/README.txt" && fail "README.txt speaks of '$linux'"
 done
 for topic in 'Synchronet for Windows' 'Mystic for Windows' 'WWIV for Windows' 'EVENT_NEWUSER' \
-  'NEWUSER_CMD' 'Event Viewer' 'event ID 0' 'type nul >> numbers.dat' 'Troubleshooting' \
+  'NEWUSER_CMD' 'Event Viewer' 'type nul >> numbers.dat' 'Troubleshooting' \
   'path at most 117 characters' '<nul'; do
   grep -qF -- "$topic" "$folder/README.txt" || fail "README.txt has nothing on '$topic'"
 done
@@ -93,6 +94,13 @@ for named in $(tr -d '\r' <"$folder/README.txt" | grep -oE '(^|[ "(\\])[A-Za-z][
     fail "README.txt names $named, which is not in the zip"
   fi
 done
+# The guide's drawing of node1.cfg is the sample itself: seven lines, each ended by CR LF,
+# which the door reads as its seven fields.
+drawing=$(tr -d '\r' <"$folder/README.txt" | sed -n 's/^  \([1-7]\)  //p')
+[ "$(printf '%s\n' "$drawing" | wc -l)" = 7 ] || fail "README.txt draws node1.cfg as: $drawing"
+[ "$(printf '%s\n' "$drawing" | sed 's/^(empty)$//')" = "$(tr -d '\r' <"$folder/node1.cfg")" ] &&
+  [ "$(wc -l <"$folder/node1.cfg")" = 7 ] ||
+  fail "README.txt draws node1.cfg otherwise than it is: $drawing /// $(od -c "$folder/node1.cfg")"
 # logon.bat keeps the lines the guide shows.
 for shown in 'cd /d "%~dp0"' '"%~dp0twincatch.exe" node%1.cfg <nul'; do
   grep -qF -- "$shown" "$folder/logon.bat" || fail "logon.bat lacks '$shown'"

@@ -87,7 +87,7 @@ set_tests_properties(windows.failure_report PROPERTIES FIXTURES_REQUIRED wine TI
 add_test(NAME windows.release_zip
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
     ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check twincatch-import
-    $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy>)
+    $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy> twincatch-notice)
 set_tests_properties(windows.release_zip PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
 
 # The folder-path limit README.txt gives: that many characters work, one more does not.
@@ -95,6 +95,11 @@ add_test(NAME windows.path_limit
   COMMAND sh ${PROJECT_SOURCE_DIR}/tests/path_limit_test.sh ${PROJECT_SOURCE_DIR}/windows/README.txt
     $<TARGET_FILE:twincatch> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX})
 set_tests_properties(windows.path_limit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+# ... and the door's manual in the zip, as the build renders it.
+add_test(NAME windows.path_limit.manual
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/path_limit_test.sh ${CMAKE_BINARY_DIR}/text/twincatch.txt
+    $<TARGET_FILE:twincatch> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX})
+set_tests_properties(windows.path_limit.manual PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 
 # The key wait on a console (wine's, on a tmux terminal).
 add_test(NAME windows.key_wait

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "textio/host/host_posix_internal.h"
+#include "textio/host/host_system.h"
 
 namespace textio::host::posix {
 namespace {
@@ -84,6 +85,24 @@ bool on_smb_mount(const std::string& path) {
   struct statfs fs {};
   return ::statfs(path.c_str(), &fs) == 0 && is_smb(fs);
 }
+
+}  // namespace textio::host::posix
+
+namespace textio::host {
+
+bool on_network_share(const std::string& path) {
+  constexpr long kNfsMagic = 0x6969;
+  struct statfs fs {};
+  // A file not made yet lies where its folder does.
+  if (::statfs(path.c_str(), &fs) != 0 && ::statfs(folder_of_path(path).c_str(), &fs) != 0) {
+    return false;
+  }
+  return posix::is_smb(fs) || static_cast<long>(fs.f_type) == kNfsMagic;
+}
+
+}  // namespace textio::host
+
+namespace textio::host::posix {
 
 Error take_turn(const struct stat& file, int* lock) {
   *lock = -1;

@@ -24,6 +24,7 @@ Error seek_file(Handle handle, std::uint64_t offset);
 Error truncate_file(Handle handle, std::uint64_t length);
 Error close_file(Handle handle);
 std::optional<std::string> other_owner(const std::string& path);
+bool on_network_share(const std::string& path);
 
 char current_drive();
 std::optional<std::vector<std::string>> current_folder(char drive);
@@ -42,7 +43,7 @@ bool same_file(Handle a, Handle b);
 bool start_terminal(Handle output);
 void end_terminal(Handle output);
 bool terminal_size(Handle handle, int& rows, int& columns);
-void write_bytes(Handle handle, std::string_view bytes);
+bool write_bytes(Handle handle, std::string_view bytes);
 void wait_for_key(Handle input);
 
 void write_system_log(SystemLogPriority priority, std::string_view message);

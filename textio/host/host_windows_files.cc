@@ -126,6 +126,16 @@ Error create_file(const std::string& path) {
 
 std::optional<std::string> other_owner(const std::string&) { return std::nullopt; }
 
+bool on_network_share(const std::string& path) {
+  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+      (path[1] == '\\' || path[1] == '/')) {
+    return true;  // \\server\share
+  }
+  if (path.size() < 2 || path[1] != ':') return false;
+  const wchar_t root[] = {static_cast<wchar_t>(path[0]), L':', L'\\', L'\0'};
+  return ::GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 std::optional<std::string> give_owner_of(const std::string&, const std::string&) {
   return std::nullopt;
 }

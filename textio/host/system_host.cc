@@ -53,13 +53,14 @@ class SystemHost final : public Host {
   bool terminal_size(Handle handle, int& rows, int& columns) override {
     return host::terminal_size(handle, rows, columns);
   }
-  void write_bytes(Handle handle, std::string_view bytes) override {
-    host::write_bytes(handle, bytes);
+  bool write_bytes(Handle handle, std::string_view bytes) override {
+    return host::write_bytes(handle, bytes);
   }
   void wait_for_key(Handle input) override { host::wait_for_key(input); }
   void write_system_log(SystemLogPriority priority, std::string_view message) override {
     host::write_system_log(priority, message);
   }
+  bool on_network_share(const std::string& path) override { return host::on_network_share(path); }
   LocalTime local_time() override { return host::local_time(); }
   std::uint64_t steady_milliseconds() override { return host::steady_milliseconds(); }
   void sleep_milliseconds(int milliseconds) override { host::sleep_milliseconds(milliseconds); }
