@@ -142,6 +142,18 @@ said=$(grep -o 'needs about [0-9]* bytes' "$TWINCATCH_SOURCE_DIR/check/main.cc" 
 documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" | tr -dc 0-9)
 [ -n "$said" ] && [ "$said" = "$documented" ] ||
   fail "twincatch-check says its index needs $said bytes a line, its man page $documented"
+# The checker's figures for a register of 10 million lines are what bench/check-scale recorded:
+# the man page takes them in the build (cmake/manuals.cmake); the README, written by hand, and
+# docs/performance.md's table must say the same.
+bench=$TWINCATCH_SOURCE_DIR/bench/check-scale.out
+summary=$(sed -n 's/^summary at 10,000,000 lines of [0-9]* to [0-9]* bytes: \([0-9.]* to [0-9.]*\) seconds, .*, about \([0-9]*\) MiB$/\1 seconds and about \2 MiB/p' "$bench")
+[ -n "$summary" ] || fail "bench/check-scale.out has no summary of 10,000,000 lines: run bench/check-scale --record"
+tr '\n' ' ' <"$readme" | grep -qF "lines it takes $summary" ||
+  fail "README.md does not say \"lines it takes $summary\", as bench/check-scale.out does"
+table=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$bench")
+in_docs=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$TWINCATCH_SOURCE_DIR/docs/performance.md")
+[ -n "$table" ] && [ "$table" = "$in_docs" ] ||
+  fail "docs/performance.md's table of twincatch-check on a large register is not bench/check-scale.out's"
 
 # --- the checker's help and its man page ---------------------------------------------------
 groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
