@@ -73,6 +73,15 @@ printf '%s EARLIER CALL of SOMEWHERE at 09:30 on 02-14\r\n' "$phone" >"$old/NUMB
 [ "$(ls "$old" | grep -ci '^numbers\.dat$')" = 1 ] || fail "'$create' made a second register: $(ls "$old")"
 recorded_run "$old" "$TWINCATCH_BINARY" door.cfg
 grep -q 'already has an account' "$SCRATCH/out" || fail "the old NUMBERS.DAT did not catch its caller$(door_said)"
+# The notice the man page draws is the one the door wrote for that catch, its placeholders
+# filled in with the caller and the run's clock.
+name=$(sed -n '10s/\r$//p' "$old/door.sys")
+awk '/^ *@CLS@$/ { on = 1; match($0, /^ */); indent = RLENGTH }
+  on { print substr($0, indent + 1) } /^ *@PAUSE@$/ { exit }' "$SCRATCH/man.txt" |
+  sed "s/ name / $name /; s/ phone / $phone /; s/hh:mm/14:05/; s/mm-dd/03-07/; s/\$/$CR/" \
+  >"$SCRATCH/notice-drawn"
+cmp -s "$SCRATCH/notice-drawn" "$old/notice.msg" || fail "the man page draws the notice otherwise than the door writes it:
+$(diff "$SCRATCH/notice-drawn" "$old/notice.msg")"
 # A folder without one: an empty register, and a new user in it.
 new=$SCRATCH/newreg
 mkdir -p "$new"
