@@ -199,6 +199,31 @@ in_docs=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$TWINCATCH_SOURCE_DIR/d
 [ -n "$table" ] && [ "$table" = "$in_docs" ] ||
   fail "docs/performance.md's table of twincatch-check on a large register is not bench/check-scale.out's"
 
+# --- the door's start-up ------------------------------------------------------------------
+# docs/performance.md's start-up table and the figures it gives in words are what
+# bench/register-scan --startup --record wrote.
+startup=$TWINCATCH_SOURCE_DIR/bench/register-scan-startup.out
+performance=$TWINCATCH_SOURCE_DIR/docs/performance.md
+[ -s "$startup" ] || fail "no bench/register-scan-startup.out: run bench/register-scan --startup --record"
+table=$(sed -n '/^| Node directory on | Timed by |/,/^$/p' "$startup")
+in_docs=$(sed -n '/^| Node directory on | Timed by |/,/^$/p' "$performance")
+[ -n "$table" ] && [ "$table" = "$in_docs" ] ||
+  fail "docs/performance.md's start-up table is not bench/register-scan-startup.out's"
+docs_prose=$(tr -s ' \n' '  ' <"$performance")
+for said in \
+  "$(sed -n 's/^summary: the door takes \([0-9.]* to [0-9.]*\) times \/bin\/true; .*/the door takes \1 times `\/bin\/true`/p' "$startup")" \
+  "$(sed -n 's/^summary: .*; linking the runtime in saves \([0-9.]* to [0-9.]*\) ms a run$/Linking the runtime in saves \1 ms a run/p' "$startup")" \
+  "$(sed -n 's/^start-up, .*: medians of \([0-9]*\) runs, ms, load average \([0-9.]*\) before and \([0-9.]*\) after$/Medians of \1 runs, ms (load average \2 before the runs, \3 after)/p' "$startup")"; do
+  case $said in
+    *[0-9]*) ;;
+    *) fail "bench/register-scan-startup.out lacks a figure docs/performance.md gives" ;;
+  esac
+  case $docs_prose in
+    *"$said"*) ;;
+    *) fail "docs/performance.md does not say \"$said\", as bench/register-scan-startup.out does" ;;
+  esac
+done
+
 # --- the checker's help and its man page ---------------------------------------------------
 groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null
 synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' "$SCRATCH/check-man.txt")
