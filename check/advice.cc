@@ -166,8 +166,8 @@ std::string rewrite_phone_form(std::string_view path, std::string_view from, std
     while (i < to.size() && to[i] == 'n') ++i;
     target += "\\" + std::to_string(++group);
   }
-  return "sed -i -E '/^" + source + "( |$)/{s#^" + source + "#" + bare + "#;s#^" + digits_pattern +
-         "#" + target + "#}' " + shell_word(path);
+  return "sed -i -E '/^" + source + "([^0-9]|$)/{s#^" + source + "#" + bare + "#;s#^" +
+         digits_pattern + "#" + target + "#}' " + shell_word(path);
 }
 
 std::string delete_phone_line(std::uint64_t line, std::string_view path, std::string_view digits) {

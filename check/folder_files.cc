@@ -116,15 +116,26 @@ void check_folder_files(const std::vector<std::string>& phones, const HostForm& 
   if (const std::optional<Place> place =
           place_of(kRegisterName, register_where, kRegisterRole, report)) {
     if (place->place.lookup == textio::Lookup::file_missing) {
-      report.add(register_where,
-                 "the register does not exist in this folder (" + place->folder() +
-                     "): every run stops with \"File not found\"",
-                 "create an empty one here before the first call (" +
-                     create_empty_file(kRegisterName) + ")");
+      report.add(
+          register_where,
+          "the register does not exist in this folder (" + place->folder() +
+              "): every run stops with \"File not found\"",
+          "create an empty one here before the first call (" + create_empty_file(kRegisterName) +
+              // Made by an administrator, it would be theirs, and the door's user could
+              // not append to it.
+              (textio::acting_as_administrator() ? ", as the user the door runs as" : "") + ")");
     } else {
       check_writable(*place, register_where, kRegisterRole, report);
       const std::string& found = place->place.host_path;
-      check_register_lines(report, first_lines, host, found.substr(found.find_last_of("/\\") + 1));
+      std::string file = found.substr(found.find_last_of("/\\") + 1);
+      // Beside another spelling, the advice puts this one's lines at the end of the other and
+      // removes it: the commands printed after it act on the other.
+      for (const textio::NameClash& clash : textio::name_clashes(place->place)) {
+        if (clash.case_only && clash.entries.size() == 2 && clash.reached == file) {
+          file = clash.entries[0] == file ? clash.entries[1] : clash.entries[0];
+        }
+      }
+      check_register_lines(report, first_lines, host, file);
     }
   }
   check_own_catches(log, first_lines, report);

@@ -175,7 +175,9 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
                  ", so the door cannot create " + place.shown() + ": it stops with " + stops,
              read_only_system
                  ? remount
-                 : "make the folder writable for the user the door runs as, or create the file");
+                 : std::string("make the folder writable for the user the door runs as, or create "
+                               "the file") +
+                       (textio::acting_as_administrator() ? " as that user" : ""));
 }
 
 // A file the door creates under the name it resolves to: a last part longer than 8.3 is cut.

@@ -396,7 +396,9 @@ bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
 }
 
 // A register an editor saved as UTF-16 or with a byte-order mark: the first record's key begins
-// with the mark, and in UTF-16 no key is the phone's bytes at all.
+// with the mark, and in UTF-16 no key is the phone's bytes at all. True when no line is to be
+// looked at further: a mark alone is taken off by the advice, and the line is then judged as
+// it will be.
 bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
   if (state.utf16) return true;
   if (at != 1) return false;
@@ -410,7 +412,7 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
                                    : ": the first line begins with its three bytes, so that "
                                      "record never catches"),
                   "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
-  return true;
+  return state.utf16;
 }
 
 void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
@@ -418,6 +420,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   if (saved_encoded(line, at, state, report)) return;
   const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
+  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;

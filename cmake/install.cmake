@@ -22,7 +22,7 @@ foreach(target ${TWINCATCH_DOOR_LAYERS} twincatch)
   target_compile_options(${target} PRIVATE -g)
 endforeach()
 
-install(TARGETS twincatch twincatch-check twincatch-lockout-copy twincatch-import
+install(TARGETS twincatch twincatch-check twincatch-lockout-copy twincatch-import twincatch-notice
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/twincatch-logon DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TWINCATCH_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -74,17 +74,30 @@ set(CPACK_PACKAGE_CONTACT ${TWINCATCH_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door that catches callers opening a second account")
 # Debian shows at most 80 characters a line, the leading blank included.
 set(CPACK_PACKAGE_DESCRIPTION
-  "twincatch is a door for bulletin-board systems: the host runs it once per new\n\
-account with the path of its configuration file. It reads the caller's DOOR.SYS\n\
-drop file, looks the caller's home phone up in its register and either records\n\
-a new user or catches a second account: it logs the attempt, rewrites a notice\n\
-for the host to show and, in lockout mode, appends the caller to a lockout\n\
-list.\n\
-twincatch-logon converts the LF-only DOOR.SYS that some hosts write on Linux;\n\
-twincatch-check finds what would make the door stop or miss a caller on a\n\
-board; twincatch-lockout-copy copies the lockout list's plain names into a\n\
-host's name filter; twincatch-import puts the accounts of a running Synchronet\n\
-or WWIV board in the register and shows those that already share a phone.\n\
+  "twincatch is a door for bulletin-board systems: the host runs it once per new
+\
+account with the path of its configuration file. It reads the caller's DOOR.SYS
+\
+drop file, looks the caller's home phone up in its register and either records
+\
+a new user or catches a second account: it logs the attempt, rewrites a notice
+\
+for the host to show and, in lockout mode, appends the caller to a lockout
+\
+list.
+\
+twincatch-logon converts the LF-only DOOR.SYS that some hosts write on Linux;
+\
+twincatch-check finds what would make the door stop or miss a caller on a
+\
+board; twincatch-lockout-copy copies the lockout list's plain names into a
+\
+host's name filter; twincatch-import puts the accounts of a running Synchronet
+\
+or WWIV board in the register and shows those that already share a phone;
+\
+twincatch-notice shows the notice with its @-codes on hosts that cannot.
+\
 Recipes for Synchronet, WWIV, Mystic and ENiGMA are included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)

@@ -15,9 +15,12 @@ set(TWINCATCH_DESCRIPTION_twincatch-import
   "Puts a running board's accounts in the twincatch register")
 set(TWINCATCH_DESCRIPTION_twincatch-lockout-copy
   "Copies the plain names of the lockout list into a host's name filter")
+set(TWINCATCH_DESCRIPTION_twincatch-notice
+  "Shows the door's notice to a caught caller as a terminal shows it")
 if(TARGET twincatch-lockout-copy)
   list(APPEND TWINCATCH_WINDOWS_PROGRAMS twincatch-lockout-copy)
 endif()
+list(APPEND TWINCATCH_WINDOWS_PROGRAMS twincatch-notice)
 enable_language(RC)
 foreach(program ${TWINCATCH_WINDOWS_PROGRAMS})
   set(TWINCATCH_RC_NAME ${program})

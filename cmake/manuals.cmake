@@ -6,8 +6,9 @@
 
 # The programs with a manual; those shipped in the Windows zip also get its text.
 set(TWINCATCH_MANUALS twincatch twincatch-check twincatch-import twincatch-logon
-  twincatch-lockout-copy)
-set(TWINCATCH_WINDOWS_MANUALS twincatch twincatch-check twincatch-import twincatch-lockout-copy)
+  twincatch-lockout-copy twincatch-notice)
+set(TWINCATCH_WINDOWS_MANUALS twincatch twincatch-check twincatch-import twincatch-lockout-copy
+  twincatch-notice)
 
 # The facts the manuals state, each read from where the code has it, so that no manual can
 # disagree with the program it describes.

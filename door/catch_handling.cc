@@ -26,16 +26,11 @@ constexpr long kBellCount = 5;
 constexpr int kCursorUpCode = 30;  // on the screen it cancels the line end that follows it
 constexpr std::string_view kLockoutMessage = "Lockout mode selected.  Adding ";
 
-// The notice is a display file in the @-macro format; the host interprets the macros.
-constexpr int kNoticeIndentColumn = 5;  // lines 9 and 10 start in the fifth position
-constexpr std::string_view kClearScreenMacro = "@CLS@";
+// The notice's other texts (door/facts.h has those that twincatch-notice needs too).
 constexpr std::string_view kToLine = "@X0ETO:      @USER@";
 constexpr std::string_view kFromLine = "FROM:    DUZA WARDEN";
-constexpr std::string_view kCaughtText = "@X0BZeze's Duza Varovo caught ";
 constexpr std::string_view kSecondAccountText = " trying to create a second account";
-constexpr std::string_view kUsingText = "using the number ";
 constexpr std::string_view kColourMacro = "@X0B";
-constexpr std::string_view kPauseMacro = "@PAUSE@";
 constexpr char kMacroMark = '@';
 constexpr char kMacroMarkInstead = '?';
 
@@ -50,6 +45,27 @@ std::string without_macro_marks(std::string_view name) {
 // A line of the notice with nothing on it (not the console's textio::end_line, which ends the
 // line on the screen).
 void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""); }
+
+// Caller text in a log line: escaped, and no longer than a log line can carry well.
+constexpr std::size_t kLoggedTextLength = 80;
+std::string logged(std::string_view text) {
+  std::string shown = textio::log_safe(text.substr(0, kLoggedTextLength));
+  if (text.size() > kLoggedTextLength) shown += "...";
+  return shown;
+}
+
+// The sysop hears of the catch in the system log, with where the phone is on file, before the
+// files are written: a catch whose files then fail is still heard of.
+void log_catch(const Caller& caller, const RegisterMatch& match,
+               std::string_view phone_as_written) {
+  std::string line = "caught: \"" + logged(caller.user_name) + "\" a.k.a. \"" +
+                     logged(caller.alias) + "\" with home phone \"" + logged(phone_as_written) +
+                     "\"";
+  if (phone_as_written != caller.home_phone) line += " (as " + logged(caller.home_phone) + ")";
+  line += " on file at " + textio::log_safe(match.host_path) + ":" +
+          std::to_string(match.line_number) + " \"" + logged(match.record) + "\"";
+  textio::tell_sysop(line);
+}
 
 // Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
 void append_catch_record(const Caller& caller, const Stamps& stamps) {
@@ -66,32 +82,32 @@ void append_catch_record(const Caller& caller, const Stamps& stamps) {
 void write_notice(std::string_view path, const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kNoticeFileChannel;
   textio::open_channel(path, channel, textio::Mode::writing, kNoticeRole);
-  textio::write_text_and_end_line(channel, kClearScreenMacro);  // 1
-  write_empty_line(channel);                                    // 2
-  write_empty_line(channel);                                    // 3
-  write_empty_line(channel);                                    // 4
-  textio::write_text_and_end_line(channel, kToLine);            // 5
-  textio::write_text_and_end_line(channel, kFromLine);          // 6
-  write_empty_line(channel);                                    // 7
-  write_empty_line(channel);                                    // 8
-  textio::pad_to_column(channel, kNoticeIndentColumn);          // 9
-  textio::write_text(channel, kCaughtText);
+  textio::write_text_and_end_line(channel, kNoticeClearScreenMacro);  // 1
+  write_empty_line(channel);                                          // 2
+  write_empty_line(channel);                                          // 3
+  write_empty_line(channel);                                          // 4
+  textio::write_text_and_end_line(channel, kToLine);                  // 5
+  textio::write_text_and_end_line(channel, kFromLine);                // 6
+  write_empty_line(channel);                                          // 7
+  write_empty_line(channel);                                          // 8
+  textio::pad_to_column(channel, kNoticeIndentColumn);                // 9
+  textio::write_text(channel, kNoticeCaughtText);
   textio::write_text(channel, without_macro_marks(caller.user_name));
   textio::write_text_and_end_line(channel, kSecondAccountText);
   textio::pad_to_column(channel, kNoticeIndentColumn);  // 10
-  textio::write_text(channel, kUsingText);
+  textio::write_text(channel, kNoticeUsingText);
   textio::write_text(channel, caller.home_phone);
   textio::write_text(channel, " at ");
   textio::write_text(channel, stamps.time);
   textio::write_text(channel, " on ");
   textio::write_text(channel, stamps.date);
   textio::write_text_and_end_line(channel, ".");
-  write_empty_line(channel);                               // 11
-  write_empty_line(channel);                               // 12
-  write_empty_line(channel);                               // 13
-  write_empty_line(channel);                               // 14
-  textio::write_text_and_end_line(channel, kColourMacro);  // 15
-  textio::write_text_and_end_line(channel, kPauseMacro);   // 16
+  write_empty_line(channel);                                    // 11
+  write_empty_line(channel);                                    // 12
+  write_empty_line(channel);                                    // 13
+  write_empty_line(channel);                                    // 14
+  textio::write_text_and_end_line(channel, kColourMacro);       // 15
+  textio::write_text_and_end_line(channel, kNoticePauseMacro);  // 16
   textio::close_channel(channel);
 }
 
@@ -131,6 +147,9 @@ void append_to_lockout_list(std::string_view path, const Caller& caller) {
   textio::write_text_and_end_line(channel, caller.alias);
   const textio::FailureContext list = textio::channel_context(channel);
   textio::close_channel(channel);
+  textio::tell_sysop("locked out: \"" + logged(caller.user_name) + "\" and alias \"" +
+                     logged(caller.alias) + "\" added to the lockout list \"" +
+                     textio::log_safe(list.name) + "\" (" + textio::log_safe(list.host_path) + ")");
   // The entries stay as they are, since other programs read the list; the sysop is told which
   // of them a host's name filter would take as a pattern.
   warn_of_patterns(list, "user name", caller.user_name);
@@ -139,9 +158,11 @@ void append_to_lockout_list(std::string_view path, const Caller& caller) {
 
 }  // namespace
 
-void handle_catch(const Configuration& configuration, const Caller& caller, const Stamps& stamps) {
+void handle_catch(const Configuration& configuration, const Caller& caller, const Stamps& stamps,
+                  const RegisterMatch& match, std::string_view phone_as_written) {
   textio::write_item(caller.user_name);
   textio::write_item_and_end_line(kCaughtMessage);
+  log_catch(caller, match, phone_as_written);
   append_catch_record(caller, stamps);
   write_notice(configuration.notice_file_path, caller, stamps);
   if (lockout_mode_on(configuration)) {

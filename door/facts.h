@@ -49,4 +49,15 @@ inline constexpr std::string_view kCatchBeforePhone = " using ";
 inline constexpr std::string_view kCatchBeforeDate = " got caught on ";
 inline constexpr std::string_view kCatchBeforeTime = " at ";
 
+// The notice: a display file in the @-macro format that the host interprets. Two of its lines
+// carry caller text after their start: line 9 the user name, line 10 the home phone. Both start
+// in the fifth position.
+inline constexpr int kNoticeIndentColumn = 5;
+inline constexpr std::string_view kNoticeCaughtText = "@X0BZeze's Duza Varovo caught ";
+inline constexpr std::string_view kNoticeUsingText = "using the number ";
+// A line the door writes into the notice that is made of its own text only:
+inline constexpr std::string_view kNoticeClearScreenMacro = "@CLS@";
+inline constexpr std::string_view kNoticeUserMacro = "@USER@";
+inline constexpr std::string_view kNoticePauseMacro = "@PAUSE@";
+
 }  // namespace door

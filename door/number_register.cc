@@ -51,25 +51,35 @@ void refuse_record_too_long(const Caller& caller, const Stamps& stamps) {
 
 }  // namespace
 
-bool register_holds(std::string_view home_phone) {
+RegisterMatch register_holds(std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
   // Held from here until the new-user record is added, so that no other node's scan passes
   // between this scan and that record: a second node with the same phone waits, then finds it.
   textio::open_channel_held(kRegisterName, channel, kRegisterRole);
-  bool found = false;
+  RegisterMatch match;
   // Lines that cannot begin with the phone are passed over where they lie, found by searching
   // for the phone; a line that may begin with it is read and compared. The end-of-file test
   // comes before every line read, as it would with each line read in turn.
   std::string scratch;
-  while (!found && !textio::at_end_of_data(channel)) {
-    if (textio::skip_lines_without(channel, home_phone)) continue;
+  std::uint64_t lines = 0;
+  while (!match.found && !textio::at_end_of_data(channel)) {
+    if (const std::size_t passed = textio::skip_lines_without(channel, home_phone)) {
+      lines += passed;
+      continue;
+    }
     const std::string_view line = textio::read_line_view(channel, scratch);
-    found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
+    ++lines;
+    match.found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
+    if (match.found) {
+      match.line_number = lines;
+      match.record = line;
+      match.host_path = textio::channel_context(channel).host_path;
+    }
   }
   textio::close_channel(channel);
   // A caller found is caught, and no record follows: other nodes need not wait for the catch.
-  if (found) textio::let_go_of_held_file();
-  return found;
+  if (match.found) textio::let_go_of_held_file();
+  return match;
 }
 
 void record_new_user(const Caller& caller, const Stamps& stamps) {

@@ -2,6 +2,8 @@
 // NUMBERS.DAT, the register of home phones already seen: one line per new user, matched on
 // the first 12 characters of each line.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "door/drop_file.h"
@@ -9,10 +11,18 @@
 
 namespace door {
 
+// Where the register holds a phone: the line that catches it, for the sysop's log line.
+struct RegisterMatch {
+  bool found = false;
+  std::uint64_t line_number = 0;  // from 1, as the door reads lines (each ends at a CR)
+  std::string record;             // that line
+  std::string host_path;          // where the register is on the host
+};
+
 // Reads the register from the top and stops at the first line whose first 12 characters equal
 // `home_phone` exactly. The register is closed again when this returns; when no line matched,
 // it stays held against other nodes until record_new_user has added the record.
-bool register_holds(std::string_view home_phone);
+RegisterMatch register_holds(std::string_view home_phone);
 
 // Tells the sysop and appends the new-user record.
 void record_new_user(const Caller& caller, const Stamps& stamps);

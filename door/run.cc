@@ -38,9 +38,10 @@ void run_on(std::string_view configuration_path, const std::optional<std::string
 
   // Taken once, just before the register is opened: every record of the run carries them.
   const Stamps stamps = take_stamps();
-  outcome.caught = register_holds(caller.home_phone);
-  if (*outcome.caught) {
-    handle_catch(configuration, caller, stamps);
+  const RegisterMatch match = register_holds(caller.home_phone);
+  outcome.caught = match.found;
+  if (match.found) {
+    handle_catch(configuration, caller, stamps, match, caller.home_phone);
   } else {
     record_new_user(caller, stamps);
   }

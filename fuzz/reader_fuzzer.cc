@@ -109,6 +109,7 @@ void check_fields(textio::Reader& reader, std::string_view data) {
 struct Scan {
   bool matched = false;
   std::string match;
+  std::size_t line = 0;  // the match's, from 1
   std::vector<std::string> after;
   int failure = 0;
   bool operator==(const Scan&) const = default;
@@ -122,12 +123,20 @@ Scan scan(std::string_view file, std::size_t block, bool ends_at_26, std::string
   Scan result;
   std::string scratch;
   try {
+    std::size_t lines = 0;
     while (!result.matched && !reader.at_end()) {
-      if (searched && reader.skip_lines_without(key)) continue;
+      if (searched) {
+        if (const std::size_t passed = reader.skip_lines_without(key)) {
+          lines += passed;
+          continue;
+        }
+      }
       const std::string_view line = reader.read_line_view(scratch);
+      ++lines;
       if (line.substr(0, 12) == key) {
         result.matched = true;
         result.match = line;
+        result.line = lines;
       }
     }
     while (!reader.at_end()) result.after.emplace_back(reader.read_line_view(scratch));

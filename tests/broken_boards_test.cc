@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -229,7 +230,7 @@ std::vector<Mistake> mistakes() {
       {"register name in CP437",
        [](Board& b, Draw& d) {
          std::string& line = b.register_lines[d.below(b.register_lines.size())];
-         line.replace(13, 3, "JOS\x82");
+         if (line.size() > 16) line.replace(13, 3, "JOS\x82");
        }},
       {"register lines ended by LF", [](Board& b, Draw&) { b.register_style.line_end = "\n"; }},
       {"register lines ended by CR", [](Board& b, Draw&) { b.register_style.line_end = "\r"; }},
@@ -412,8 +413,9 @@ std::vector<Mistake> mistakes() {
   return all;
 }
 
-// Mistakes whose boards still break a claim of the check: drawn only with TWINCATCH_BOARDS_ALL=1
-// (scripts/broken-boards --all), so that every CI run proves what is mended and shows no less.
+// Mistakes whose boards still break a claim of the check: a board with one of them is tried only
+// with TWINCATCH_BOARDS_ALL=1 (scripts/broken-boards --all), so that every CI run proves what
+// is mended and shows no less; the others are counted as left out.
 const std::set<std::string> kNotYetMended = {
     "register line ended by LF",
     "register lines ended by LF",
@@ -435,13 +437,12 @@ bool all_mistakes() {
   return all != nullptr && std::string(all) == "1";
 }
 
+// The board of a seed, drawn from every mistake, so that a seed names one board whatever is
+// mended (for the mistakes of this file as they stand).
 Board board_of_seed(std::uint64_t seed) {
   Draw draw(seed);
   Board board = clean_board();
-  std::vector<Mistake> all = mistakes();
-  if (!all_mistakes()) {
-    std::erase_if(all, [](const Mistake& m) { return kNotYetMended.count(m.name) != 0; });
-  }
+  const std::vector<Mistake> all = mistakes();
   const std::size_t count = 1 + draw.below(3);
   for (std::size_t i = 0; i < count; ++i) {
     const Mistake& mistake = all[draw.below(all.size())];
@@ -535,8 +536,9 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
                                : now->second.bytes.size() > was->second.bytes.size();
   };
   CallerRun result;
-  result.failed = !run.exited || run.exit_status != 0 || !run.standard_error.empty();
-  result.error = run.standard_error;
+  // A catch's lines for the sysop are no failure.
+  result.error = without_catch_lines(run.standard_error);
+  result.failed = !run.exited || run.exit_status != 0 || !result.error.empty();
   // The register as the door finds it, whatever the case of its name.
   result.recorded = grew("numbers.dat") || grew("NUMBERS.DAT");
   result.caught = grew("caught.log");
@@ -891,11 +893,18 @@ class BrokenBoards : public testing::TestWithParam<Round> {};
 // Each round: its boards, the seeds from first_seed on; TWINCATCH_BOARDS_SEED moves every
 // round's first seed by that much and TWINCATCH_BOARDS sets the boards per round.
 TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
-  const std::uint64_t boards = from_environment("TWINCATCH_BOARDS", 12);
+  const std::uint64_t boards = from_environment("TWINCATCH_BOARDS", 16);
   const std::uint64_t first = GetParam().first_seed + from_environment("TWINCATCH_BOARDS_SEED", 0);
   std::size_t held = 0;
+  std::size_t left_out = 0;
   for (std::uint64_t seed = first; seed < first + boards; ++seed) {
     const Board board = board_of_seed(seed);
+    if (!all_mistakes() &&
+        std::any_of(board.mistakes.begin(), board.mistakes.end(),
+                    [](const std::string& m) { return kNotYetMended.count(m); })) {
+      ++left_out;
+      continue;
+    }
     const Disk disk = disk_of(board);
     const std::vector<std::string> broken = broken_claims(board, disk);
     if (broken.empty()) {
@@ -911,10 +920,11 @@ TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
                   << claims << described(board, disk, check(node));
   }
   std::printf(
-      "boards %llu to %llu: %zu of %llu with no claim broken (%zu findings after an advice lay "
-      "where the check had said it could not read)\n",
+      "boards %llu to %llu: %zu of %llu tried with no claim broken, %zu left out for a mistake "
+      "not yet mended (%zu findings after an advice lay where the check had said it could not "
+      "read)\n",
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + boards - 1),
-      held, static_cast<unsigned long long>(boards), g_hidden_before);
+      held, static_cast<unsigned long long>(boards - left_out), left_out, g_hidden_before);
 }
 
 std::vector<Round> rounds() {

@@ -32,6 +32,15 @@ Files caught_as(std::string_view user_name, std::string_view alias) {
   return node_files(kRegister, "Y", caller(user_name, alias));
 }
 
+// The register's one record without its line end, where every caller here is caught.
+const std::string kRecord = kRegister.substr(0, kRegister.size() - kCrLf.size());
+
+// What the sysop is told on standard error of the catch and the lockout of `caught`.
+std::string sysop_lines(const Node& node, const Caller& caught) {
+  return sysop_copy(caught_line(caught, node.path("numbers.dat"), 1, kRecord)) +
+         sysop_copy(locked_out_line(caught, "LOCKOUT.TXT", node.path("LOCKOUT.TXT")));
+}
+
 std::string caught_console(std::string_view user_name) {
   return kBannerOutput + caught_output(user_name) + lockout_output(user_name, "LOCKOUT.TXT");
 }
@@ -47,7 +56,7 @@ TEST(CallerText, AtSignsOfTheUserNameReachTheNoticeAsQuestionMarks) {
   EXPECT_TRUE(result.exited && result.exit_status == 0);
   // The console, the catch record and the lockout list keep the name as it is.
   EXPECT_EQ(result.standard_output, caught_console(name));
-  EXPECT_EQ(result.standard_error, "");
+  EXPECT_EQ(result.standard_error, sysop_lines(node, caller(name, alias)));
   const std::string written = node.read_file("NOTICE.TXT");
   expect_files(node, {{"door.cfg", kConfiguration},
                       {"DOOR.SYS", drop_file(caller(name, alias))},
@@ -123,7 +132,7 @@ TEST_P(LockoutEntriesThatActAsPatterns, AreAppendedWithAWarning) {
   const RunResult result = node.run({"door.cfg"}, options);
   EXPECT_TRUE(result.exited && result.exit_status == 0);
   EXPECT_EQ(result.standard_output, caught_console(c.user_name));
-  std::string expected_error;
+  std::string expected_error = sysop_lines(node, caller(c.user_name, c.alias));
   for (const auto& [which, patterns] : c.warnings) {
     expected_error += warning(node.path("LOCKOUT.TXT"), which,
                               which == "alias" ? c.alias : c.user_name, patterns);
@@ -161,10 +170,12 @@ TEST(CallerText, NoWarningWhenTheLockoutListCannotBeWritten) {
   ::chmod(node.path("LOCKOUT.TXT").c_str(), 0444);
   const RunResult result = node.run({"door.cfg"});
   EXPECT_TRUE(result.exited && result.exit_status == 0);
-  EXPECT_EQ(with_location_masked(result.standard_error),
-            "twincatch: " + report_line("Path/File access error") +
-                "; appending to the lockout list \"LOCKOUT.TXT\" (" + node.path("LOCKOUT.TXT") +
-                ")" + kMessageLineEnd);
+  EXPECT_EQ(
+      with_location_masked(result.standard_error),
+      sysop_copy(caught_line(caller("JANE ROE", "E~"), node.path("numbers.dat"), 1, kRecord)) +
+          "twincatch: " + report_line("Path/File access error") +
+          "; appending to the lockout list \"LOCKOUT.TXT\" (" + node.path("LOCKOUT.TXT") + ")" +
+          kMessageLineEnd);
   EXPECT_EQ(node.read_file("LOCKOUT.TXT"), "");
 }
 

@@ -148,6 +148,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-end-mark"},
       // Saved by an editor: a byte-order mark before the first record, or UTF-16.
       {.name = "register-byte-order-mark"},
+      // Both on its first line: the mark, and a phone written without dashes after it.
+      {.name = "register-byte-order-mark-other-form"},
       {.name = "register-utf16"},
       // Migrated from another board in other phone forms than the host writes.
       {.name = "register-other-form"},
@@ -172,9 +174,13 @@ std::string expected_output(const CheckCase& c) {
   return testdata("check/expected/" + c.name + ".txt");
 }
 
-// A summary line of a check run as root says so; the expected outputs are written for a user.
+// A check run as root says so in its summary line, and that a file it advises to create is to
+// be created as the door's user; the expected outputs are written for a user.
 std::string as_run_here(std::string output) {
   if (::geteuid() != 0 || output.empty()) return output;
+  // A file root creates would be root's: the advice says to create it as the door's user.
+  output = replaced(output, "before the first call (touch numbers.dat)",
+                    "before the first call (touch numbers.dat, as the user the door runs as)");
   const std::size_t last = output.rfind('\n', output.size() - 2);
   const std::size_t start = last == std::string::npos ? 0 : last + 1;
   if (output.compare(start, 17, "twincatch-check: ") != 0) return output;
@@ -313,8 +319,9 @@ std::string command_in(const std::string& finding) {
     return "";
   }
   std::string command = finding.substr(open + 2, close - open - 2);
-  const std::string as_root = ", as root";
-  if (command.ends_with(as_root)) command.resize(command.size() - as_root.size());
+  for (const std::string who : {", as root", ", as the user the door runs as"}) {
+    if (command.ends_with(who)) command.resize(command.size() - who.size());
+  }
   return command;
 }
 
@@ -578,7 +585,7 @@ std::vector<AdviceCase> advice_cases() {
        .callers = {{"512-555-0101", "is caught by numbers.dat:2"}},
        .action = "with no node running the door, write their phones as nnn-nnn-nnnn",
        .edit = "sed -i '3{/^5125550101 J/d}' numbers.dat && sed -i -E "
-               "'/^([0-9]{10})( |$)/{s#^([0-9]{10})#\\1#;s#^([0-9]{3})([0-9]{3})([0-9]{4})#"
+               "'/^([0-9]{10})([^0-9]|$)/{s#^([0-9]{10})#\\1#;s#^([0-9]{3})([0-9]{3})([0-9]{4})#"
                "\\1-\\2-\\3#}' numbers.dat"},
       {"config-commas-no-line-end",
        "last entry has no line end after it",
@@ -597,7 +604,8 @@ std::vector<AdviceCase> advice_cases() {
        .label = "slashes"},
       {.board = "register-other-form",
        .finding = "written (nnn) nnn-nnnn",
-       .callers = {{"469-555-0142", "is caught by numbers.dat:3"}},
+       .callers = {{"469-555-0142", "is caught by numbers.dat:3"},
+                   {"469-555-0155", "is caught by numbers.dat:4"}},  // no blank after it
        .label = "parentheses"},
       // The host's new-user event runs the door on a first call only.
       {.board = "caught-returning-caller",

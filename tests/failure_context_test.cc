@@ -214,8 +214,11 @@ void run_case(const ContextCase& c) {
   const std::string output = with_location_masked(result.standard_output);
   EXPECT_EQ(output.substr(output.size() - std::min(output.size(), report.size() + 4)),
             "\r\n" + report + "\r\n");
-  EXPECT_EQ(with_location_masked(result.standard_error),
-            "twincatch: " + report + "; " + with_node(c.context, node.root()) + "\n");
+  // A catch's line for the sysop comes first (the system-log tests check it).
+  const std::string caught_line =
+      output.find(kCaughtText) != std::string::npos ? std::string(kCaughtLineCut) : "";
+  EXPECT_EQ(with_catch_lines_cut(with_location_masked(result.standard_error)),
+            caught_line + "twincatch: " + report + "; " + with_node(c.context, node.root()) + "\n");
 }
 
 // One test per row: FailureContext/ReachableFailure.NamesItsStepAndFile/<the row's name>.
@@ -308,35 +311,72 @@ struct LogCase {
   Files before = {};
   std::string standard_output = "/dev/null";
   std::string standard_error = "/dev/null";
-  // Each expected message: its priority (facility user: 11 err, 12 warning) and its text, the
-  // report's location masked, {node} for the node.
+  std::vector<std::string> read_only = {};
+  // Each expected message: its priority (facility user: 11 err, 12 warning, 13 notice) and its
+  // text, the report's location masked, {node} for the node.
   std::vector<std::pair<int, std::string>> messages = {};
 };
 
 void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
 
+constexpr int kError = 11;
+constexpr int kWarning = 12;
+constexpr int kNotice = 13;
+
 std::vector<LogCase> log_cases() {
+  const std::string node_register = std::string(kNode) + "/numbers.dat";
+  const std::string node_lockout = std::string(kNode) + "/LOCKOUT.TXT";
+  const Caller jane;
+  const std::string jane_record = new_user_record(jane).substr(0, new_user_record(jane).size() - 2);
+
   Files lockout_alias = catch_node_with_empty_files();
   Caller alias_e_tilde;
   alias_e_tilde.alias = "E~";
   lockout_alias["DOOR.SYS"] = drop_file(alias_e_tilde);
+
+  // The phone on file at line 4 as the door counts lines (an LF CR inside a line ends none),
+  // in a record longer than the log shows; an alias with bytes that act on a terminal.
+  Files far_down = catch_node_with_empty_files();
+  const std::string long_record = "214-555-0134 " + std::string(100, 'X');
+  far_down["numbers.dat"] = "111-111-1111 A\r\n\r\nx\n\ry\r\n" + long_record + "\r\n";
+  far_down["door.cfg"] = configuration("DOOR.SYS", "NOTICE.TXT", "LOCKOUT.TXT", "N");
+  Caller escaped;
+  escaped.alias = "J\x1b[2J\x7f";
+  far_down["DOOR.SYS"] = drop_file(escaped);
+  Caller escaped_shown = escaped;
+  escaped_shown.alias = "J\\x1B[2J\\x7F";
+
   return {
       {.name = "a failure with both standard streams on /dev/null",
        .before = without(new_user_node(), "numbers.dat"),
-       .messages = {{11, report_line("File not found") +
-                             "; opening the register \"numbers.dat\" ({node}/numbers.dat)"}}},
+       .messages = {{kError, report_line("File not found") +
+                                 "; opening the register \"numbers.dat\" ({node}/numbers.dat)"}}},
       {.name = "a failure with standard output and standard error in one file",
        .before = without(new_user_node(), "DOOR.SYS"),
        .standard_output = "{node}/log",
        .standard_error = "{node}/log",
-       .messages = {{11, report_line("File not found") +
-                             "; opening the drop file \"DOOR.SYS\" ({node}/DOOR.SYS)"}}},
+       .messages = {{kError, report_line("File not found") +
+                                 "; opening the drop file \"DOOR.SYS\" ({node}/DOOR.SYS)"}}},
       {.name = "a new user: nothing", .before = new_user_node()},
-      {.name = "a catch in lockout mode of ordinary names: nothing",
-       .before = catch_node_with_empty_files()},
+      {.name = "a catch in lockout mode: the catch and the lockout, as notices",
+       .before = catch_node_with_empty_files(),
+       .messages = {{kNotice, caught_line(jane, node_register, 1, jane_record)},
+                    {kNotice, locked_out_line(jane, "LOCKOUT.TXT", node_lockout)}}},
+      {.name = "a catch far down the register: its line and the start of its record",
+       .before = far_down,
+       .messages = {{kNotice, caught_line(escaped_shown, node_register, 4,
+                                          long_record.substr(0, 80) + "...")}}},
+      {.name = "a catch whose record cannot be written: the catch, then the failure",
+       .before = catch_node_with_empty_files(),
+       .read_only = {"caught.log"},
+       .messages = {{kNotice, caught_line(jane, node_register, 1, jane_record)},
+                    {kError, report_line("Path/File access error") +
+                                 "; appending to caught.log \"caught.log\" ({node}/caught.log)"}}},
       {.name = "a lockout-list entry that a name filter reads as a pattern",
        .before = lockout_alias,
-       .messages = {{12,
+       .messages = {{kNotice, caught_line(alias_e_tilde, node_register, 1, jane_record)},
+                    {kNotice, locked_out_line(alias_e_tilde, "LOCKOUT.TXT", node_lockout)},
+                    {kWarning,
                      "warning: appending to the lockout list \"LOCKOUT.TXT\" "
                      "({node}/LOCKOUT.TXT): the alias \"E~\" ends with '~' or '^' (read as "
                      "\"contains\" or \"begins with\"), and host name filters read such "
@@ -345,8 +385,8 @@ std::vector<LogCase> log_cases() {
   };
 }
 
-// One test per row: SystemLog/FailuresAndLockoutWarnings.AndNothingElse/<the row's name>.
-class FailuresAndLockoutWarnings : public ::testing::TestWithParam<LogCase> {
+// One test per row: SystemLog/FailuresCatchesAndLockoutWarnings.AndNothingElse/<the row's name>.
+class FailuresCatchesAndLockoutWarnings : public ::testing::TestWithParam<LogCase> {
  protected:
   void SetUp() override {
     const std::string missing = no_private_mount_namespace();
@@ -354,13 +394,14 @@ class FailuresAndLockoutWarnings : public ::testing::TestWithParam<LogCase> {
   }
 };
 
-TEST_P(FailuresAndLockoutWarnings, AndNothingElse) {
+TEST_P(FailuresCatchesAndLockoutWarnings, AndNothingElse) {
   const std::regex syslog_line(
       "<([0-9]+)>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
       "twincatch\\[([0-9]+)\\]: (.*)");
   const LogCase& c = GetParam();
   Node node;
   node.write_files(c.before);
+  for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
   const LogReceiver receiver;
   RunOptions options;
   options.standard_output = with_node(c.standard_output, node.root());
@@ -378,8 +419,8 @@ TEST_P(FailuresAndLockoutWarnings, AndNothingElse) {
     EXPECT_EQ(with_location_masked(parts[3].str()), with_node(c.messages[i].second, node.root()));
   }
 }
-INSTANTIATE_TEST_SUITE_P(SystemLog, FailuresAndLockoutWarnings, ::testing::ValuesIn(log_cases()),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(SystemLog, FailuresCatchesAndLockoutWarnings,
+                         ::testing::ValuesIn(log_cases()), RowName());
 
 TEST(SystemLog, HelpAndVersionLogNothing) {
   const std::string missing = no_private_mount_namespace();
@@ -459,6 +500,30 @@ TEST(SystemLog, LogonWrapperFailures) {
     ASSERT_TRUE(std::regex_match(received[0], parts, syslog_line)) << received[0];
     EXPECT_EQ(parts[3].str(), expected);
   }
+}
+
+// twincatch-notice's problems reach the system log under the door's ident, as errors.
+TEST(SystemLog, NoticeProgramProblems) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+  const std::regex syslog_line(
+      "<11>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} twincatch\\[[0-9]+\\]: (.*)");
+  Node node;
+  node.write_file("NOTICE.TXT", notice(Caller{}));
+  const LogReceiver receiver;
+  const RunResult result = run_with_system_log(node, receiver, {"NOTICE.TXT", "DOOR.SYS"}, {},
+                                               {TWINCATCH_NOTICE_BINARY});
+  ASSERT_TRUE(result.exited) << result.standard_error;
+  EXPECT_EQ(result.exit_status, 1);
+  const std::string line =
+      "twincatch-notice: File not found; opening the drop file \"DOOR.SYS\" (" +
+      node.path("DOOR.SYS") + ")";
+  EXPECT_EQ(result.standard_error, line + "\n");
+  const std::vector<std::string> received = receiver.messages();
+  ASSERT_EQ(received.size(), 1u);
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(received[0], parts, syslog_line)) << received[0];
+  EXPECT_EQ(parts[1].str(), line);
 }
 
 // --- the text rules --------------------------------------------------------------------

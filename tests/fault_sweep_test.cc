@@ -130,20 +130,24 @@ std::string run_with_fault(const SweepCase& c, long call) {
   if (done < 0) return why;
   const int all = static_cast<int>(written_in_order(c.kind).size());
   // A run that stopped short says why, unless it was killed.
+  // A catch's lines for the sysop are no report of a failure.
+  const std::string first_error = without_catch_lines(first.standard_error);
   if (done < all) {
-    const bool reported = first.standard_error.starts_with("twincatch: ");
+    const bool reported = first_error.starts_with("twincatch: ");
     if (c.act == Act::kill && first.exited) return "not killed, yet stopped short silently";
     if (c.act != Act::kill && !reported) return "stopped short with nothing on standard error";
-    if (c.act == Act::term && first.standard_error != "twincatch: ended by SIGTERM\n" &&
-        first.standard_error.find("ended by") != std::string::npos) {
-      return "ended with " + first.standard_error;
+    if (c.act == Act::term && first_error != "twincatch: ended by SIGTERM\n" &&
+        first_error.find("ended by") != std::string::npos) {
+      return "ended with " + first_error;
     }
   }
   if (c.act != Act::kill && !first.exited) return "ended by signal " + std::to_string(first.signal);
 
   // The next run on the node: a new user recorded once, or caught with every file whole.
   const RunResult next = node.run({"door.cfg"});
-  if (!next.exited || next.standard_error != "") return "the next run: " + next.standard_error;
+  if (!next.exited || without_catch_lines(next.standard_error) != "") {
+    return "the next run: " + next.standard_error;
+  }
   if (c.kind == Kind::new_user) {
     const std::string expected = done == 1 ? states.after.at("numbers.dat")
                                            : kOlderRecord + new_user_record(caller, kMaskedStamps);
@@ -175,7 +179,8 @@ long calls_of_a_run(const SweepCase& c) {
   node.write_files(states.before);
   const std::string count = node.outside("calls");
   const RunResult result = node.run({"door.cfg"}, options_for({"TWINCATCH_FAULT_COUNT=" + count}));
-  EXPECT_TRUE(result.exited && result.standard_error.empty()) << result.standard_error;
+  EXPECT_TRUE(result.exited && without_catch_lines(result.standard_error).empty())
+      << result.standard_error;
   std::string why;
   EXPECT_EQ(steps_done(node, c.kind, states, &why),
             static_cast<int>(written_in_order(c.kind).size()))

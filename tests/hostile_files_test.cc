@@ -262,9 +262,12 @@ void run_hostile_case(const HostileCase& c) {
   ASSERT_FALSE(result.timed_out) << "the run hung";
   Files expected = c.before;
   for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
+  const bool caught = c.output.find(kCaughtText) != std::string::npos;
   if (c.long_name) {
     EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.standard_error, "");
+    // The sysop's line of a catch shows the start of a name this long.
+    EXPECT_EQ(with_catch_lines_cut(result.standard_error), caught ? kCaughtLineCut : "");
+    EXPECT_LT(result.standard_error.size(), 400u);
     const std::string& out = result.standard_output;
     const std::string last = c.output.substr(c.output.rfind("NNNN") + 4);
     EXPECT_TRUE(out.starts_with(kBannerOutput + "NNNN") && out.ends_with(last)) << out.size();
@@ -274,9 +277,10 @@ void run_hostile_case(const HostileCase& c) {
   expect_run(node, result, c.output, expected);
   if (!c.context.empty()) {
     const std::string report = c.output.substr(c.output.rfind("\r\n", c.output.size() - 3) + 2);
-    EXPECT_EQ(with_location_masked(result.standard_error),
-              "twincatch: " + report.substr(0, report.size() - 2) + "; " +
-                  with_node(c.context, node) + kMessageLineEnd);
+    EXPECT_EQ(with_catch_lines_cut(with_location_masked(result.standard_error)),
+              (caught ? std::string(kCaughtLineCut) : "") + "twincatch: " +
+                  report.substr(0, report.size() - 2) + "; " + with_node(c.context, node) +
+                  kMessageLineEnd);
   }
 }
 

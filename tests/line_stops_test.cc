@@ -215,12 +215,13 @@ struct ScanResult {
   std::optional<std::string> match;
   std::vector<std::string> after;
   int failure = 0;
+  std::size_t line = 0;  // the match's line number, counted from 1; 0 without a match
   bool operator==(const ScanResult&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const ScanResult& result) {
-  out << "match " << (result.match ? "\"" + *result.match + "\"" : "none") << ", "
-      << result.after.size() << " lines after, failure " << result.failure;
+  out << "match " << (result.match ? "\"" + *result.match + "\"" : "none") << " at line "
+      << result.line << ", " << result.after.size() << " lines after, failure " << result.failure;
   return out;
 }
 
@@ -253,11 +254,21 @@ ScanResult scan(const std::string& bytes, const std::string& key, std::size_t bl
   Reader reader(source, buffer.data(), buffer.size(), ends_at_26);
   ScanResult result;
   std::string scratch;
+  std::size_t lines = 0;
   try {
     while (!result.match && !reader.at_end()) {
-      if (route == Route::searched && reader.skip_lines_without(key)) continue;
+      if (route == Route::searched) {
+        if (const std::size_t passed = reader.skip_lines_without(key)) {
+          lines += passed;
+          continue;
+        }
+      }
       const std::string_view line = reader.read_line_view(scratch);
-      if (line.substr(0, 12) == key) result.match = std::string(line);
+      ++lines;
+      if (line.substr(0, 12) == key) {
+        result.match = std::string(line);
+        result.line = lines;
+      }
     }
     while (!reader.at_end()) result.after.emplace_back(reader.read_line_view(scratch));
   } catch (const Failure& failure) {
@@ -364,9 +375,9 @@ TEST(RegisterScanTest, ABlockEndingInABareCrReadsAsTheLinesItHolds) {
       {"the file ends in a bare CR", "a\r\nb\r", 64, {std::nullopt, {}, 0}},
       {"the next block starts with its own line", "a\r\nb\rc\r\n", 5, {std::nullopt, {}, 0}},
       {"the next block starts with the CR's LF", "a\r\nb\r\nc", 5, {std::nullopt, {}, 0}},
-      {"the key's line ends the block", k + "\r", 13, {k, {}, 0}},
-      {"the key's line ends the block, its LF next", k + "\r\nz\r\n", 13, {k, {"z"}, 0}},
-      {"the key after the block's bare CR", "a\r" + k + "\r\n", 2, {k, {}, 0}},
+      {"the key's line ends the block", k + "\r", 13, {k, {}, 0, 1}},
+      {"the key's line ends the block, its LF next", k + "\r\nz\r\n", 13, {k, {"z"}, 0, 1}},
+      {"the key after the block's bare CR", "a\r" + k + "\r\n", 2, {k, {}, 0, 2}},
   };
   const std::vector<std::vector<std::string>> lines = {{"a", "b"}, {"a", "b", "c"}, {"a", "b", "c"},
                                                        {k},        {k, "z"},        {"a", k}};

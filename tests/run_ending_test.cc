@@ -87,7 +87,8 @@ TEST(RunEnding, ARequestWhileAFileIsWrittenEndsTheRunRightAfterIt) {
   const Ended ended = wait_for(door, Clock::now());
   ASSERT_TRUE(WIFEXITED(ended.status)) << "signal " << WTERMSIG(ended.status);
   EXPECT_EQ(WEXITSTATUS(ended.status), 0);
-  EXPECT_EQ(read_bytes(node.outside("err")), "twincatch: ended by SIGTERM\n");
+  EXPECT_EQ(with_catch_lines_cut(read_bytes(node.outside("err"))),
+            std::string(kCaughtLineCut) + "twincatch: ended by SIGTERM\n");
   expect_files(node, with(before, "caught.log", kOlderCatch + catch_record(Caller{})));
 }
 

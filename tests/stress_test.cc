@@ -294,8 +294,12 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
     }
     ++counts[*end];
     const bool collided = *end != End::new_user && *end != End::caught;
-    EXPECT_EQ(with_context_cut(with_location_masked(o.error)),
-              collided ? report_copy("Permission denied") : "");
+    const bool caught_message =
+        *end == End::caught || *end == End::collided_at_log || *end == End::collided_at_lockout;
+    std::string error = caught_message ? std::string(kCaughtLineCut) : "";
+    if (*end == End::caught && c.lockout) error += kLockedOutLineCut;
+    if (collided) error += report_copy("Permission denied");
+    EXPECT_EQ(with_catch_lines_cut(with_context_cut(with_location_masked(o.error))), error);
     if (*end == End::new_user) expected_new_users.insert(c.caller.name);
     if (*end == End::caught || *end == End::collided_at_lockout)
       expected_catches.insert(c.caller.name);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The door on a real terminal: tmux at 80x25, the screen read back with capture-pane.
-# Usage: terminal_test.sh DOOR_BINARY SOURCE_DIR. Exits 77 (skipped) when tmux is missing.
+# Usage: terminal_test.sh DOOR_BINARY SOURCE_DIR NOTICE_BINARY. Exits 77 (skipped) when tmux
+# is missing.
 set -euo pipefail
 binary=$1
 source_dir=$2
+notice_binary=$3
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 
 work=$(mktemp -d)
@@ -275,7 +277,13 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 check "device files: the caller caught" "$(LC_ALL=C grep -c 'already has an account' "$node/out")" 1
-check "device files: nothing on standard error" "$(cat "$node/err")" ""
+# The sysop's line of the catch: every byte that would act in a log or on a terminal escaped,
+# the rest (0xA0, 0xFF) as the name has it.
+check "device files: the catch's line on standard error, the name escaped" \
+  "$(LC_ALL=C cat "$node/err" | bytes)" \
+  "$(LC_ALL=C printf '%s%b%s\n' 'twincatch: caught: "N\x1A\x7F\x80\x85\x9B\x9F\x1B[2J~' \
+    '\xa0\xff' "X\" a.k.a. \"JQC\" with home phone \"217-555-0142\" on file at $node/numbers.dat:1 \"217-555-0142 JOHN Q CALLER of SPRINGFIELD, IL at 10:00 on 01-01\"" |
+    bytes)"
 check "device files: the name on disk keeps every byte, 26 included" \
   "$(head -c 24 "$node/caught.log" | bytes)" \
   "$(LC_ALL=C printf '%b a.k.a., ' "$name" | bytes)"
@@ -308,6 +316,35 @@ for _ in $(seq 20); do
 done
 check "stderr to a file: exit status 0 after a key" "$(wait_for_exit "$node")" 0
 check "stderr to a file: no copy on standard error" "$(od -An -c "$node/err")" ""
+
+# --- twincatch-notice at a terminal: the notice in colour, and @PAUSE@ waits for a key ----------
+node=$work/notice
+make_node "$node" "JOHN Q CALLER"
+printf '217-555-0142 JOHN Q CALLER of SPRINGFIELD, IL at 10:00 on 01-01\r\n' >"$node/numbers.dat"
+(cd "$node" && "$binary" door.cfg >/dev/null 2>&1 </dev/null)
+cat >"$node/show.sh" <<RUN
+cd '$node'
+'$notice_binary' --utf8 CAUGHT.TXT DOOR.SYS
+echo \$? >'$node/status'
+exec sleep 600
+RUN
+tm new-session -d -s notice -x 80 -y 25 "sh '$node/show.sh'"
+wait_for_text notice "Hit any key to continue"
+check "notice: cleared, the name put in on row 5" "$(row notice 5)" "TO:      JOHN Q CALLER"
+check_match "notice: row 5 in yellow" "$(row_with_attributes notice 5)" $'^\e\\[93m'
+check "notice: row 9 without its code" "$(row notice 9)" \
+  "    Zeze's Duza Varovo caught JOHN Q CALLER trying to create a second account"
+check_match "notice: row 9 in light cyan" "$(row_with_attributes notice 9)" $'\e\\[96m'
+check "notice: the prompt on row 16, after line 15" "$(row notice 16)" "Hit any key to continue"
+sleep 1
+check "notice: waits for a key" "$(cat "$node/status" 2>/dev/null || echo waiting)" waiting
+for _ in $(seq 20); do
+  [ -s "$node/status" ] && break
+  tm send-keys -t notice x
+  sleep 0.5
+done
+check "notice: exit status 0 after a key" "$(wait_for_exit "$node")" 0
+check "notice: the prompt erased" "$(row notice 16)" ""
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

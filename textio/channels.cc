@@ -699,7 +699,7 @@ void close_all_channels() {
   return channel_numbered(number, false).reader->read_line_view(scratch);
 }
 
-[[gnu::noinline]] bool skip_lines_without(int number, std::string_view key) {
+[[gnu::noinline]] std::size_t skip_lines_without(int number, std::string_view key) {
   TEXTIO_CALL_SITE;
   return channel_numbered(number, false).reader->skip_lines_without(key);
 }

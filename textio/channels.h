@@ -3,6 +3,7 @@
 // Every operation that cannot do its job raises its failure (textio/failure.h) and does not
 // return. Texts are bytes; nothing is translated.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,9 +58,9 @@ std::string read_line(int channel);
 std::string_view read_line_view(int channel, std::string& scratch);
 std::string read_field(int channel);
 // Passes over the next lines of a reading channel that cannot begin with `key`, as far as its
-// buffer shows them whole (Reader::skip_lines_without); true when it moved. The scan asks the
-// end-of-file test again after it, as before any line.
-bool skip_lines_without(int channel, std::string_view key);
+// buffer shows them whole (Reader::skip_lines_without); how many it passed over (0: it did not
+// move). The scan asks the end-of-file test again after it, as before any line.
+std::size_t skip_lines_without(int channel, std::string_view key);
 
 // For twincatch-check: the size of a reading channel's disk file when it was opened.
 std::uint64_t size_at_open(int channel);

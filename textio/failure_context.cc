@@ -117,9 +117,10 @@ std::string log_safe(std::string_view text) {
 }
 
 void write_log_line(LogLevel level, std::string_view line, bool to_standard_error) {
-  run_host().write_system_log(level == LogLevel::failure ? host::SystemLogPriority::error
-                                                         : host::SystemLogPriority::warning,
-                              line);
+  host::SystemLogPriority priority = host::SystemLogPriority::notice;
+  if (level == LogLevel::failure) priority = host::SystemLogPriority::error;
+  if (level == LogLevel::warning) priority = host::SystemLogPriority::warning;
+  run_host().write_system_log(priority, line);
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
@@ -135,6 +136,20 @@ void warn(const FailureContext& about, std::string_view what) {
   line += log_safe(what);
   write_log_line(LogLevel::warning, line,
                  !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
+}
+
+void tell_sysop(std::string_view line) {
+  write_log_line(LogLevel::notice, line,
+                 !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
+}
+
+void report_program_problem(std::string_view program, std::string_view line) {
+  std::string text(program);
+  text += ": ";
+  text += line;
+  run_host().write_system_log(host::SystemLogPriority::error, text);
+  text += host::message_line_end();
+  run_host().write_bytes(run_host().standard_error(), text);
 }
 
 }  // namespace textio

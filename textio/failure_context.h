@@ -45,7 +45,7 @@ std::string context_text(const FailureContext& context);
 std::string log_safe(std::string_view text);
 
 // Where a line for the sysop goes: the system log always, standard error as the caller decides.
-enum class LogLevel { failure, warning };
+enum class LogLevel { failure, warning, notice };
 // Writes `line` (no line end) to the system log at the level's priority, and, when
 // `to_standard_error`, to standard error as "twincatch: <line>" and LF.
 void write_log_line(LogLevel level, std::string_view line, bool to_standard_error);
@@ -54,5 +54,13 @@ void write_log_line(LogLevel level, std::string_view line, bool to_standard_erro
 // <context>: <what>" (escaped) to the system log, and to standard error unless that is the
 // console's own file, where a line of its own would change what the console shows.
 void warn(const FailureContext& about, std::string_view what);
+
+// What the run did that the sysop wants to hear of (a catch, a lockout): `line` (already
+// escaped) to the system log at notice priority, and to standard error as warn() does.
+void tell_sysop(std::string_view line);
+
+// For the door's other programs: "<program>: <line>" to the system log at error priority and,
+// with a line end, to standard error. `line` is escaped already.
+void report_program_problem(std::string_view program, std::string_view line);
 
 }  // namespace textio

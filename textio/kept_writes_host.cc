@@ -100,9 +100,10 @@ bool KeptWritesHost::is_terminal(host::Handle handle) {
   return handle != standard_output() && handle != standard_error() && target().is_terminal(handle);
 }
 
-void KeptWritesHost::write_bytes(host::Handle handle, std::string_view bytes) {
+bool KeptWritesHost::write_bytes(host::Handle handle, std::string_view bytes) {
   console_.append(bytes);
   (void)handle;
+  return true;
 }
 
 void KeptWritesHost::write_system_log(host::SystemLogPriority, std::string_view message) {

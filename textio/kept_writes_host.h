@@ -44,7 +44,7 @@ class KeptWritesHost final : public host::HostWrapper {
   bool is_terminal(host::Handle handle) override;
   bool start_terminal(host::Handle) override { return false; }
   void end_terminal(host::Handle) override {}
-  void write_bytes(host::Handle handle, std::string_view bytes) override;
+  bool write_bytes(host::Handle handle, std::string_view bytes) override;
   void wait_for_key(host::Handle) override {}
   void write_system_log(host::SystemLogPriority priority, std::string_view message) override;
 

@@ -1,5 +1,6 @@
 #include "textio/reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <new>
@@ -159,6 +160,28 @@ void Reader::read_line(std::string& line) {
   }
 }
 
+// How many lines [from, to) holds, `from` a line start and `to` the start of a line after it,
+// with no NUL or 26 in between: its CRs that end a line, which are all of them unless an LF
+// stands right before one (LF CR is data, read_line).
+std::size_t Reader::lines_in(const char* from, const char* to) {
+  const std::string_view range(from, static_cast<std::size_t>(to - from));
+  constexpr char kLineFeedCarriageReturn[] = {kLineFeed, kCarriageReturn, '\0'};
+  if (range.find(kLineFeedCarriageReturn) == std::string_view::npos) {
+    return static_cast<std::size_t>(std::count(range.begin(), range.end(), kCarriageReturn));
+  }
+  std::size_t lines = 0;
+  bool after_line_feed = false;
+  for (const char* at = from; at != to; ++at) {
+    if (*at == kCarriageReturn && !after_line_feed) {
+      ++lines;
+      if (at + 1 != to && at[1] == kLineFeed) ++at;  // the LF of this line end
+      continue;
+    }
+    after_line_feed = *at == kLineFeed;
+  }
+  return lines;
+}
+
 // The start of the line in which the search stands, from `line`, a line start: after the last
 // CR in [lowest, carriage_return_end) that ends a line, or `line` when none does. No NUL lies in
 // between, and the byte after each CR looked at is in the block.
@@ -184,10 +207,10 @@ const char* Reader::start_of_line_holding(const char* line, const char* lowest,
   return line;
 }
 
-bool Reader::skip_lines_without(std::string_view key) {
-  if (key.empty()) return false;
+std::size_t Reader::skip_lines_without(std::string_view key) {
+  if (key.empty()) return 0;
   for (const char byte : key) {
-    if (static_cast<unsigned char>(byte) < static_cast<unsigned char>(kSpace)) return false;
+    if (static_cast<unsigned char>(byte) < static_cast<unsigned char>(kSpace)) return 0;
   }
   // Where the search may look: short enough that every line it passes over is under the read
   // limit, and up to the first NUL or 26, which only a read interprets.
@@ -199,7 +222,7 @@ bool Reader::skip_lines_without(std::string_view key) {
   for (const char* from = pos_;;) {
     const char* found = find_key_or_stop(from, limit, key, end_mark_);
     if (found == limit || *found == kNul || static_cast<unsigned char>(*found) == end_mark_) {
-      if (found == pos_) return false;
+      if (found == pos_) return 0;
       // The last CR before the end of the search needs the byte after it to end its line.
       line = start_of_line_holding(line, lowest, found - 1);
       break;
@@ -209,9 +232,9 @@ bool Reader::skip_lines_without(std::string_view key) {
     lowest = found;
     from = found + 1;
   }
-  const bool moved = line != pos_;
+  const std::size_t passed = lines_in(pos_, line);
   pos_ = line;
-  return moved;
+  return passed;
 }
 
 void Reader::read_quoted_field(std::string& field) {

@@ -53,9 +53,9 @@ class Reader {
   // whole: it searches the block for the key instead of walking its lines. Stops at the start
   // of a line that may begin with the key, and before any line that only a read can judge (one
   // that holds a NUL or a 26, reaches the block's end, or comes near the read limit). Never
-  // reads a block, never fails; leaves the reader where that many read_line calls would. True
-  // when it moved.
-  bool skip_lines_without(std::string_view key);
+  // reads a block, never fails; leaves the reader where that many read_line calls would, and
+  // returns how many that is (0: it did not move).
+  std::size_t skip_lines_without(std::string_view key);
 
   // After the data ended at a byte 26: the bytes of the block from that byte on, which no read
   // delivers; empty when the data ended otherwise.
@@ -81,6 +81,7 @@ class Reader {
   // below 32 before that; read in one step. Its CR, or null (nothing consumed) for any other.
   const char* common_line_end();
   bool read_line_in_block(std::string& line);
+  static std::size_t lines_in(const char* from, const char* to);
   const char* start_of_line_holding(const char* line, const char* lowest,
                                     const char* carriage_return_end) const;
   void read_quoted_field(std::string& field);

@@ -64,6 +64,41 @@ check_empty() {
 $(show "$1")$(door_said)"
 }
 
+# check_sysop_lines FILE PATTERN...: FILE holds one line for each shell pattern, in order, and
+# nothing else: what a catch and a lockout tell the sysop on standard error.
+check_sysop_lines() {
+  file=$1
+  shift
+  [ "$(wc -l <"$file")" -eq "$#" ] || {
+    fail "$file should hold $# line(s) for the sysop:
+$(show "$file")$(door_said)"
+    return
+  }
+  n=1
+  for pattern in "$@"; do
+    got=$(sed -n "${n}p" "$file")
+    # shellcheck disable=SC2254
+    case $got in
+      $pattern) ;;
+      *) fail "$file line $n: expected '$pattern', found:
+$got$(door_said)" ;;
+    esac
+    n=$((n + 1))
+  done
+}
+
+# caught_line NAME ALIAS PHONE RECORD: the pattern of a catch's line on standard error, at line 1
+# of the register.
+caught_line() {
+  printf 'twincatch: caught: "%s" a.k.a. "%s" with home phone "%s" on file at /*/numbers.dat:1 "%s"' \
+    "$1" "$2" "$3" "$4"
+}
+
+# locked_out_line NAME ALIAS: the pattern of a lockout's line on standard error.
+locked_out_line() {
+  printf 'twincatch: locked out: "%s" and alias "%s" added to the lockout list "*" (/*)' "$1" "$2"
+}
+
 # check_line FILE N TEXT: line N of FILE is TEXT followed by CR LF.
 check_line() {
   got=$(sed -n "$2p" "$1")

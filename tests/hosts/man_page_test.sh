@@ -71,6 +71,7 @@ twincatch-check|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT FINDINGS EXIT_STA
 twincatch-import|posix windows|NAME SYNOPSIS DESCRIPTION OUTPUT EXIT_STATUS FILES EXAMPLES
 twincatch-logon|posix|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES
 twincatch-lockout-copy|posix windows|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES
+twincatch-notice|posix windows|NAME SYNOPSIS DESCRIPTION OPTIONS EXIT_STATUS DIAGNOSTICS EXAMPLES
 EOF
 
 # Each failure a sysop's setup can cause, with its message exactly as the door prints it, on

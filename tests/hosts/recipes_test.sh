@@ -27,15 +27,22 @@ set_drop_file() {
 # 10, 11, 12 and 36 as that host writes them.
 three_calls() {
   name=$1 city=$2 phone=$3 alias=$4 notice=$5 config=$6
+  # Where the sysop's lines of a catch land: standard error, or the system log where the
+  # recipe sends standard error there (sysop_log, the logger stand-in's file).
+  sysop=${sysop_log:-$SCRATCH/err}
   touch "$door/numbers.dat"
+  [ -z "${sysop_log:-}" ] || : >"$sysop_log"
   call
   check_empty "$SCRATCH/err"
+  [ -z "${sysop_log:-}" ] || check_empty "$sysop_log"
   check_bytes "$door/numbers.dat" '%s %s of %s at 14:05 on 03-07\r\n' "$phone" "$name" "$city"
   check_missing "$door/caught.log"
   check_missing "$door/$notice"
 
+  [ -z "${sysop_log:-}" ] || : >"$sysop_log"
   call
-  check_empty "$SCRATCH/err"
+  record="$phone $name of $city at 14:05 on 03-07"
+  check_sysop_lines "$sysop" "$(caught_line "$name" "$alias" "$phone" "$record")"
   check_bytes "$door/numbers.dat" '%s %s of %s at 14:05 on 03-07\r\n' "$phone" "$name" "$city"
   check_bytes "$door/caught.log" '%s a.k.a., %s using %s got caught on 03-07 at 14:05\r\n' \
     "$name" "$alias" "$phone"
@@ -45,10 +52,12 @@ three_calls() {
   check_missing "$door/lockout.lst"
 
   set_lockout "$door/$config" Y
+  [ -z "${sysop_log:-}" ] || : >"$sysop_log"
   call
   check_bytes "$door/lockout.lst" '%s\r\n%s\r\n' "$name" "$alias"
   check_lines "$door/caught.log" 2
-  check_empty "$SCRATCH/err"
+  check_sysop_lines "$sysop" "$(caught_line "$name" "$alias" "$phone" "$record")" \
+    "$(locked_out_line "$name" "$alias")"
 }
 
 # lf_direct DROP-FILE: the host's LF-only DOOR.SYS given to the door itself: "Input past end
@@ -129,8 +138,12 @@ sbbs_phone_prompt() {
     sbbs_caller "$drop" "Carl Crane" "$2" 0 CarlC
     # shellcheck disable=SC2086
     recorded_run "$fresh" $phone_cmd
-    check_empty "$SCRATCH/err"
     caught=$(cat "$fresh/caught.log" 2>/dev/null | wc -l)
+    if [ "$caught" -eq 0 ]; then
+      check_empty "$SCRATCH/err"
+    else
+      check_sysop_lines "$SCRATCH/err" "$(caught_line "Carl Crane" CarlC "$2" "$1 Bob Bravo of *")"
+    fi
   }
   phone_pair "" ""
   [ "$caught" -eq 0 ] && check_lines "$fresh/numbers.dat" 2 || fail "no phone: expected both new"
@@ -281,6 +294,7 @@ case $HOST in
     chmod +x "$SCRATCH/logbin/logger"
     PATH=$SCRATCH/logbin:$PATH
     : >"$SCRATCH/syslog"
+    sysop_log=$SCRATCH/syslog
     # WWIV's NEWUSER_CMD, `logon %R %N`, run from WWIV's own folder.
     door=$SCRATCH/wwiv/twincatch
     mkdir -p "$SCRATCH/wwiv/e/1/temp" "$SCRATCH/wwiv/e/2/temp"
@@ -292,6 +306,9 @@ case $HOST in
       grep -q 'already has an account\|Adding record' "$SCRATCH/out" && fail "the door's console reached the caller"
       check_missing "$door/door1.sys"
     }
+    # The stock trashcan.txt, which logon copies the lockout list into in lockout mode.
+    mkdir -p "$SCRATCH/wwiv/gfiles"
+    printf 'SYSOP\r\n' >"$SCRATCH/wwiv/gfiles/trashcan.txt"
     three_calls "Darrell Hughes" "Dallas, TX" 214-555-0187 SIDEWINDER notice1.msg node1.cfg
     # The README's way to act on the lockout list, into the stock trashcan.txt (SYSOP).
     mkdir -p "$SCRATCH/wwiv/gfiles"
@@ -308,8 +325,11 @@ case $HOST in
     cmp -s "$door/notice1.msg" "$SCRATCH/notice1.before" || fail "node 2 rewrote node 1's notice"
     check_missing "$door/door2.sys"
     # %R relative to the folder WWIV runs the command in: logon changes folder first.
+    : >"$sysop_log"
     recorded_run "$SCRATCH/wwiv" "$door/logon" e/1/temp/door.sys 1
-    check_empty "$SCRATCH/err"
+    check_sysop_lines "$sysop_log" "$(caught_line "Darrell Hughes" SIDEWINDER 214-555-0187 \
+      "214-555-0187 Darrell Hughes of Dallas, TX at 14:05 on 03-07")" \
+      "$(locked_out_line "Darrell Hughes" SIDEWINDER)"
     check_lines "$door/caught.log" 4
     # A node number that is not a number is refused before anything runs.
     recorded_run "$SCRATCH/wwiv" "$door/logon" "$SCRATCH/wwiv/e/1/temp/door.sys" "1 x" &&
@@ -390,12 +410,15 @@ case $HOST in
     chmod +x "$SCRATCH/logbin/logger"
     PATH=$SCRATCH/logbin:$PATH
     : >"$SCRATCH/syslog"
+    sysop_log=$SCRATCH/syslog
     call() {
       recorded_run "$SCRATCH/mystic" "$door/logon" "$SCRATCH/mystic/temp1/DOOR.SYS" 1
       # WWIV's logon puts only the notice of a catch on standard output, never the door's console.
       grep -q 'already has an account\|Adding record' "$SCRATCH/out" && fail "the door's console reached the caller"
       check_missing "$door/door1.sys"
     }
+    mkdir -p "$SCRATCH/mystic/gfiles"
+    printf 'SYSOP\r\n' >"$SCRATCH/mystic/gfiles/trashcan.txt"
     three_calls "Darrell Hughes" "DALLAS, TX" 214-555-0187 Sidewinder notice1.msg node1.cfg
 
     # The README's path: a new user's only, marked as not tried on a running Mystic.

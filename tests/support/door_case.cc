@@ -21,11 +21,18 @@ constexpr const char* kNobody = "65534";
 
 }  // namespace
 
+// What standard error gets for an expected output: the catch's line for the sysop, the
+// lockout's once the list is written (no failure after it), then the report line.
 std::string error_copy(const std::string& output) {
+  std::string copy;
+  if (output.find(kCaughtText) != std::string::npos) copy += kCaughtLineCut;
   const std::size_t at = output.find(" in module ");
-  if (at == std::string::npos) return "";
+  if (at == std::string::npos) {
+    if (output.find(kLockoutText) != std::string::npos) copy += kLockedOutLineCut;
+    return copy;
+  }
   const std::size_t start = output.rfind(kCrLf, at) + kCrLf.size();
-  return "twincatch: " + output.substr(start, output.find(kCrLf, start) - start) + "\n";
+  return copy + "twincatch: " + output.substr(start, output.find(kCrLf, start) - start) + "\n";
 }
 
 std::string lines(std::initializer_list<std::string_view> texts) {
@@ -91,7 +98,8 @@ void expect_run(const Node& node, const RunResult& result, const std::string& ou
   EXPECT_TRUE(result.exited) << "signal " << result.signal;
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(with_location_masked(result.standard_output), output);
-  EXPECT_EQ(with_context_cut(with_location_masked(result.standard_error)), error_copy(output));
+  EXPECT_EQ(with_catch_lines_cut(with_context_cut(with_location_masked(result.standard_error))),
+            error_copy(output));
   expect_files(node, files);
 }
 

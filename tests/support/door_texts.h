@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace twincatch_test {
 
@@ -68,6 +69,26 @@ inline std::string report_copy(std::string_view message) {
   return "twincatch: " + report_line(message) + kMessageLineEnd;
 }
 
+// What a catch tells the sysop (the system log; standard error gets "twincatch: " before it):
+// the caller, and where the phone is on file, `record` being the start of that register line.
+inline std::string caught_line(const Caller& caller, std::string_view register_path, int line,
+                               std::string_view record) {
+  return "caught: \"" + caller.name + "\" a.k.a. \"" + caller.alias + "\" with home phone \"" +
+         caller.phone + "\" on file at " + std::string(register_path) + ":" + std::to_string(line) +
+         " \"" + std::string(record) + "\"";
+}
+// What a lockout tells the sysop, for the list named `list` in the configuration.
+inline std::string locked_out_line(const Caller& caller, std::string_view list,
+                                   std::string_view list_path) {
+  return "locked out: \"" + caller.name + "\" and alias \"" + caller.alias +
+         "\" added to the lockout list \"" + std::string(list) + "\" (" + std::string(list_path) +
+         ")";
+}
+// Either, as standard error gets it.
+inline std::string sysop_copy(std::string_view line) {
+  return "twincatch: " + std::string(line) + kMessageLineEnd;
+}
+
 // A line of NUMBERS.DAT for a new user.
 inline std::string new_user_record(const Caller& caller, const Stamps& stamps = {}) {
   return caller.phone + " " + caller.name + " of " + caller.city + " at " + stamps.time + " on " +
@@ -104,6 +125,21 @@ inline std::string notice(const Caller& caller, const Stamps& stamps = {}) {
          "\r\n"
          "@X0B\r\n"
          "@PAUSE@\r\n";
+}
+
+// The door's notice as twincatch-notice gives it to a terminal, up to its pause and after it,
+// with the texts shown for the caught name, the name from the drop file and the phone.
+inline std::vector<std::string> notice_shown(std::string_view name, std::string_view user_name,
+                                             std::string_view phone, const Stamps& stamps = {}) {
+  const std::string esc = "\x1b";
+  const std::string light_cyan = esc + "[0;96;40m";
+  return {esc + "[2J" + esc + "[H\r\n\r\n\r\n\r\n" + esc + "[0;93;40mTO:      " +
+              std::string(user_name) + "\r\nFROM:    DUZA WARDEN\r\n\r\n\r\n    " + light_cyan +
+              "Zeze's Duza Varovo caught " + std::string(name) +
+              " trying to create a second account\r\n    using the number " + std::string(phone) +
+              " at " + stamps.time + " on " + stamps.date + ".\r\n\r\n\r\n\r\n\r\n" + light_cyan +
+              "\r\n",
+          "\r\n" + esc + "[0m"};
 }
 
 }  // namespace twincatch_test

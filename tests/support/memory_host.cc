@@ -341,10 +341,12 @@ std::string MemoryHost::device_path(host::Device device) {
 
 // --- console and clock ---------------------------------------------------------------------
 
-void MemoryHost::write_bytes(Handle handle, std::string_view bytes) {
-  if (stopped_) return;
+bool MemoryHost::write_bytes(Handle handle, std::string_view bytes) {
+  if (stopped_) return false;
   const auto stream = static_cast<std::intptr_t>(handle);
-  if (stream >= 0 && stream <= 2) streams_[stream].append(bytes);
+  if (stream < 0 || stream > 2) return false;
+  streams_[stream].append(bytes);
+  return true;
 }
 
 void MemoryHost::sleep_milliseconds(int milliseconds) {

@@ -120,7 +120,7 @@ class MemoryHost : public textio::host::Host {
   bool start_terminal(Handle) override { return false; }
   void end_terminal(Handle) override {}
   bool terminal_size(Handle, int&, int&) override { return false; }
-  void write_bytes(Handle handle, std::string_view bytes) override;
+  bool write_bytes(Handle handle, std::string_view bytes) override;
   void wait_for_key(Handle) override {}
   void write_system_log(textio::host::SystemLogPriority priority,
                         std::string_view message) override {

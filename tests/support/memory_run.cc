@@ -78,8 +78,9 @@ void run_door_case_in_memory(const DoorCase& c) {
   Files expected = c.before;
   for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
   EXPECT_EQ(with_location_masked(host.standard_output_bytes()), c.output);
-  EXPECT_EQ(with_context_cut(with_location_masked(host.standard_error_bytes())),
-            error_copy(c.output));
+  EXPECT_EQ(
+      with_catch_lines_cut(with_context_cut(with_location_masked(host.standard_error_bytes()))),
+      error_copy(c.output));
   EXPECT_EQ(host.files_under(kNode), expected);
   EXPECT_EQ(host.open_handles(), 0u) << "files left open";
 }

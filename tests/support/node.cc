@@ -364,6 +364,19 @@ std::string with_context_cut(std::string_view standard_error) {
   return std::regex_replace(std::string(standard_error), context, "$1");
 }
 
+std::string with_catch_lines_cut(std::string_view standard_error) {
+  static const std::regex caught("^twincatch: caught: [^\n]*\n", std::regex::multiline);
+  static const std::regex locked_out("^twincatch: locked out: [^\n]*\n", std::regex::multiline);
+  std::string cut =
+      std::regex_replace(std::string(standard_error), caught, std::string(kCaughtLineCut));
+  return std::regex_replace(cut, locked_out, std::string(kLockedOutLineCut));
+}
+
+std::string without_catch_lines(std::string_view standard_error) {
+  static const std::regex lines("^twincatch: (caught|locked out): [^\n]*\n", std::regex::multiline);
+  return std::regex_replace(std::string(standard_error), lines, "");
+}
+
 void expect_files(const Node& node, const std::map<std::string, std::string>& expected) {
   const std::map<std::string, std::string> actual = node.files();
   std::vector<std::string> actual_names, expected_names;

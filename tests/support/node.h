@@ -137,6 +137,14 @@ std::string with_location_masked(std::string_view output);
 // its line (tests/failure_context_test.cc checks those).
 std::string with_context_cut(std::string_view standard_error);
 
+// The lines a catch and a lockout give the sysop, as standard error gets them, with what
+// follows "caught: " and "locked out: " cut (tests/failure_context_test.cc checks those).
+std::string with_catch_lines_cut(std::string_view standard_error);
+// Standard error without those lines: what it says of failures and warnings.
+std::string without_catch_lines(std::string_view standard_error);
+inline constexpr std::string_view kCaughtLineCut = "twincatch: caught: (cut)\n";
+inline constexpr std::string_view kLockedOutLineCut = "twincatch: locked out: (cut)\n";
+
 // Exactly these files, with exactly these bytes, one comparison per file for readable diffs.
 void expect_files(const Node& node, const std::map<std::string, std::string>& expected);
 

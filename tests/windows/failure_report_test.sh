@@ -2,7 +2,8 @@
 # Where a failure of the Windows door leaves its trace: the report's address maps, through the
 # mingw addr2line and the program's image base, to the door's call that failed; and the report
 # with its context goes to the Application event log (wine shows a reported event on its
-# eventlog debug channel, which is how this test reads it).
+# eventlog debug channel, which is how this test reads it). A catch's lines go there too, as
+# information events.
 #
 #   failure_report_test.sh WINDOWS_DOOR WINE PREFIX ADDR2LINE OBJDUMP TESTDATA
 set -euo pipefail
@@ -84,4 +85,29 @@ events=$(grep -c 'err:eventlog:ReportEventW' "$node/err" || true)
 event=$(sed -n 's/.*err:eventlog:ReportEventW L"\(.*\)"$/\1/p' "$node/err" | sed 's/\\"/"/g; s/\\\\/\\/g')
 [ -n "$line" ] && [ "$event" = "$line" ] || fail "the event reads '$event', standard error '$line'"
 [ -z "$event" ] || echo "event: $event"
-if [ "$failures" -eq 0 ]; then echo "1 passed, 0 failed"; else echo "0 passed, 1 failed"; exit 1; fi
+
+# A catch in lockout mode: two information events (wine's eventlog trace channel; errors go to
+# err, warnings to warn), the catch and the lockout, each the line standard error gets.
+catch=$node/catch
+mkdir "$catch"
+door_configuration DOOR.SYS NOTICE.TXT LOCKOUT.TXT Y >"$catch/door.cfg"
+cp "$testdata/door/DOOR.SYS" "$catch/DOOR.SYS"
+printf '214-555-0134 JOHN DOE of DALLAS, TX at 14:05 on 03-07\r\n' >"$catch/numbers.dat"
+(cd "$catch" && WINEDEBUG=-all,trace+eventlog,warn+eventlog,err+eventlog "$wine" "$door" door.cfg \
+  </dev/null >"$catch/out" 2>"$catch/err") || true
+events=$(sed -n 's/.*trace:eventlog:ReportEventW L"\(.*\)"\r*$/\1/p' "$catch/err" |
+  sed 's/\\"/"/g; s/\\\\/\\/g')
+lines=$(tr -d '\r' <"$catch/err" | sed -n 's/^twincatch: //p')
+others=$(grep -c ':eventlog:' "$catch/err" || true)
+where=$(cd "$catch" && "$wine" winepath -w "$catch/numbers.dat" 2>/dev/null | tr -d '\r')
+expected="caught: \"JANE ROE\" a.k.a. \"JR\" with home phone \"214-555-0134\" on file at $where:1 \"214-555-0134 JOHN DOE of DALLAS, TX at 14:05 on 03-07\"
+locked out: \"JANE ROE\" and alias \"JR\" added to the lockout list \"LOCKOUT.TXT\" (${where%numbers.dat}LOCKOUT.TXT)"
+[ "$events" = "$expected" ] || fail "the catch's events read:
+$events
+expected:
+$expected"
+[ "$others" = 2 ] || fail "$others events reported for the catch, not 2: $(cat "$catch/err")"
+[ "$lines" = "$expected" ] || fail "standard error reads '$lines', the events '$events'"
+[ -n "$events" ] && printf 'events:\n%s\n' "$events"
+
+if [ "$failures" -eq 0 ]; then echo "2 passed, 0 failed"; else echo "$failures failed"; exit 1; fi

@@ -25,6 +25,7 @@ texts=(README.txt twincatch.txt twincatch-check.txt twincatch-import.txt logon.b
   modopts.ini)
 # The lockout copy's manual ships with the program.
 [[ " ${programs[*]} " == *" twincatch-lockout-copy "* ]] && texts+=(twincatch-lockout-copy.txt)
+[[ " ${programs[*]} " == *" twincatch-notice "* ]] && texts+=(twincatch-notice.txt)
 expected=$(printf '%s\n' "${texts[@]}" "${programs[@]/%/.exe}" | sort | tr '\n' ' ')
 listed=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed; expected: $expected"

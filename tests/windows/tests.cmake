@@ -87,7 +87,7 @@ set_tests_properties(windows.failure_report PROPERTIES FIXTURES_REQUIRED wine TI
 add_test(NAME windows.release_zip
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_zip_test.sh ${CMAKE_BINARY_DIR}
     ${TWINCATCH_MINGW_OBJDUMP} ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} twincatch twincatch-check twincatch-import
-    $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy>)
+    $<$<TARGET_EXISTS:twincatch-lockout-copy>:twincatch-lockout-copy> twincatch-notice)
 set_tests_properties(windows.release_zip PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 180)
 
 # The folder-path limit README.txt gives: that many characters work, one more does not.

@@ -141,7 +141,9 @@ struct OpenFile {
 // The devices that a DOS name can reach: NUL and CON.
 enum class Device { null_device, console };
 
-enum class SystemLogPriority { error, warning };
+// Notice is what the run did that the sysop wants to hear of (a catch); on Windows an
+// information event.
+enum class SystemLogPriority { error, warning, notice };
 
 // Local civil time; hundredths are the time cut to 1/100 s.
 struct LocalTime {
@@ -263,8 +265,8 @@ class Host {
   virtual bool terminal_size(Handle handle, int& rows, int& columns) = 0;
 
   // Writes all of `bytes` as far as the handle takes them, without translating any byte; a
-  // refused or short write loses the rest, which the console ignores.
-  virtual void write_bytes(Handle handle, std::string_view bytes) = 0;
+  // refused or short write loses the rest, which the console ignores. False when it did.
+  virtual bool write_bytes(Handle handle, std::string_view bytes) = 0;
 
   // The key wait of the key prompt on the terminal `input`: keys typed ahead are discarded after
   // a short pause, then one key is waited for, not echoed, with no line editing and no signal
@@ -351,8 +353,8 @@ class HostWrapper : public Host {
   bool terminal_size(Handle handle, int& rows, int& columns) override {
     return target_.terminal_size(handle, rows, columns);
   }
-  void write_bytes(Handle handle, std::string_view bytes) override {
-    target_.write_bytes(handle, bytes);
+  bool write_bytes(Handle handle, std::string_view bytes) override {
+    return target_.write_bytes(handle, bytes);
   }
   void wait_for_key(Handle input) override { target_.wait_for_key(input); }
   void write_system_log(SystemLogPriority priority, std::string_view message) override {

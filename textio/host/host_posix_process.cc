@@ -141,8 +141,10 @@ void set_ending_terminal_bytes(std::string_view bytes) {
 void write_system_log(SystemLogPriority priority, std::string_view message) {
   // Opened and closed around the one message: the door logs at most a few lines a run.
   ::openlog("twincatch", LOG_PID, LOG_USER);
-  ::syslog(priority == SystemLogPriority::error ? LOG_ERR : LOG_WARNING, "%.*s",
-           static_cast<int>(message.size()), message.data());
+  int level = LOG_NOTICE;
+  if (priority == SystemLogPriority::error) level = LOG_ERR;
+  if (priority == SystemLogPriority::warning) level = LOG_WARNING;
+  ::syslog(level, "%.*s", static_cast<int>(message.size()), message.data());
   ::closelog();
 }
 

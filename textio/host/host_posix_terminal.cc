@@ -71,12 +71,13 @@ bool terminal_size(Handle handle, int& rows, int& columns) {
   return true;
 }
 
-void write_bytes(Handle handle, std::string_view bytes) {
+bool write_bytes(Handle handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_of(handle), bytes.data(), bytes.size());
-    if (written <= 0) return;
+    if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
 }
 
 void wait_for_key(Handle input) {

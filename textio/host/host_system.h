@@ -43,7 +43,7 @@ bool same_file(Handle a, Handle b);
 bool start_terminal(Handle output);
 void end_terminal(Handle output);
 bool terminal_size(Handle handle, int& rows, int& columns);
-void write_bytes(Handle handle, std::string_view bytes);
+bool write_bytes(Handle handle, std::string_view bytes);
 void wait_for_key(Handle input);
 
 void write_system_log(SystemLogPriority priority, std::string_view message);

@@ -44,7 +44,7 @@ TerminalState& terminal() {
   return state;
 }
 
-void write_console(HANDLE handle, std::string_view bytes) {
+bool write_console(HANDLE handle, std::string_view bytes) {
   // The whole text at once, so that no character's UTF-8 is split between two conversions.
   const std::wstring text = wide_from_bytes(bytes);
   std::size_t done = 0;
@@ -52,10 +52,11 @@ void write_console(HANDLE handle, std::string_view bytes) {
     DWORD written = 0;
     const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 16384));
     if (!::WriteConsoleW(handle, text.data() + done, asked, &written, nullptr) || written == 0) {
-      return;
+      return false;
     }
     done += written;
   }
+  return true;
 }
 
 bool is_modifier(WORD key) {
@@ -152,23 +153,23 @@ bool terminal_size(Handle handle, int& rows, int& columns) {
   return rows > 0 && columns > 0;
 }
 
-void write_bytes(Handle handle, std::string_view bytes) {
+bool write_bytes(Handle handle, std::string_view bytes) {
   const HANDLE target = native(handle);
   TerminalState& state = terminal();
   if (state.cells.active() && target == state.output) {
     state.cells.write(bytes);
-    return;
+    return true;
   }
-  if (is_console(target)) {
-    write_console(target, bytes);
-    return;
-  }
+  if (is_console(target)) return write_console(target, bytes);
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kLargestTransfer));
-    if (!::WriteFile(target, bytes.data(), asked, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(target, bytes.data(), asked, &written, nullptr) || written == 0) {
+      return false;
+    }
     bytes.remove_prefix(written);
   }
+  return true;
 }
 
 void wait_for_key(Handle input) {

@@ -125,8 +125,9 @@ void write_system_log(SystemLogPriority priority, std::string_view message) {
   if (log == nullptr) return;
   const std::wstring text = wide_from_bytes(message);
   LPCWSTR strings[] = {text.c_str()};
-  const WORD type =
-      priority == SystemLogPriority::error ? EVENTLOG_ERROR_TYPE : EVENTLOG_WARNING_TYPE;
+  WORD type = EVENTLOG_INFORMATION_TYPE;
+  if (priority == SystemLogPriority::error) type = EVENTLOG_ERROR_TYPE;
+  if (priority == SystemLogPriority::warning) type = EVENTLOG_WARNING_TYPE;
   ::ReportEventW(log, type, 0, kEventId, nullptr, 1, 0, strings, nullptr);
   ::DeregisterEventSource(log);
 }

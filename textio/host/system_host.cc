@@ -53,8 +53,8 @@ class SystemHost final : public Host {
   bool terminal_size(Handle handle, int& rows, int& columns) override {
     return host::terminal_size(handle, rows, columns);
   }
-  void write_bytes(Handle handle, std::string_view bytes) override {
-    host::write_bytes(handle, bytes);
+  bool write_bytes(Handle handle, std::string_view bytes) override {
+    return host::write_bytes(handle, bytes);
   }
   void wait_for_key(Handle input) override { host::wait_for_key(input); }
   void write_system_log(SystemLogPriority priority, std::string_view message) override {
