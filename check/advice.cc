@@ -216,8 +216,21 @@ std::string drop_file_line_ends_advice() {
 }
 
 std::string phone_format_advice() {
-  return "Synchronet: the phone question on in SCFG, System, New User Prompts, with a fixed "
-         "phone format; WWIV writes it so for callers in the US";
+  return "Synchronet: the phone question on in SCFG, System, New User Prompts, and the format "
+         "in SCFG, System, Advanced Options, Phone Number Format, which holds for callers who say "
+         "they call from North America; WWIV writes it so for callers in the US";
+}
+
+std::string phone_form_advice() {
+  if constexpr (kWindows) {
+    return "if the door does not run so yet, run it with --phone-form=nnn-nnn-nnnn before the "
+           "configuration (in logon.bat: twincatch.exe --phone-form=nnn-nnn-nnnn node1.cfg) and "
+           "check with the same option; records already in numbers.dat keep the form they have";
+  }
+  return "if the door does not run so yet, run it with --phone-form=nnn-nnn-nnnn before the "
+         "configuration (twincatch --phone-form=nnn-nnn-nnnn CONFIG, or twincatch-logon "
+         "--phone-form=nnn-nnn-nnnn FROM TO CONFIG) and check with the same option; records "
+         "already in numbers.dat keep the form they have";
 }
 
 std::string new_user_event_advice() {

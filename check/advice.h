@@ -69,6 +69,9 @@ std::string drop_file_line_ends_advice();
 // Where a host is told to write home phones as nnn-nnn-nnnn.
 std::string phone_format_advice();
 
+// A host that writes home phones as callers type them: the door's phone form.
+std::string phone_form_advice();
+
 // Where each host runs the door once per new account.
 std::string new_user_event_advice();
 

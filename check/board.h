@@ -72,9 +72,9 @@ void check_node(Node& node, const std::optional<std::string>& drop_file,
 
 // --- verdict.cc: what the door does now --------------------------------------------------------
 
-// The door itself, run now over the node's files with its writes kept in memory.
-void run_door(Node& node, const std::optional<std::string>& drop_file,
-              textio::KeptWritesHost& kept);
+// The door itself, run now over the node's files with its writes kept in memory, with the
+// door's options the check was given.
+void run_door(Node& node, const CheckOptions& options, textio::KeptWritesHost& kept);
 
 void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_given,
                     Report& report);

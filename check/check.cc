@@ -94,7 +94,7 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   for (const std::string& argument : options.configurations) {
     Node node{
         printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}, {}};
-    run_door(node, options.drop_file, kept);
+    run_door(node, options, kept);
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "door/phone_form.h"
+
 namespace door::check {
 
 enum class Kind {
@@ -34,8 +36,9 @@ struct Tally {
 using FindingSink = std::function<void(const Finding&)>;
 
 struct CheckOptions {
-  std::vector<std::string> configurations;  // one per node, as on the door's command line
-  std::optional<std::string> drop_file;     // read in place of each configuration's entry 1
+  std::vector<std::string> configurations;       // one per node, as on the door's command line
+  std::optional<std::string> drop_file;          // read in place of each configuration's entry 1
+  PhoneForm phone_form = PhoneForm::as_written;  // the door's --phone-form
 };
 
 // The register and CAUGHT.LOG of the current folder once, then each configuration, then what

@@ -18,6 +18,7 @@
 #include "door/drop_file.h"
 #include "door/facts.h"
 #include "door/name_patterns.h"
+#include "door/phone_form.h"
 #include "door/run.h"
 #include "textio/channels.h"
 #include "textio/command_line.h"
@@ -161,6 +162,21 @@ void check_home_phone(const std::string& where, const Caller& caller, Report& re
   }
 }
 
+// A phone the host let the caller type freely, which the door's phone form would write
+// nnn-nnn-nnnn: a second account with the same phone typed another way has another key. The
+// caller's phone is as the door took it, so a check with the door's --phone-form finds none.
+void check_free_form_phone(const std::string& where, const Caller& caller, Report& report) {
+  const std::string& phone = caller.home_phone;
+  const std::string dashed = in_phone_form(phone, PhoneForm::dashed);
+  if (dashed == phone) return;
+  report.add(where + ":" + std::to_string(kHomePhoneLine),
+             "the home phone " + quoted(phone) +
+                 " is written as the caller typed it: the host lets callers type their phone "
+                 "freely, so a second account with " +
+                 quoted(dashed) + " typed another way is not caught",
+             phone_form_advice(), Kind::hint);
+}
+
 void check_drop_file(const std::string& label, const std::string& path,
                      const std::optional<Caller>& caller, Node& node, Report& report) {
   const std::string where = label + ": " + printable(path);
@@ -206,7 +222,10 @@ void check_drop_file(const std::string& label, const std::string& path,
                "check that the host writes the standard 52-line DOOR.SYS for this door",
                Kind::hint);
   }
-  if (caller) check_home_phone(where, *caller, report);
+  if (caller) {
+    check_free_form_phone(where, *caller, report);
+    check_home_phone(where, *caller, report);
+  }
 }
 
 void check_lockout_entries(const std::string& label, std::string_view path, Report& report) {

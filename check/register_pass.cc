@@ -500,11 +500,14 @@ void end_mark_before_end(std::uint64_t at, const std::string& file, Report& repo
       "with no node running the door, take the byte out (" + remove_end_marks(file) + ")");
 }
 
-void size_index(std::string_view line, std::uint64_t at, PassState& state) {
+// `feeds`: the LFs alone in the line, each of which begins an editor's line of its own, so that
+// the sample ends on the line that reaches kSampleLines, which need not begin there.
+void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& state) {
   if (at > kSampleLines) return;
   state.sample_bytes += line.size() + 2;  // and its CR LF
-  if (at < kSampleLines) return;
-  const std::uint64_t lines = state.file_bytes / (state.sample_bytes / kSampleLines);
+  const std::uint64_t last = at + static_cast<std::uint64_t>(feeds);
+  if (last < kSampleLines) return;
+  const std::uint64_t lines = state.file_bytes / (state.sample_bytes / last);
   state.phone_keys.reserve(static_cast<std::size_t>(lines + lines / 16));
 }
 
@@ -524,7 +527,7 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
         [&] { state.file_bytes = textio::size_at_open(kCheckChannel); },
         [&](std::string_view line, long feeds) {
           one_line(line, at, feeds, state, report);
-          size_index(line, at, state);
+          size_index(line, at, feeds, state);
         },
         [&] {
           let_waiting_through(state, report);

@@ -32,9 +32,9 @@
 namespace door::check {
 
 // The door itself, run now over the node's files with its writes kept in memory.
-void run_door(Node& node, const std::optional<std::string>& drop_file,
-              textio::KeptWritesHost& kept) {
-  node.failure = failure_of([&] { run_on(node.name, drop_file, node.outcome); });
+void run_door(Node& node, const CheckOptions& options, textio::KeptWritesHost& kept) {
+  node.failure =
+      failure_of([&] { run_on(node.name, options.drop_file, node.outcome, options.phone_form); });
   textio::close_all_channels();
   kept.take_kept_writes();
   kept.take_console_text();

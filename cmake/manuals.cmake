@@ -35,6 +35,13 @@ twincatch_fact(TWINCATCH_SHARE_WAIT_MS textio/channels.cc "kShareWaitMillisecond
 math(EXPR TWINCATCH_SHARE_WAIT "${TWINCATCH_SHARE_WAIT_MS} / 1000")
 # The event ID of the door's messages in Windows' event log.
 twincatch_fact(TWINCATCH_EVENT_ID textio/host/host_windows_process.cc "kEventId = ([0-9]+)")
+# What twincatch-check took on a register of 10 million lines, as bench/check-scale --record
+# wrote it: its line lengths, seconds, times as long as wc -l, and memory.
+set(check_summary "^summary at 10,000,000 lines of ")
+twincatch_fact(TWINCATCH_CHECK_LENGTHS bench/check-scale.out "${check_summary}([0-9]+ to [0-9]+) bytes")
+twincatch_fact(TWINCATCH_CHECK_SECONDS bench/check-scale.out "${check_summary}.*: ([0-9.]+ to [0-9.]+) seconds")
+twincatch_fact(TWINCATCH_CHECK_TIMES bench/check-scale.out "${check_summary}.*, ([0-9]+ to [0-9]+) times wc -l")
+twincatch_fact(TWINCATCH_CHECK_MIB bench/check-scale.out "${check_summary}.*, about ([0-9]+) MiB")
 
 set(TWINCATCH_MANUAL_FACTS ${CMAKE_BINARY_DIR}/manual_facts.roff)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/manual_facts.roff.in ${TWINCATCH_MANUAL_FACTS} @ONLY)

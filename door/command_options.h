@@ -6,8 +6,8 @@
 namespace door {
 
 inline constexpr std::string_view kUsageLine =
-    "usage: twincatch CONFIG  (CONFIG: this node's configuration file; the door runs in the folder "
-    "that holds numbers.dat)";
+    "usage: twincatch [--phone-form=nnn-nnn-nnnn] CONFIG  (CONFIG: this node's configuration file; "
+    "the door runs in the folder that holds numbers.dat)";
 inline constexpr std::string_view kVersionLine = "twincatch " TWINCATCH_VERSION;
 
 }  // namespace door

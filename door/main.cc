@@ -1,11 +1,14 @@
 // Entry point: start-up, the run, and the one closing path of every run.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "door/command_options.h"
+#include "door/phone_form.h"
 #include "door/run.h"
 #include "textio/command_line.h"
+#include "textio/failure_context.h"
 #include "textio/program.h"
 #include "textio/run.h"
 #include "textio/run_exit.h"
@@ -19,6 +22,8 @@ int answer(std::string_view line) {
   return 0;
 }
 
+constexpr int kUnknownForm = 2;
+
 int door_main(int argc, char** argv) {
   textio::Run run(textio::host::system_host());
   const textio::RunScope scope(run);
@@ -31,10 +36,22 @@ int door_main(int argc, char** argv) {
     case textio::CommandOption::none:
       break;
   }
+  door::PhoneForm phone_form = door::PhoneForm::as_written;
+  if (const auto form = textio::take_leading_option(door::kPhoneFormOption)) {
+    const std::optional<door::PhoneForm> named = door::phone_form_named(*form);
+    if (!named) {
+      // A sysop's typing error: nothing runs, so that no caller's phone is taken another way.
+      textio::report_program_problem(
+          "twincatch", "unknown phone form \"" + textio::log_safe(*form) + "\"; the one form is " +
+                           std::string(door::kDashedFormName));
+      return kUnknownForm;
+    }
+    phone_form = *named;
+  }
   textio::start_run();
   int failure_number = 0;
   try {
-    door::run();
+    door::run(phone_form);
   } catch (...) {
     // Whatever was thrown, the run ends by the closing path: open files keep their text.
     failure_number = textio::report_current_exception();

@@ -19,17 +19,20 @@ constexpr int kMessageColour = 14;  // yellow, for everything after the banner
 constexpr const char* kBanner = "";
 }  // namespace
 
-void run() {
+void run(PhoneForm phone_form) {
   RunOutcome outcome;
-  run_on(textio::command_tail(), std::nullopt, outcome);
+  run_on(textio::command_tail(), std::nullopt, outcome, phone_form);
 }
 
 void run_on(std::string_view configuration_path, const std::optional<std::string>& drop_file_path,
-            RunOutcome& outcome) {
+            RunOutcome& outcome, PhoneForm phone_form) {
   textio::clear_screen();
   const Configuration configuration = read_configuration(configuration_path);
   outcome.configuration = configuration;
-  const Caller caller = read_drop_file(drop_file_path.value_or(configuration.drop_file_path));
+  Caller caller = read_drop_file(drop_file_path.value_or(configuration.drop_file_path));
+  // The phone the scan, the records and the notice use; the log names it as written too.
+  const std::string phone_as_written = caller.home_phone;
+  caller.home_phone = in_phone_form(phone_as_written, phone_form);
   outcome.caller = caller;
 
   textio::set_colour(kBannerColour);
@@ -41,7 +44,7 @@ void run_on(std::string_view configuration_path, const std::optional<std::string
   const RegisterMatch match = register_holds(caller.home_phone);
   outcome.caught = match.found;
   if (match.found) {
-    handle_catch(configuration, caller, stamps, match, caller.home_phone);
+    handle_catch(configuration, caller, stamps, match, phone_as_written);
   } else {
     record_new_user(caller, stamps);
   }

@@ -65,8 +65,12 @@ TEST(CheckCommandLine, WhatEachAsksFor) {
 TEST(CheckCommandLine, UsageNamesOnlyTheSystemsOwnOptions) {
   const std::string posix = door::check::usage_text(System::posix);
   const std::string windows = door::check::usage_text(System::windows);
-  EXPECT_EQ(posix.rfind("usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", 0), 0u);
-  EXPECT_EQ(windows.rfind("usage: twincatch-check [--drop FILE] CONFIG...\n", 0), 0u);
+  EXPECT_EQ(
+      posix.rfind(
+          "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n", 0),
+      0u);
+  EXPECT_EQ(
+      windows.rfind("usage: twincatch-check [--drop FILE] [--phone-form=FORM] CONFIG...\n", 0), 0u);
   EXPECT_NE(posix.find("\n  --user NAME  "), std::string::npos);
   EXPECT_EQ(windows.find("--user"), std::string::npos) << windows;
   EXPECT_EQ(windows.find("POSIX"), std::string::npos) << windows;

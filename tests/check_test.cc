@@ -689,6 +689,58 @@ INSTANTIATE_TEST_SUITE_P(Advice, AppliedAdvice, testing::ValuesIn(advice_cases()
                            return test_name_of(row_name(info.param));
                          });
 
+// A host that lets callers type their phone freely: the check says to run the door with
+// --phone-form, and done so (the check too, as the advice says), the second account that typed
+// ANN LEE's 972-555-0101 as (972)5550101 is caught, by the door itself as by the check.
+TEST(AppliedAdviceOfPhoneForm, TheSecondAccountTypedAnotherWayIsCaught) {
+  Node node;
+  lay_over(node, "clean");
+  node.write_file("DOOR.SYS", drop_file_with_phone("(972)5550101"));
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult before = node.run({"door.cfg"}, check);
+  std::string hint;
+  for (const std::string& finding : findings_of(before.standard_output)) {
+    if (finding.find("DOOR.SYS:12: hint: the home phone \"(972)5550101\" is written as the "
+                     "caller typed it") != std::string::npos) {
+      hint = finding;
+    }
+  }
+  ASSERT_NE(hint, "") << before.standard_output;
+  EXPECT_NE(hint.find("run it with --phone-form=nnn-nnn-nnnn before the configuration "
+                      "(twincatch --phone-form=nnn-nnn-nnnn CONFIG"),
+            std::string::npos)
+      << hint;
+  EXPECT_NE(before.standard_output.find("home phone \"(972)5550101\" is a new user"),
+            std::string::npos)
+      << before.standard_output;
+
+  // Run so, the register's records in the door's form are the host's form too: no finding.
+  const RunResult after = node.run({"--phone-form=nnn-nnn-nnnn", "door.cfg"}, check);
+  EXPECT_EQ(findings_of(after.standard_output), std::vector<std::string>{})
+      << after.standard_output;
+  EXPECT_NE(after.standard_output.find("home phone \"972-555-0101\" is caught by numbers.dat:1"),
+            std::string::npos)
+      << after.standard_output;
+  EXPECT_EQ(after.exit_status, 0);
+
+  const std::string log_before = node.read_file("caught.log");
+  RunOptions at1405;
+  at1405.faketime = "@2001-03-07 14:05:00";
+  const RunResult door = node.run({"--phone-form=nnn-nnn-nnnn", "door.cfg"}, at1405);
+  EXPECT_EQ(door.exit_status, 0);
+  EXPECT_EQ(node.read_file("caught.log"),
+            log_before + "JANE ROE a.k.a., JR using 972-555-0101 got caught on 03-07 at 14:05\r\n");
+  // An unknown form is refused before anything is read.
+  const RunResult unknown = node.run({"--phone-form=nnnnnnnnnn", "door.cfg"}, check);
+  EXPECT_EQ(unknown.exit_status, 2);
+  EXPECT_EQ(
+      unknown.standard_error.rfind(
+          "twincatch-check: unknown phone form nnnnnnnnnn; the one form is nnn-nnn-nnnn\n", 0),
+      0u)
+      << unknown.standard_error;
+}
+
 // Two lines to remove, their commands run in the order printed: the second names its line as it
 // stands once the first is out, so one round takes both out and no good record; checked again,
 // nothing is left to do.
@@ -1048,8 +1100,14 @@ TEST(Check, OptionsAreAnsweredOrRefusedBeforeAnyFileIsRead) {
     std::string standard_error;   // its start
   } cases[] = {
       {{"--version"}, 0, "twincatch-check " TWINCATCH_VERSION "\n", ""},
-      {{"--help"}, 0, "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", ""},
-      {{"door.cfg", "-h"}, 0, "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", ""},
+      {{"--help"},
+       0,
+       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
+       ""},
+      {{"door.cfg", "-h"},
+       0,
+       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
+       ""},
       {{"--bogus"},
        2,
        "",
@@ -1087,9 +1145,10 @@ TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   const RunResult result = node.run({}, options);
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error.rfind(
-                "usage: twincatch-check [--user NAME] [--drop FILE] CONFIG...\n", 0),
-            0u)
+  EXPECT_EQ(
+      result.standard_error.rfind(
+          "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n", 0),
+      0u)
       << result.standard_error;
 }
 

@@ -459,9 +459,8 @@ TEST(SystemLog, LogonWrapperFailures) {
       {{"{node}/HOST.SYS", "{node}", "door.cfg"},
        "twincatch-logon: the copy's path {node} is a directory"},
       {{"{node}/HOST.SYS"},
-       "twincatch-logon: usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the "
-       "host's DOOR.SYS; TO: "
-       "the drop-file path in CONFIG)"},
+       "twincatch-logon: usage: twincatch-logon [--first-call-only] [--phone-form=FORM] FROM TO "
+       "CONFIG (FROM: the host's DOOR.SYS; TO: the drop-file path in CONFIG)"},
       {{"{node}/HOST.SYS", "door.sys", "door.cfg"},
        ""},  // a good call: the door records the caller
   };

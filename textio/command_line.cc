@@ -1,5 +1,7 @@
 #include "textio/command_line.h"
 
+#include <algorithm>
+
 #include "textio/ascii_case.h"
 #include "textio/host/host.h"
 #include "textio/run.h"
@@ -13,6 +15,25 @@ void keep_command_line(int argc, char** argv) {
 std::string command_tail() { return command_tail_from(current_run().raw_command_tail()); }
 
 CommandOption command_option() { return command_option_from(current_run().raw_command_tail()); }
+
+std::optional<std::string> take_leading_option(std::string_view name) {
+  std::string& raw = current_run().raw_command_tail();
+  const LeadingOption option = leading_option_from(raw, name);
+  if (!option.value) return std::nullopt;
+  raw = std::string(option.rest);
+  return option.value;
+}
+
+LeadingOption leading_option_from(std::string_view raw, std::string_view name) {
+  const std::size_t start = raw.find_first_not_of(' ');
+  if (start == std::string_view::npos ||
+      !same_but_ascii_case(raw.substr(start, name.size()), name)) {
+    return {{}, raw};
+  }
+  const std::size_t value_start = start + name.size();
+  const std::size_t end = std::min(raw.find(' ', value_start), raw.size());
+  return {std::string(raw.substr(value_start, end - value_start)), raw.substr(end)};
+}
 
 CommandOption command_option_from(std::string_view raw) {
   const std::size_t start = raw.find_first_not_of(' ');

@@ -73,6 +73,15 @@ printf '%s EARLIER CALL of SOMEWHERE at 09:30 on 02-14\r\n' "$phone" >"$old/NUMB
 [ "$(ls "$old" | grep -ci '^numbers\.dat$')" = 1 ] || fail "'$create' made a second register: $(ls "$old")"
 recorded_run "$old" "$TWINCATCH_BINARY" door.cfg
 grep -q 'already has an account' "$SCRATCH/out" || fail "the old NUMBERS.DAT did not catch its caller$(door_said)"
+# The notice the man page draws is the one the door wrote for that catch, its placeholders
+# filled in with the caller and the run's clock.
+name=$(sed -n '10s/\r$//p' "$old/door.sys")
+awk '/^ *@CLS@$/ { on = 1; match($0, /^ */); indent = RLENGTH }
+  on { print substr($0, indent + 1) } /^ *@PAUSE@$/ { exit }' "$SCRATCH/man.txt" |
+  sed "s/ name / $name /; s/ phone / $phone /; s/hh:mm/14:05/; s/mm-dd/03-07/; s/\$/$CR/" \
+  >"$SCRATCH/notice-drawn"
+cmp -s "$SCRATCH/notice-drawn" "$old/notice.msg" || fail "the man page draws the notice otherwise than the door writes it:
+$(diff "$SCRATCH/notice-drawn" "$old/notice.msg")"
 # A folder without one: an empty register, and a new user in it.
 new=$SCRATCH/newreg
 mkdir -p "$new"
@@ -142,6 +151,18 @@ said=$(grep -o 'needs about [0-9]* bytes' "$TWINCATCH_SOURCE_DIR/check/main.cc" 
 documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/twincatch-check.1" | tr -dc 0-9)
 [ -n "$said" ] && [ "$said" = "$documented" ] ||
   fail "twincatch-check says its index needs $said bytes a line, its man page $documented"
+# The checker's figures for a register of 10 million lines are what bench/check-scale recorded:
+# the man page takes them in the build (cmake/manuals.cmake); the README, written by hand, and
+# docs/performance.md's table must say the same.
+bench=$TWINCATCH_SOURCE_DIR/bench/check-scale.out
+summary=$(sed -n 's/^summary at 10,000,000 lines of [0-9]* to [0-9]* bytes: \([0-9.]* to [0-9.]*\) seconds, .*, about \([0-9]*\) MiB$/\1 seconds and about \2 MiB/p' "$bench")
+[ -n "$summary" ] || fail "bench/check-scale.out has no summary of 10,000,000 lines: run bench/check-scale --record"
+tr '\n' ' ' <"$readme" | grep -qF "lines it takes $summary" ||
+  fail "README.md does not say \"lines it takes $summary\", as bench/check-scale.out does"
+table=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$bench")
+in_docs=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$TWINCATCH_SOURCE_DIR/docs/performance.md")
+[ -n "$table" ] && [ "$table" = "$in_docs" ] ||
+  fail "docs/performance.md's table of twincatch-check on a large register is not bench/check-scale.out's"
 
 # --- the checker's help and its man page ---------------------------------------------------
 groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null

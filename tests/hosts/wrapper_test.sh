@@ -114,9 +114,32 @@ refused "too many arguments" 2 "usage" "$from" copy.sys c d
 refused "an option it does not know" 2 "unknown option --first-call; usage: twincatch-logon " \
   --first-call "$from" copy.sys c
 refused "an option after --" 2 "usage" -- --first-call-only "$from" copy.sys c
-refused "TO in a missing directory" 1 "cannot write in" "$from" nodir/copy.sys c
+# Every refusal names its files and folders by their full paths, relative ones too.
+node_path=$(cd "$node" && pwd -P)
+refused "TO in a missing directory" 1 \
+  "cannot write in $node_path/nodir for $node_path/nodir/copy.sys$" "$from" ./nodir/copy.sys c
+refused "a relative FROM missing" 1 "no drop file at $node_path/none.sys$" none.sys copy.sys c
 refused "TO a directory" 1 "the copy's path" "$from" "$SCRATCH/host" c
 check_missing "$node/copy.sys"
+
+# Under Synchronet, which logs each line of standard error after the program's name, the
+# script's lines leave its own name out.
+rm -f "$node"/ran.*
+(cd "$node" && SBBSNODE=/sbbs/node1/ SBBSCTRL=/sbbs/ctrl/ exec "$SH" "$bin/twincatch-logon" \
+  none.sys copy.sys c) </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err"
+[ "$(cat "$SCRATCH/err")" = "no drop file at $node_path/none.sys" ] ||
+  fail "under Synchronet: stderr was: $(cat "$SCRATCH/err")"
+
+# --phone-form is handed to the door before CONFIG, with --first-call-only in either order (a
+# first call: line 16, times on, is 1).
+awk 'BEGIN { for (i = 1; i <= 52; i++) print (i == 16 ? 1 : "x") }' >"$from"
+for options in "--phone-form=nnn-nnn-nnnn" "--first-call-only --phone-form=nnn-nnn-nnnn" \
+  "--phone-form=nnn-nnn-nnnn --first-call-only"; do
+  rm -f "$node"/ran.*
+  # shellcheck disable=SC2086
+  logon $options "$from" copy.sys node1.cfg || fail "$options: exit $?"
+  check_bytes "$node/ran.args" '2\n--phone-form=nnn-nnn-nnnn\nnode1.cfg\n'
+done
 
 # A copy that fails half-way (file-size limit, as a full disk would): the previous TO stays as
 # it was, no temporary file is left, the door does not run.
@@ -130,7 +153,7 @@ rm -f "$node"/ran.*
 ) </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err"
 status=$?
 [ "$status" -eq 1 ] || fail "failed copy: exit status $status, expected 1"
-grep -q "^twincatch-logon: copying $from to copy.sys failed" "$SCRATCH/err" ||
+grep -q "^twincatch-logon: copying $from to $node_path/copy.sys failed" "$SCRATCH/err" ||
   fail "failed copy: stderr was: $(cat "$SCRATCH/err")"
 check_bytes "$node/copy.sys" 'old\r\n'
 check_missing "$node/ran.args"
@@ -190,8 +213,8 @@ asked() {
   check_missing "$LOGGED"
   [ -z "$(ls -A "$node")" ] || fail "$1 left files in the node: $(ls -A "$node")"
 }
-asked --help "usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: the drop-file path in CONFIG)"
-asked -h "usage: twincatch-logon [--first-call-only] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: the drop-file path in CONFIG)"
+asked --help "usage: twincatch-logon [--first-call-only] [--phone-form=FORM] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: the drop-file path in CONFIG)"
+asked -h "usage: twincatch-logon [--first-call-only] [--phone-form=FORM] FROM TO CONFIG (FROM: the host's DOOR.SYS; TO: the drop-file path in CONFIG)"
 asked --version "twincatch-logon 7.7.7"
 rm -f "$bin/logger"
 

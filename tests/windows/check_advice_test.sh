@@ -230,7 +230,7 @@ command_line() {  # command_line EXPECTED_STATUS ARGUMENT...: output and error i
   [ "$status" = "$expected" ] || fail "$*: exit status $status, not $expected: $out$err"
 }
 command_line 0 --help
-[ "$(printf '%s\n' "$out" | head -1)" = "usage: twincatch-check [--drop FILE] CONFIG..." ] ||
+[ "$(printf '%s\n' "$out" | head -1)" = "usage: twincatch-check [--drop FILE] [--phone-form=FORM] CONFIG..." ] ||
   fail "--help: usage line: $out"
 printf '%s\n' "$out" | grep -q -- "--drop FILE" || fail "--help: no --drop: $out"
 printf '%s\n' "$out" | grep -q -- "--user" && fail "--help lists --user: $out"
@@ -239,12 +239,33 @@ command_line 0 --version
   "$testdata/../CMakeLists.txt")" ] || fail "--version: '$out'"
 command_line 2 --user bbs door.cfg
 [ "$(printf '%s\n' "$err" | head -2)" = "twincatch-check: --user is for POSIX systems: run the check as that user
-usage: twincatch-check [--drop FILE] CONFIG..." ] || fail "--user: $err"
+usage: twincatch-check [--drop FILE] [--phone-form=FORM] CONFIG..." ] || fail "--user: $err"
 command_line 2 --bogus
 [ "$(printf '%s\n' "$err" | head -2)" = "twincatch-check: unknown option --bogus
-usage: twincatch-check [--drop FILE] CONFIG..." ] || fail "--bogus: $err"
+usage: twincatch-check [--drop FILE] [--phone-form=FORM] CONFIG..." ] || fail "--bogus: $err"
 [ -z "$out" ] || fail "--bogus wrote to standard output: $out"
 [ "$(ls -l --time-style=full-iso "$node")" = "$listing" ] || fail "the command line touched the board"
+
+# A phone typed freely: the hint names logon.bat's door line with --phone-form; the door run so
+# catches the second account that typed ANN LEE's 972-555-0101 as (972)5550101, and the check
+# with the same option finds nothing more.
+board phone-form
+sed 's/^214-555-0134\r$/(972)5550101\r/' "$testdata/check/clean/DOOR.SYS" >"$node/DOOR.SYS"
+run_check door.cfg
+no_posix_advice "phone typed freely"
+printf '%s\n' "$out" | grep -F 'hint: the home phone "(972)5550101" is written as the caller typed it' |
+  grep -qF 'in logon.bat: twincatch.exe --phone-form=nnn-nnn-nnnn node1.cfg' ||
+  fail "phone typed freely: no hint naming logon.bat: $out"
+run_check --phone-form=nnn-nnn-nnnn door.cfg
+printf '%s\n' "$out" | grep -q 'hint:' && fail "phone form: still a hint: $out"
+printf '%s\n' "$out" | grep -q 'home phone "972-555-0101" is caught by numbers.dat:1' ||
+  fail "phone form: the check does not catch the second account: $out"
+log_before=$(wc -l <"$node/caught.log")
+(cd "$node" && "$wine" "$(dirname "$check")/twincatch.exe" --phone-form=nnn-nnn-nnnn door.cfg \
+  </dev/null >/dev/null 2>&1) || true
+[ "$(wc -l <"$node/caught.log")" = $((log_before + 1)) ] &&
+  tail -1 "$node/caught.log" | grep -q '^JANE ROE a.k.a., JR using 972-555-0101 got caught on ' ||
+  fail "phone form: the door did not catch the second account: $(tail -1 "$node/caught.log")"
 
 [ "$failures" = 0 ] && echo "twincatch-check's Windows advice: all held"
 exit $((failures > 0))

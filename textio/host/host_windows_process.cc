@@ -40,9 +40,11 @@ BOOL WINAPI end_by_request(DWORD event) {
   // Ctrl-C, the break key, ends nothing, as it never has.
   if (event == CTRL_C_EVENT) return TRUE;
   ::AcquireSRWLockExclusive(&g_writing);
-  write_to_standard_error(event == CTRL_BREAK_EVENT   ? "twincatch: ended by Ctrl-Break\n"
-                          : event == CTRL_CLOSE_EVENT ? "twincatch: ended by the console's close\n"
-                                                      : "twincatch: ended by logoff or shutdown\n");
+  // CR LF, as every line of a Windows program's.
+  write_to_standard_error(event == CTRL_BREAK_EVENT ? "twincatch: ended by Ctrl-Break\r\n"
+                          : event == CTRL_CLOSE_EVENT
+                              ? "twincatch: ended by the console's close\r\n"
+                              : "twincatch: ended by logoff or shutdown\r\n");
   // The run's own thread stops where it is, outside any write: nothing of it may run on.
   ::TerminateProcess(::GetCurrentProcess(), 0);
   return TRUE;
