@@ -96,7 +96,9 @@ void check_own_catches(const CatchLog& log, const FirstLines& first, Report& rep
              "run the door once per new account, from the host's new-user event, never at "
              "every logon (" +
                  new_user_event_advice() + "); then take those records out of " +
-                 std::string(kCaughtLogName) + " and their names off the lockout list");
+                 std::string(kCaughtLogName) +
+                 " and their names off the lockout list and out of the host's name filter they "
+                 "were copied into (Synchronet: text/name.can; WWIV: trashcan.txt)");
 }
 
 }  // namespace

@@ -879,16 +879,21 @@ TEST(AppliedAdviceAtEveryLogon, TheFirstCallGuardLetsReturningCallersIn) {
   EXPECT_EQ(node.read_file("caught.log"), caught_log);
   EXPECT_EQ(lines_of(node.read_file("numbers.dat")).size(), 3u);
 
-  // "then take those records out of caught.log and their names off the lockout list": the
-  // records of ANN LEE and BOB ROE, caught by their own lines; the lockout list holds neither.
+  // "then take those records out of caught.log and their names off the lockout list and out of
+  // the host's name filter": the records of ANN LEE and BOB ROE, caught by their own lines; the
+  // lockout list holds neither, and a Synchronet filter that a copy had given ANN LEE keeps
+  // only the name locked out for a real second account.
+  node.write_file("text/name.can", "ANNA LEIGH\r\nANN LEE\r\n");
   RunOptions shell;
   shell.binary = "/bin/sh";
   ASSERT_EQ(node.run({"-c",
                       "sed -i -e '/^ANN LEE a.k.a., /d' -e '/^BOB ROE a.k.a., /d' "
-                      "caught.log"},
+                      "caught.log && sed -i -e '/^ANN LEE\r$/d' -e '/^BOB ROE\r$/d' "
+                      "text/name.can"},
                      shell)
                 .exit_status,
             0);
+  EXPECT_EQ(node.read_file("text/name.can"), "ANNA LEIGH\r\n");
   // Checked with the first call's DOOR.SYS, which the door is given: on a returning caller's the
   // check cannot see the guard that keeps the door from running.
   node.write_file("HOST.SYS", drop_file_with_line(16, "1"));

@@ -385,6 +385,16 @@ std::vector<LogCase> log_cases() {
   };
 }
 
+// Every test of the system log runs its program in a private mount namespace: where none can
+// be made, each skips and says why.
+class SystemLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = no_private_mount_namespace();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  }
+};
+
 // One test per row: SystemLog/FailuresCatchesAndLockoutWarnings.AndNothingElse/<the row's name>.
 class FailuresCatchesAndLockoutWarnings : public ::testing::TestWithParam<LogCase> {
  protected:
@@ -422,9 +432,7 @@ TEST_P(FailuresCatchesAndLockoutWarnings, AndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(SystemLog, FailuresCatchesAndLockoutWarnings,
                          ::testing::ValuesIn(log_cases()), RowName());
 
-TEST(SystemLog, HelpAndVersionLogNothing) {
-  const std::string missing = no_private_mount_namespace();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+TEST_F(SystemLog, HelpAndVersionLogNothing) {
   Node node;
   node.write_files(new_user_node());
   const LogReceiver receiver;
@@ -442,9 +450,7 @@ TEST(SystemLog, HelpAndVersionLogNothing) {
 }
 
 // twincatch-logon's own failures reach the system log under the door's ident, as the door's do.
-TEST(SystemLog, LogonWrapperFailures) {
-  const std::string missing = no_private_mount_namespace();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+TEST_F(SystemLog, LogonWrapperFailures) {
   const std::vector<std::string> wrapper = {"/bin/sh",
                                             TWINCATCH_SOURCE_DIR "/scripts/twincatch-logon"};
   const std::regex syslog_line(
@@ -502,9 +508,7 @@ TEST(SystemLog, LogonWrapperFailures) {
 }
 
 // twincatch-notice's problems reach the system log under the door's ident, as errors.
-TEST(SystemLog, NoticeProgramProblems) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare << " is not installed";
+TEST_F(SystemLog, NoticeProgramProblems) {
   const std::regex syslog_line(
       "<11>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} twincatch\\[[0-9]+\\]: (.*)");
   Node node;

@@ -23,6 +23,8 @@ twincatch_host_test(import ${TWINCATCH_HOSTS_TESTS}/import_test.sh)
 foreach(host synchronet wwiv mystic enigma)
   twincatch_host_test(recipe.${host} ${TWINCATCH_HOSTS_TESTS}/recipes_test.sh ${host})
 endforeach()
+# WWIV's logon with its output on the caller's screen (SPAWNOPT[NEWUSER] = STDIO).
+twincatch_host_test(wwiv_logon ${TWINCATCH_HOSTS_TESTS}/wwiv_logon_test.sh)
 twincatch_host_test(man_page ${TWINCATCH_HOSTS_TESTS}/man_page_test.sh)
 # Both read the build's install rules and write its install manifest: one at a time.
 twincatch_host_test(install ${TWINCATCH_HOSTS_TESTS}/install_test.sh)

@@ -1,9 +1,9 @@
 // Two new accounts with one phone at the same moment: several nodes whose new users share a
 // phone, started together, again and again. One of them is the new user; every other one must
-// find that record and be caught, whatever the timing, and none may end in a collision.
+// find that record and be caught, whatever the timing, and none may end in a collision. The same
+// test on both builds: on Windows each run is the Windows door under wine.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -17,7 +17,11 @@ namespace twincatch_test {
 namespace {
 
 constexpr int kNodesAtOnce = 8;
+#ifdef _WIN32
+constexpr int kRounds = 100;  // a run under wine starts some ten times slower
+#else
 constexpr int kRounds = 200;
+#endif
 const std::string kPhone = "555-777-0001";
 const std::string kEarlierRecord = "111-111-1111 EARLIER CALLER of TULSA, OK at 09:30 on 02-14\r\n";
 
@@ -58,7 +62,7 @@ RoundCount run_round() {
                     configuration("D" + number + ".SYS", "N" + number + ".TXT", "L.TXT", "N"));
   }
   // Every process is started before any is waited for.
-  std::vector<pid_t> started;
+  std::vector<Node::Process> started;
   for (int n = 1; n <= kNodesAtOnce; ++n) {
     RunOptions options;
     options.standard_output = node.outside("O" + std::to_string(n));
@@ -67,12 +71,7 @@ RoundCount run_round() {
   }
   RoundCount count;
   for (int n = 1; n <= kNodesAtOnce; ++n) {
-    int status = 0;
-    const pid_t pid = started[n - 1];
-    EXPECT_GT(pid, 0);
-    if (pid > 0) {
-      EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    }
+    EXPECT_EQ(Node::wait_for(started[n - 1]), 0) << "run " << n;
     const std::string output =
         with_location_masked(read_bytes(node.outside("O" + std::to_string(n))));
     const std::string name = caller_of(n).name;

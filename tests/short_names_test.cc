@@ -12,6 +12,7 @@
 #include "tests/support/door_texts.h"
 #include "tests/support/memory_run.h"
 #include "tests/support/node.h"
+#include "tests/support/rows.h"
 
 namespace twincatch_test {
 namespace {
@@ -35,8 +36,13 @@ Files twin_board(const std::string& second_drop_file = "twincatch-node2\\DOOR.SY
 
 std::string new_user(const Caller& caller) { return kBannerOutput + new_user_output(caller.name); }
 
-TEST(ShortNames, EachNodeReadsItsOwnFiles) {
-  // The command tail is taken in capitals, so neither folder is spelt as written.
+// The boards, each a row: Door/ShortNameBoards.EachRow/<row> runs the built door on it,
+// DoorInMemory/ShortNameBoardsInMemory.InProcess/<row> the door in process over the in-memory
+// host.
+std::vector<DoorCase> short_name_cases() {
+  std::vector<DoorCase> cases;
+  // Each node reads its own files. The command tail is taken in capitals, so neither folder is
+  // spelt as written.
   for (const auto& [folder, caller] :
        {std::pair{"twincatch-node1", kFirst}, std::pair{"twincatch-node2", kSecond}}) {
     DoorCase c{std::string(folder) + " reads its own configuration and DOOR.SYS",
@@ -44,13 +50,9 @@ TEST(ShortNames, EachNodeReadsItsOwnFiles) {
                new_user(caller),
                {{"numbers.dat", new_user_record(caller)}}};
     c.arguments = {std::string(folder) + "/door.cfg"};
-    run_door_case(c);
-    run_door_case_in_memory(c);
+    cases.push_back(c);
   }
-}
-
-TEST(ShortNames, ANameThatOnlyTheShortFormMatchesToSeveralIsNotFound) {
-  std::vector<DoorCase> cases;
+  // A name that only the short form matches to several is not found.
   {
     DoorCase c{
         "a typo'd folder of the configuration", twin_board(), report_output("Path not found"), {}};
@@ -95,11 +97,31 @@ TEST(ShortNames, ANameThatOnlyTheShortFormMatchesToSeveralIsNotFound) {
     c.arguments = {"twincatch-node2/door.cfg"};
     cases.push_back(c);
   }
-  for (const DoorCase& c : cases) {
-    run_door_case(c);
-    run_door_case_in_memory(c);
+  // Where one entry alone has the 8.3 form, the short form still reaches it, as before.
+  {
+    Files board = twin_board();
+    Files solo;
+    for (const auto& [name, bytes] : board) {
+      if (!name.starts_with("twincatch-node1/")) solo[name] = bytes;
+    }
+    DoorCase c{"TWINCATC.H-N for the only folder of that 8.3 name",
+               solo,
+               new_user(kSecond),
+               {{"numbers.dat", new_user_record(kSecond)}}};
+    c.arguments = {"TWINCATC.H-N/door.cfg"};
+    cases.push_back(c);
   }
+  return cases;
 }
+
+class ShortNameBoards : public ::testing::TestWithParam<DoorCase> {};
+TEST_P(ShortNameBoards, EachRow) { run_door_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Door, ShortNameBoards, ::testing::ValuesIn(short_name_cases()), RowName());
+
+class ShortNameBoardsInMemory : public ::testing::TestWithParam<DoorCase> {};
+TEST_P(ShortNameBoardsInMemory, InProcess) { run_door_case_in_memory(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(DoorInMemory, ShortNameBoardsInMemory,
+                         ::testing::ValuesIn(short_name_cases()), RowName());
 
 // The copy of the report on standard error says which entries the name could not choose from.
 TEST(ShortNames, TheReportNamesTheEntriesThatShareTheShortName) {
@@ -123,22 +145,6 @@ TEST(ShortNames, TheReportNamesTheEntriesThatShareTheShortName) {
     EXPECT_NE(result.standard_error.find(c.context), std::string::npos)
         << c.argument << ": " << result.standard_error;
   }
-}
-
-// Where one entry alone has the 8.3 form, the short form still reaches it, as before.
-TEST(ShortNames, AShortFormThatOneEntryHasStillReachesIt) {
-  Files board = twin_board();
-  Files solo;
-  for (const auto& [name, bytes] : board) {
-    if (!name.starts_with("twincatch-node1/")) solo[name] = bytes;
-  }
-  DoorCase c{"TWINCATC.H-N for the only folder of that 8.3 name",
-             solo,
-             new_user(kSecond),
-             {{"numbers.dat", new_user_record(kSecond)}}};
-  c.arguments = {"TWINCATC.H-N/door.cfg"};
-  run_door_case(c);
-  run_door_case_in_memory(c);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The commands the README and the man page give a sysop, run as given, in a POSIX shell (dash
-# where there is one), on the build's door: the addr2line line maps a failure report to the
-# failing call, the register's creation keeps an old NUMBERS.DAT as the register, the checker's
-# help names the options its man page lists, and the README's check of a board prints what the
+# where there is one), on the build's door: the man page's addr2line line maps a failure report
+# to the failing call, the register's creation keeps an old NUMBERS.DAT as the register, the
+# README's quick start records a new user and catches a second account, the checker's help
+# names the options its man page lists, and the README's check of a board prints what the
 # README shows.
 . "$(dirname "$0")/lib.sh"
 need_vars TWINCATCH_SOURCE_DIR TWINCATCH_BUILD_DIR TWINCATCH_BINARY TWINCATCH_CHECK
@@ -25,12 +26,15 @@ source=door/number_register.cc
 line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
   "$TWINCATCH_SOURCE_DIR/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
-# The README's example of what the mapping prints names that line.
-quoted_line=$(sed -n 's|.*`\.\.\./door/number_register\.cc:\([0-9]*\)`.*|\1|p' "$readme")
-[ "$quoted_line" = "$line" ] ||
-  fail "README.md says the mapping prints $source:$quoted_line; the register is opened at line $line"
 groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null
-for doc in "$readme" "$SCRATCH/man.txt"; do
+# The man page's sentences as one line, unhyphenated, for the figures it gives in prose.
+man_prose=$(groff -man -Tascii -P-cbou -rHY=0 -rLL=400n "$TWINCATCH_BUILD_DIR/man/twincatch.1" \
+  2>/dev/null | tr -s ' \n' '  ')
+# The man page's example of what the mapping prints names that line.
+quoted_line=$(printf '%s\n' "$man_prose" | sed -n 's|.* \.\.\./door/number_register\.cc:\([0-9]*\)\..*|\1|p')
+[ "$quoted_line" = "$line" ] ||
+  fail "the man page says the mapping prints $source:$quoted_line; the register is opened at line $line"
+for doc in "$SCRATCH/man.txt"; do
   given=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$doc" | sed -n '2s/^ *//p')
   case $given in
     "addr2line "*" /usr/bin/twincatch "*) ;;
@@ -43,19 +47,19 @@ for doc in "$readme" "$SCRATCH/man.txt"; do
     fail "${doc##*/}'s addr2line line maps $loc to '$mapped', not to $source:$line"
 done
 
-# A stripped copy maps nothing, and addr2line says so as the README quotes it. (A sanitizer
+# A stripped copy maps nothing, and addr2line says so as the man page quotes it. (A sanitizer
 # build exports its symbols, so that addr2line still names a function there: not the door the
-# README speaks of.)
+# man page speaks of.)
 if nm -D "$TWINCATCH_BINARY" 2>/dev/null | grep -q ' __asan_init'; then
   echo "$test_name: a sanitizer build: the stripped door's output is not checked"
 else
   stripped=$SCRATCH/twincatch-stripped
   strip -o "$stripped" "$TWINCATCH_BINARY" 2>/dev/null || fail "strip failed (Debian package binutils)"
-  quoted=$(sed -n 's/^`\(??\)` and `\(??:0\)`\..*/\1 \2/p' "$readme")
-  [ -n "$quoted" ] || fail "README.md no longer says what addr2line prints for a stripped door"
-  run=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$readme" | sed -n '2s/^ *//p' | sed "s|/usr/bin/twincatch|$stripped|")
+  quoted=$(printf '%s\n' "$man_prose" | sed -n 's/.* maps nothing: addr2line then prints \(??\) and \(??:0\)\. .*/\1 \2/p')
+  [ -n "$quoted" ] || fail "the man page no longer says what addr2line prints for a stripped door"
+  run=$(grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' "$SCRATCH/man.txt" | sed -n '2s/^ *//p' | sed "s|/usr/bin/twincatch|$stripped|")
   got=$("$shell" -c "loc=$loc; $run" 2>&1 | tr '\n' ' ' | sed 's/ $//')
-  [ "$got" = "$quoted" ] || fail "addr2line on a stripped door prints '$got', the README says '$quoted'"
+  [ "$got" = "$quoted" ] || fail "addr2line on a stripped door prints '$got', the man page says '$quoted'"
 fi
 
 # --- creating the register ---------------------------------------------------------------
@@ -121,11 +125,42 @@ else
   echo "$test_name: not root: the register made as root is not tried"
 fi
 
+# --- the README's quick start ---------------------------------------------------------------
+# Its commands as given, with the board's folder in scratch and the build's door on PATH: the
+# first three make the node, the last is what the host runs once it has written DOOR.SYS there.
+# A first caller is recorded; a second account with that phone is caught, logged and noticed.
+quick=$(awk '/^### Quick start: one node$/ { on = 1; next } on && /^#/ { exit }
+  on && /^    [^ ]/ { print substr($0, 5); shown = 1; next } on && shown && /[^ ]/ { exit }' "$readme")
+[ "$(printf '%s\n' "$quick" | wc -l)" -ge 2 ] || fail "README.md's quick start gives no commands: $quick"
+runs=$(printf '%s\n' "$quick" | tail -n 1)
+case $runs in
+  "twincatch "*) ;;
+  *) fail "README.md's quick start does not end with the door's run: $runs" ;;
+esac
+quick_dir=$SCRATCH/quick/bbs/twincatch
+PATH=$(dirname "$TWINCATCH_BINARY"):$PATH "$shell" -e -c \
+  "$(printf '%s\n' "$quick" | sed '$d' | sed "s|/bbs/twincatch|$quick_dir|g")" ||
+  fail "README.md's quick start failed: $quick"
+cp "$node/door.sys" "$quick_dir/DOOR.SYS"
+quick_run() {
+  LAST_OUT=$SCRATCH/out LAST_ERR=$SCRATCH/err
+  (cd "$quick_dir" && PATH=$(dirname "$TWINCATCH_BINARY"):$PATH exec "$shell" -c "$runs") \
+    </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
+}
+quick_run
+grep -q "^$phone " "$quick_dir/numbers.dat" || fail "the quick start's node recorded no new user$(door_said)"
+[ ! -e "$quick_dir/caught.log" ] || fail "the quick start's first caller was caught$(door_said)"
+awk 'NR == 10 { $0 = "SECOND ACCOUNT\r" } { print }' "$node/door.sys" >"$quick_dir/DOOR.SYS"
+quick_run
+grep -q 'already has an account' "$SCRATCH/out" || fail "the quick start's node let a second account in$(door_said)"
+grep -q "SECOND ACCOUNT" "$quick_dir/caught.log" || fail "the quick start's catch is not in caught.log$(door_said)"
+grep -q "SECOND ACCOUNT" "$quick_dir/NOTICE.TXT" || fail "the quick start's catch wrote no NOTICE.TXT$(door_said)"
+
 # --- where a long user name breaks the redirected console lines ---------------------------
-# The README's figures: a name of N characters or more breaks the new-user line, of M or more
+# The man page's figures: a name of N characters or more breaks the new-user line, of M or more
 # the caught line; N-1 and M-1 do not.
-figures=$(tr '\n' ' ' <"$readme" | sed -n 's/.*a user name of \([0-9]*\) characters or more puts the rest of the new-user line on a line of its own (\([0-9]*\) for the caught line).*/\1 \2/p')
-[ -n "$figures" ] || fail "README.md no longer says where a long user name breaks the lines"
+figures=$(printf '%s\n' "$man_prose" | sed -n 's/.*a user name of \([0-9]*\) characters or more puts the rest of the new-user line on a line of its own (\([0-9]*\) for the caught line).*/\1 \2/p')
+[ -n "$figures" ] || fail "the man page no longer says where a long user name breaks the lines"
 set -- $figures
 lines_for() {  # lines_for LENGTH RUN: the console lines of the new-user (RUN 1) or catch (2) run
   breaks=$SCRATCH/breaks
@@ -143,7 +178,7 @@ lines_for() {  # lines_for LENGTH RUN: the console lines of the new-user (RUN 1)
 for row in "$(($1 - 1)) 1 1" "$1 1 2" "$(($2 - 1)) 2 1" "$2 2 2"; do
   set -- $row
   got=$(lines_for "$1" "$2")
-  [ "$got" = "$3" ] || fail "a $1-character user name gives $got console lines in run $2, not $3 as README.md says"
+  [ "$got" = "$3" ] || fail "a $1-character user name gives $got console lines in run $2, not $3 as the man page says"
 done
 
 # --- the checker's memory figure --------------------------------------------------------
@@ -163,6 +198,31 @@ table=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$bench")
 in_docs=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$TWINCATCH_SOURCE_DIR/docs/performance.md")
 [ -n "$table" ] && [ "$table" = "$in_docs" ] ||
   fail "docs/performance.md's table of twincatch-check on a large register is not bench/check-scale.out's"
+
+# --- the door's start-up ------------------------------------------------------------------
+# docs/performance.md's start-up table and the figures it gives in words are what
+# bench/register-scan --startup --record wrote.
+startup=$TWINCATCH_SOURCE_DIR/bench/register-scan-startup.out
+performance=$TWINCATCH_SOURCE_DIR/docs/performance.md
+[ -s "$startup" ] || fail "no bench/register-scan-startup.out: run bench/register-scan --startup --record"
+table=$(sed -n '/^| Node directory on | Timed by |/,/^$/p' "$startup")
+in_docs=$(sed -n '/^| Node directory on | Timed by |/,/^$/p' "$performance")
+[ -n "$table" ] && [ "$table" = "$in_docs" ] ||
+  fail "docs/performance.md's start-up table is not bench/register-scan-startup.out's"
+docs_prose=$(tr -s ' \n' '  ' <"$performance")
+for said in \
+  "$(sed -n 's/^summary: the door takes \([0-9.]* to [0-9.]*\) times \/bin\/true; .*/the door takes \1 times `\/bin\/true`/p' "$startup")" \
+  "$(sed -n 's/^summary: .*; linking the runtime in saves \([0-9.]* to [0-9.]*\) ms a run$/Linking the runtime in saves \1 ms a run/p' "$startup")" \
+  "$(sed -n 's/^start-up, .*: medians of \([0-9]*\) runs, ms, load average \([0-9.]*\) before and \([0-9.]*\) after$/Medians of \1 runs, ms (load average \2 before the runs, \3 after)/p' "$startup")"; do
+  case $said in
+    *[0-9]*) ;;
+    *) fail "bench/register-scan-startup.out lacks a figure docs/performance.md gives" ;;
+  esac
+  case $docs_prose in
+    *"$said"*) ;;
+    *) fail "docs/performance.md does not say \"$said\", as bench/register-scan-startup.out does" ;;
+  esac
+done
 
 # --- the checker's help and its man page ---------------------------------------------------
 groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" >"$SCRATCH/check-man.txt" 2>/dev/null

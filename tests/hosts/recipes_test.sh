@@ -120,8 +120,9 @@ sbbs_new_user_event() {
 }
 
 # sbbs_phone_prompt DOOR: with the phone question off (line 12 empty) two callers are both
-# recorded as new, nothing caught; with it on but free-form, two forms of one number are two
-# numbers; with a fixed format the second account is caught.
+# recorded as new, nothing caught; with it on, the recipe's command (--phone-form) catches a
+# second account typed freely by a caller outside the fixed format, but not one that
+# Synchronet's 12-character field cut short; with the fixed format the second account is caught.
 sbbs_phone_prompt() {
   fresh=$SCRATCH/phone
   drop=$SCRATCH/sbbs/node1/DOOR.SYS
@@ -141,14 +142,22 @@ sbbs_phone_prompt() {
     caught=$(cat "$fresh/caught.log" 2>/dev/null | wc -l)
     if [ "$caught" -eq 0 ]; then
       check_empty "$SCRATCH/err"
-    else
+    elif [ "$2" = "$1" ]; then
       check_sysop_lines "$SCRATCH/err" "$(caught_line "Carl Crane" CarlC "$2" "$1 Bob Bravo of *")"
+    else
+      grep -qF "caught: \"Carl Crane\" a.k.a. \"CarlC\" with home phone \"$2\" (as $1) on file at " "$SCRATCH/err" ||
+        fail "the catch of $2 as $1 is not on standard error: $(cat "$SCRATCH/err")"
     fi
   }
   phone_pair "" ""
   [ "$caught" -eq 0 ] && check_lines "$fresh/numbers.dat" 2 || fail "no phone: expected both new"
-  phone_pair 214-555-0134 "(214)555-0134"
-  [ "$caught" -eq 0 ] || fail "free-form phones: expected no catch"
+  for typed in "(214)5550134" "214 555 0134" 2145550134; do
+    phone_pair 214-555-0134 "$typed"
+    [ "$caught" -eq 1 ] || fail "free-form phone $typed: expected the second account caught"
+    check_bytes "$fresh/caught.log" 'Carl Crane a.k.a., CarlC using 214-555-0134 got caught on 03-07 at 14:05\r\n'
+  done
+  phone_pair 214-555-0134 "(214)555-013"
+  [ "$caught" -eq 0 ] || fail "a phone cut to 12 characters: expected no catch"
   phone_pair 214-555-0134 214-555-0134
   [ "$caught" -eq 1 ] || fail "fixed format: expected the second account caught"
 }
@@ -228,7 +237,13 @@ case $HOST in
     # XTRN_GAP, the 52-line DOOR.SYS that the running host wrote.
     grep -q '^type = XTRN_GAP$' "$ini" || fail "not the 52-line GAP DOOR.SYS"
     cmd=$(sed -n 's/^cmd = //p' "$ini")
-    [ "${#cmd}" -le 63 ] || fail "cmd is longer than 63 characters: $cmd"
+    # Synchronet 3.22 keeps a command line of up to 100 characters (LEN_CMD); the host round
+    # installs this one and finds it whole in ctrl/xtrn.ini.
+    [ "${#cmd}" -le 100 ] || fail "cmd is longer than 100 characters: $cmd"
+    case $cmd in
+      "twincatch-logon --phone-form=nnn-nnn-nnnn "*) ;;
+      *) fail "cmd does not give the door --phone-form=nnn-nnn-nnnn: $cmd" ;;
+    esac
 
     door=$SCRATCH/sbbs/xtrn/twincatch
     mkdir -p "$SCRATCH/sbbs/node1" "$SCRATCH/sbbs/xtrn"

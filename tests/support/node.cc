@@ -210,7 +210,14 @@ pid_t Node::spawn(const std::vector<std::string>& arguments, const RunOptions& o
   ::_exit(127);
 }
 
-pid_t Node::start(const std::vector<std::string>& arguments, const RunOptions& options) const {
+int Node::wait_for(Process process) {
+  int status = 0;
+  if (process <= 0 || ::waitpid(process, &status, 0) != process) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Node::Process Node::start(const std::vector<std::string>& arguments,
+                          const RunOptions& options) const {
   RunOptions unlimited = options;
   unlimited.file_size_limit = -1;
   return spawn(arguments, unlimited, nullptr);

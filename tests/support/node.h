@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+struct _PROCESS_INFORMATION;  // windows.h's PROCESS_INFORMATION
+#endif
+
 namespace twincatch_test {
 
 // Whether RunOptions::file_size_limit can be had: POSIX has RLIMIT_FSIZE, Windows nothing alike.
@@ -81,14 +85,24 @@ class Node {
   // Runs the program with `arguments` after its name, in the node.
   RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
 
-#ifndef _WIN32  // the POSIX runs: tests/support/node_windows.cc has no counterpart
-  // Starts the program as run() does and returns its process id without waiting for it. The
-  // standard streams go to files only; `file_size_limit` and `timeout_seconds` are left out.
-  pid_t start(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
+#ifdef _WIN32
+  using Process = void*;  // the started process's handle
+#else
+  using Process = pid_t;
 #endif
+  // Starts the program as run() does and returns its process without waiting for it. The
+  // standard streams go to files only; `file_size_limit` and `timeout_seconds` are left out, and
+  // on Windows `faketime` too.
+  Process start(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
+  // Waits for a process start() gave; its exit status, or -1 when it did not end by itself.
+  static int wait_for(Process process);
 
  private:
-#ifndef _WIN32
+#ifdef _WIN32
+  bool create(const std::vector<std::string>& arguments, const RunOptions& options,
+              const std::string& out_path, const std::string& err_path,
+              ::_PROCESS_INFORMATION* process) const;
+#else
   struct Pipes;
   pid_t spawn(const std::vector<std::string>& arguments, const RunOptions& options,
               const Pipes* pipes) const;

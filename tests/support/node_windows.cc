@@ -132,17 +132,12 @@ Node::Node() {
   if (root_.empty()) ADD_FAILURE() << "no scratch folder in " << fs::temp_directory_path();
 }
 
-RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
-  RunResult result;
-  if (options.file_size_limit >= 0) {
-    ADD_FAILURE() << "no file-size limit on Windows (kRunsCanLimitFileSize)";
-    return result;
-  }
+// Creates the process of a run, its standard streams in the files named; false when it could
+// not be made.
+bool Node::create(const std::vector<std::string>& arguments, const RunOptions& options,
+                  const std::string& out_path, const std::string& err_path,
+                  PROCESS_INFORMATION* process) const {
   const std::string binary = options.binary.empty() ? TWINCATCH_BINARY : options.binary;
-  const std::string out_path =
-      options.standard_output.empty() ? scratch_ + "\\stdout" : options.standard_output;
-  const std::string err_path =
-      options.standard_error.empty() ? scratch_ + "\\stderr" : options.standard_error;
   std::wstring command_line = L"twincatch";
   for (const std::string& argument : arguments) command_line += L" " + quoted(wide(argument));
   std::wstring environment = environment_block(options.environment);
@@ -155,18 +150,50 @@ RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions&
   startup.hStdInput = inheritable(options.standard_input, true);
   startup.hStdOutput = inheritable(out_path, false);
   startup.hStdError = inheritable(err_path, false);
-  PROCESS_INFORMATION process{};
-  const FakeTime clock(options.faketime);
   const BOOL started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
                                         TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                        directory.c_str(), &startup, &process);
+                                        directory.c_str(), &startup, process);
   for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (stream != INVALID_HANDLE_VALUE) ::CloseHandle(stream);
   }
-  if (!started) {
-    ADD_FAILURE() << "CreateProcessW " << binary << ": error " << ::GetLastError();
+  if (!started) ADD_FAILURE() << "CreateProcessW " << binary << ": error " << ::GetLastError();
+  return started != FALSE;
+}
+
+Node::Process Node::start(const std::vector<std::string>& arguments,
+                          const RunOptions& options) const {
+  const std::string out_path =
+      options.standard_output.empty() ? scratch_ + "\\stdout" : options.standard_output;
+  const std::string err_path =
+      options.standard_error.empty() ? scratch_ + "\\stderr" : options.standard_error;
+  PROCESS_INFORMATION process{};
+  if (!create(arguments, options, out_path, err_path, &process)) return nullptr;
+  ::CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+int Node::wait_for(Process process) {
+  if (process == nullptr) return -1;
+  ::WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  const BOOL got = ::GetExitCodeProcess(process, &code);
+  ::CloseHandle(process);
+  return got ? static_cast<int>(code) : -1;
+}
+
+RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
+  RunResult result;
+  if (options.file_size_limit >= 0) {
+    ADD_FAILURE() << "no file-size limit on Windows (kRunsCanLimitFileSize)";
     return result;
   }
+  const std::string out_path =
+      options.standard_output.empty() ? scratch_ + "\\stdout" : options.standard_output;
+  const std::string err_path =
+      options.standard_error.empty() ? scratch_ + "\\stderr" : options.standard_error;
+  PROCESS_INFORMATION process{};
+  const FakeTime clock(options.faketime);
+  if (!create(arguments, options, out_path, err_path, &process)) return result;
   const DWORD waited =
       ::WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_seconds) * 1000);
   if (waited != WAIT_OBJECT_0) {

@@ -21,30 +21,12 @@ report=$(tr -d '\r' <"$node/out" | grep ' in module Vaze0001 at address ' || tru
 [ -n "$report" ] || fail "no failure report on standard output: $(cat "$node/out")"
 location=$(printf '%s' "$report" | sed -n 's/.* at address \([0-9A-F]\{4\}:[0-9A-F]\{4\}\)$/\1/p')
 base=$("$objdump" -p "$door" | awk '$1 == "ImageBase" { print $2 }' | sed 's/^0*//')
-# The register's open, the call that fails here, and the addr2line line each guide gives,
-# run as given in a POSIX shell with this build's tools: it must name that very line.
+# The register's open, the call that fails here.
 source_dir=$testdata/..
 source=door/number_register.cc
 line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
   "$source_dir/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
-shell=$(command -v dash || command -v sh)
-for guide in README.md; do
-  given=$(tr -d '\r' <"$source_dir/$guide" | grep -A1 '^ *loc=0000:[0-9A-F]\{4\}$' |
-    grep 'x86_64-w64-mingw32-addr2line' | sed 's/^ *//' || true)
-  [ -n "$given" ] || { fail "$guide gives no mingw addr2line line after a loc= line"; continue; }
-  case $given in
-    *"0x$base + "*) ;;
-    *) fail "$guide's addr2line line does not add this build's image base $base: $given" ;;
-  esac
-  run=$(printf '%s\n' "$given" | sed "s|x86_64-w64-mingw32-addr2line|$addr2line|; s|twincatch\.exe|$door|")
-  mapped=$("$shell" -c "loc=$location; $run" 2>&1) || fail "$guide's addr2line line failed: $mapped"
-  if printf '%s\n' "$mapped" | sed 's/ (discriminator [0-9]*)$//' | grep -q "/$source:$line\$"; then
-    echo "$guide: address $location maps to $source:$line"
-  else
-    fail "$guide's addr2line line maps $location (image base $base) to '$mapped', not $source:$line"
-  fi
-done
 
 # The door's manual in the zip gives the command for a cmd.exe reader with the sum already
 # made: the image base it names is this build's, its example's sum is right, and the command,

@@ -28,7 +28,6 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/failure_report_test.sh reads the Windows event log entry"
   "import_hold_test|holds the register with flock from the test process: windows.import runs the import beside eight nodes of the Windows door, which hold it as a door does"
   "lock_wait_test|holds files with flock from the test process: tests/windows/both_builds_test.sh holds them with a Windows program, briefly (waited out) and too long (Permission denied)"
-  "register_race_test|fork-based same-phone runs: tests/windows/register_race_test.sh is the Windows run"
   "run_exit_test|the key wait and standard streams through termios and fork"
   "stress_test|fork-based many-node run: tests/windows/many_nodes_test.sh is the Windows run"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
@@ -62,12 +61,6 @@ add_test(NAME windows.many_nodes
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/many_nodes_test.sh $<TARGET_FILE:twincatch>
     ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
 set_tests_properties(windows.many_nodes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
-
-# New users with one phone on eight nodes at once: one is recorded, the others caught.
-add_test(NAME windows.register_race
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/register_race_test.sh $<TARGET_FILE:twincatch>
-    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
-set_tests_properties(windows.register_race PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 # A failure's trace: the address mapped by the mingw addr2line, the event log entry.
 find_program(TWINCATCH_MINGW_OBJDUMP NAMES ${TWINCATCH_MINGW_TARGET}-objdump REQUIRED)

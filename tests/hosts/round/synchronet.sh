@@ -60,6 +60,9 @@ check "README step 5: $installer installs the program" has "$ROUND/install-xtrn.
 check "the installed entry is the 52-line DOOR.SYS (type 3), in the new-user event (event 3)" \
   sh -c "grep -A8 '^\[prog:.*:TWINCTCH\]' '$BBS/ctrl/xtrn.ini' | grep -qx 'type=3' &&
          grep -A8 '^\[prog:.*:TWINCTCH\]' '$BBS/ctrl/xtrn.ini' | grep -qx 'event=3'"
+cmd=$(sed -n 's/^cmd = //p' "$DOOR/install-xtrn.ini")
+check "the installed command line is the recipe's, whole (${#cmd} characters)" \
+  sh -c "grep -A8 '^\[prog:.*:TWINCTCH\]' '$BBS/ctrl/xtrn.ini' | grep -qxF 'cmd=$cmd'"
 # Step 6: the notice script and its hook.
 cp "$DOOR/twincatch-notice.js" "$BBS/mods/"
 { echo; cat "$DOOR/modopts.ini"; } >>"$BBS/ctrl/modopts.ini"
@@ -185,6 +188,13 @@ call_ok "caller C answers No to North America and types (214)5550134: caught wit
   "$(new_user 'Carl Crane' '(214)5550134' N)
 expect caught Carl Crane trying to create a second account
 expect $MENU"
+
+call_ok "caller G answers No and types (214)555-0134, which Synchronet cuts to 12 characters: not caught" gil $PORT \
+  "$(new_user 'Gil Gray' '(214)555-0134' N)
+expect $MENU"
+check "G is recorded with the cut phone, as the README says gets through" \
+  has "$DOOR/numbers.dat" '^\(214\)555-013 Gil Gray of '
+check "G's call shows no notice" sh -c "! grep -q 'Zeze' '$ROUND/calls/gil.raw'"
 
 say "lockout mode"
 for cfg in "$DOOR"/node*.cfg; do
