@@ -187,13 +187,14 @@ documented=$(grep -o 'about [0-9]* bytes for each' "$TWINCATCH_SOURCE_DIR/man/tw
 [ -n "$said" ] && [ "$said" = "$documented" ] ||
   fail "twincatch-check says its index needs $said bytes a line, its man page $documented"
 # The checker's figures for a register of 10 million lines are what bench/check-scale recorded:
-# the man page takes them in the build (cmake/manuals.cmake); the README, written by hand, and
-# docs/performance.md's table must say the same.
+# the man page takes them in the build (cmake/manuals.cmake) and must show them as recorded;
+# docs/performance.md's table must be the recorded one.
 bench=$TWINCATCH_SOURCE_DIR/bench/check-scale.out
-summary=$(sed -n 's/^summary at 10,000,000 lines of [0-9]* to [0-9]* bytes: \([0-9.]* to [0-9.]*\) seconds, .*, about \([0-9]*\) MiB$/\1 seconds and about \2 MiB/p' "$bench")
+summary=$(sed -n 's/^summary at 10,000,000 lines of \([0-9]* to [0-9]*\) bytes: \([0-9.]* to [0-9.]*\) seconds, .*, about \([0-9]*\) MiB$/(of \1 bytes each) needs about \3 MiB of memory, and the check takes \2 seconds/p' "$bench")
 [ -n "$summary" ] || fail "bench/check-scale.out has no summary of 10,000,000 lines: run bench/check-scale --record"
-tr '\n' ' ' <"$readme" | grep -qF "lines it takes $summary" ||
-  fail "README.md does not say \"lines it takes $summary\", as bench/check-scale.out does"
+groff -man -Tascii -P-cbou -rHY=0 -rLL=400n "$TWINCATCH_BUILD_DIR/man/twincatch-check.1" 2>/dev/null |
+  tr -s ' \n' '  ' | grep -qF "$summary" ||
+  fail "twincatch-check's man page does not say \"$summary\", as bench/check-scale.out does"
 table=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$bench")
 in_docs=$(sed -n '/^| Lines | Line | Register |/,/^$/p' "$TWINCATCH_SOURCE_DIR/docs/performance.md")
 [ -n "$table" ] && [ "$table" = "$in_docs" ] ||
