@@ -31,7 +31,7 @@ string(LENGTH "\\${TWINCATCH_REGISTER_NAME}" register_length)
 math(EXPR TWINCATCH_FOLDER_LIMIT_WINDOWS "${TWINCATCH_MAX_PATH} - ${register_length}")
 math(EXPR TWINCATCH_FOLDER_LIMIT_POSIX "${TWINCATCH_FOLDER_LIMIT_WINDOWS} - 2")
 # How long an open waits for another machine's door on a folder shared over the network.
-twincatch_fact(TWINCATCH_SHARE_WAIT_MS textio/channels.cc "kShareWaitMilliseconds = ([0-9]+)")
+twincatch_fact(TWINCATCH_SHARE_WAIT_MS textio/wait_times.h "kShareWaitMilliseconds = ([0-9]+)")
 math(EXPR TWINCATCH_SHARE_WAIT "${TWINCATCH_SHARE_WAIT_MS} / 1000")
 # The event ID of the door's messages in Windows' event log.
 twincatch_fact(TWINCATCH_EVENT_ID textio/host/host_windows_process.cc "kEventId = ([0-9]+)")

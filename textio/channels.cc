@@ -19,6 +19,7 @@
 #include "textio/name_resolution.h"
 #include "textio/reader.h"
 #include "textio/run.h"
+#include "textio/wait_times.h"
 
 namespace textio {
 namespace {
@@ -29,12 +30,6 @@ constexpr int kLastChannel = 255;
 constexpr std::size_t kDeviceBufferSize = 1;  // a device gets every byte at once
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 constexpr int kLineWidth = 255;
-// How long an open waits for another node's door to let a file go, and how often it looks.
-constexpr int kCollisionWaitMilliseconds = 1000;
-constexpr int kCollisionRetryMilliseconds = 10;
-// On a folder shared over the network another machine's door holds a file for longer, and
-// longer still on a busy machine: a second lost callers there (see the README's figures).
-constexpr int kShareWaitMilliseconds = 5000;
 
 constexpr char kShownInstead = '?';  // a control byte bound for a terminal
 

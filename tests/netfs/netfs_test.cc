@@ -28,6 +28,7 @@
 #include "tests/support/door_case.h"
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
+#include "textio/wait_times.h"
 
 namespace twincatch_test {
 namespace {
@@ -573,15 +574,16 @@ TEST_F(NetfsTest, CifsDoorsOfOneMachineTakeTurns) {
   prepare(kCifs, round, {call});
   if (HasFatalFailure()) return;
   const std::string numbers = kCifs.client_mount + "/" + round + "/numbers.dat";
+  // Held for longer than a door on a share waits, from a second before the door starts.
+  const int held_seconds = textio::kShareWaitMilliseconds / 1000 + 3;
   const std::string hold_the_turn = "T=/run/lock/twincatch-smb-$(printf %x $(stat -c %d " +
-                                    numbers +
-                                    "))-$(printf %x $(stat -c "
-                                    "%i " +
-                                    numbers + ")).lock; flock -x $T sleep 4 & sleep 1; ";
+                                    numbers + "))-$(printf %x $(stat -c %i " + numbers +
+                                    ")).lock; flock -x $T sleep " + std::to_string(held_seconds) +
+                                    " & sleep 1; ";
   EXPECT_EQ(one_call_on_a(round, call, hold_the_turn), "Permission denied");
   EXPECT_EQ(shared_files(kCifs, round).at("numbers.dat"), "");
 
-  std::this_thread::sleep_for(std::chrono::seconds(4));  // the holder has let go
+  std::this_thread::sleep_for(std::chrono::seconds(held_seconds));  // the holder has let go
   EXPECT_EQ(one_call_on_a(round, call), "a new user");
   EXPECT_EQ(stamps_masked(shared_files(kCifs, round).at("numbers.dat")),
             new_user_record(call.caller, kMaskedStamps));
