@@ -150,11 +150,9 @@ void write_system_log(SystemLogPriority priority, std::string_view message) {
 
 // --- clock -----------------------------------------------------------------------------
 
-LocalTime local_time() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  ::localtime_r(&now.tv_sec, &local);
+namespace {
+
+LocalTime time_of(const tm& local) {
   LocalTime time{};
   time.year = local.tm_year + 1900;
   time.month = local.tm_mon + 1;
@@ -162,6 +160,17 @@ LocalTime local_time() {
   time.hours = local.tm_hour;
   time.minutes = local.tm_min;
   time.seconds = local.tm_sec;
+  return time;
+}
+
+}  // namespace
+
+LocalTime local_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  LocalTime time = time_of(local);
   time.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
   return time;
 }
@@ -177,14 +186,7 @@ LocalTime local_time_of_utc(const LocalTime& utc) {
   const time_t moment = ::timegm(&universal);
   tm local{};
   if (moment == static_cast<time_t>(-1) || ::localtime_r(&moment, &local) == nullptr) return utc;
-  LocalTime time{};
-  time.year = local.tm_year + 1900;
-  time.month = local.tm_mon + 1;
-  time.day = local.tm_mday;
-  time.hours = local.tm_hour;
-  time.minutes = local.tm_min;
-  time.seconds = local.tm_sec;
-  return time;
+  return time_of(local);
 }
 
 std::uint64_t steady_milliseconds() {

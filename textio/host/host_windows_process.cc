@@ -136,16 +136,25 @@ void write_system_log(SystemLogPriority priority, std::string_view message) {
 
 // --- clock -----------------------------------------------------------------------------
 
+namespace {
+
+LocalTime time_of(const SYSTEMTIME& local) {
+  LocalTime time{};
+  time.year = local.wYear;
+  time.month = local.wMonth;
+  time.day = local.wDay;
+  time.hours = local.wHour;
+  time.minutes = local.wMinute;
+  time.seconds = local.wSecond;
+  return time;
+}
+
+}  // namespace
+
 LocalTime local_time() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
-  LocalTime time{};
-  time.year = now.wYear;
-  time.month = now.wMonth;
-  time.day = now.wDay;
-  time.hours = now.wHour;
-  time.minutes = now.wMinute;
-  time.seconds = now.wSecond;
+  LocalTime time = time_of(now);
   time.hundredths = now.wMilliseconds / 10;
   return time;
 }
@@ -160,14 +169,7 @@ LocalTime local_time_of_utc(const LocalTime& utc) {
   universal.wSecond = static_cast<WORD>(utc.seconds);
   SYSTEMTIME local{};
   if (!::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) return utc;
-  LocalTime time{};
-  time.year = local.wYear;
-  time.month = local.wMonth;
-  time.day = local.wDay;
-  time.hours = local.wHour;
-  time.minutes = local.wMinute;
-  time.seconds = local.wSecond;
-  return time;
+  return time_of(local);
 }
 
 std::uint64_t steady_milliseconds() { return ::GetTickCount64(); }
