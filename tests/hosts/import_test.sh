@@ -16,19 +16,6 @@ testdata=$TWINCATCH_SOURCE_DIR/testdata
 tab=$testdata/user-bases/synchronet-3.22-user.tab
 lst=$testdata/user-bases/wwiv-5.9-user.lst
 
-# run DIR PROGRAM ARGUMENT...: in DIR; exit status in $status, output in $SCRATCH/out, err.
-run() {
-  dir=$1
-  shift
-  status=0
-  # shellcheck disable=SC2086
-  (cd "$dir" && exec $RUNNER "$@") </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err" || status=$?
-  if [ -n "$RUNNER" ]; then
-    for f in out err; do
-      tr -d '\r' <"$SCRATCH/$f" >"$SCRATCH/$f.lf" && mv "$SCRATCH/$f.lf" "$SCRATCH/$f"
-    done
-  fi
-}
 check_status() {
   [ "$status" -eq "$1" ] || fail "exit status $status, expected $1; standard error:
 $(cat "$SCRATCH/err")

@@ -160,6 +160,22 @@ recorded_run() {
     </dev/null >"$LAST_OUT" 2>"$LAST_ERR"
 }
 
+# run DIR PROGRAM ARGUMENT...: runs PROGRAM in DIR, through $RUNNER where the test has one (the
+# Windows build under wine), standard input from /dev/null; its exit status in $status, its
+# output in $SCRATCH/out and $SCRATCH/err, with a Windows program's CRs taken off.
+run() {
+  dir=$1
+  shift
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$dir" && exec ${RUNNER:-} "$@") </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err" || status=$?
+  if [ -n "${RUNNER:-}" ]; then
+    for f in out err; do
+      tr -d '\r' <"$SCRATCH/$f" >"$SCRATCH/$f.lf" && mv "$SCRATCH/$f.lf" "$SCRATCH/$f"
+    done
+  fi
+}
+
 # bin_dir: $SCRATCH/bin with the script and the built programs side by side, first on PATH, as
 # an installation puts them.
 bin_dir() {

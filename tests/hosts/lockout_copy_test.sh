@@ -18,17 +18,7 @@ if [ -n "$RUNNER" ]; then NL='\r\n'; else NL='\n'; fi
 
 # copy LOCKOUT FILTER [REVIEW]: the program run in $SCRATCH; its exit status in $status, its
 # messages in $SCRATCH/out and $SCRATCH/err.
-copy() {
-  status=0
-  # shellcheck disable=SC2086
-  (cd "$SCRATCH" && exec $RUNNER "$program" "$@") </dev/null >"$SCRATCH/out" 2>"$SCRATCH/err" ||
-    status=$?
-  if [ -n "$RUNNER" ]; then
-    for f in out err; do
-      tr -d '\r' <"$SCRATCH/$f" >"$SCRATCH/$f.lf" && mv "$SCRATCH/$f.lf" "$SCRATCH/$f"
-    done
-  fi
-}
+copy() { run "$SCRATCH" "$program" "$@"; }
 check_status() {
   [ "$status" -eq "$1" ] || fail "exit status $status, expected $1; standard error:
 $(cat "$SCRATCH/err")"
