@@ -22,7 +22,6 @@ set_tests_properties(windows.console_cells PROPERTIES FIXTURES_REQUIRED wine TIM
 set(TWINCATCH_NOT_ON_WINDOWS
   "channels_test|POSIX channel faults (flock holders, read-only mounts, RLIMIT_FSIZE, a terminal device): the wine tests below cover sharing and locks"
   "check_test|twincatch-check's findings through POSIX modes and another user (setpriv)"
-  "cp437_test|checks the glyph table against glibc's iconv, which mingw lacks, and the table is the same code on both builds"
   "host_posix_access_test|POSIX file modes judged for the process and for another user (setuid): tests/host_windows_test.cc judges a read-only file"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
   "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/failure_report_test.sh reads the Windows event log entry"
