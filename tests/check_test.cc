@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1097,51 +1098,60 @@ TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
 
 // Options are answered, or refused with the usage, before any file is read: the board is left
 // as it was and no finding is made.
-TEST(Check, OptionsAreAnsweredOrRefusedBeforeAnyFileIsRead) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int exit_status;
-    std::string standard_output;  // its start
-    std::string standard_error;   // its start
-  } cases[] = {
-      {{"--version"}, 0, "twincatch-check " TWINCATCH_VERSION "\n", ""},
-      {{"--help"},
-       0,
-       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
-       ""},
-      {{"door.cfg", "-h"},
-       0,
-       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
-       ""},
-      {{"--bogus"},
+// Options answered or refused before any file is read: the board stays as it was.
+struct OptionCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int exit_status;
+  std::string standard_output;  // its start; empty: nothing
+  std::string standard_error;   // its start; empty: nothing
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kCheckUsage =
+    "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n";
+
+std::vector<OptionCase> option_cases() {
+  return {
+      {"version", {"--version"}, 0, "twincatch-check " TWINCATCH_VERSION "\n", ""},
+      {"help", {"--help"}, 0, kCheckUsage, ""},
+      {"help after a configuration", {"door.cfg", "-h"}, 0, kCheckUsage, ""},
+      {"an unknown option",
+       {"--bogus"},
        2,
        "",
        "twincatch-check: unknown option --bogus\nusage: twincatch-check [--user NAME]"},
-      {{"--drop", "CALLER.SYS"},
+      {"a drop file and no configuration",
+       {"--drop", "CALLER.SYS"},
        2,
        "",
        "twincatch-check: no configuration given\nusage: twincatch-check"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
-    Node node;
-    lay_over(node, "clean");
-    const std::map<std::string, std::string> before = node.files();
-    RunOptions options;
-    options.binary = TWINCATCH_CHECK_BINARY;
-    const RunResult result = node.run(c.arguments, options);
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.standard_output.rfind(c.standard_output, 0), 0u) << result.standard_output;
-    if (c.standard_output.empty()) {
-      EXPECT_EQ(result.standard_output, "");
-    }
-    EXPECT_EQ(result.standard_error.rfind(c.standard_error, 0), 0u) << result.standard_error;
-    if (c.standard_error.empty()) {
-      EXPECT_EQ(result.standard_error, "");
-    }
-    expect_files(node, before);
-  }
 }
+
+// One test per row: Check/Options.AreAnsweredOrRefusedBeforeAnyFileIsRead/<the row's name>.
+class Options : public ::testing::TestWithParam<OptionCase> {};
+TEST_P(Options, AreAnsweredOrRefusedBeforeAnyFileIsRead) {
+  const OptionCase& c = GetParam();
+  Node node;
+  lay_over(node, "clean");
+  const std::map<std::string, std::string> before = node.files();
+  RunOptions options;
+  options.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult result = node.run(c.arguments, options);
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(result.standard_output.rfind(c.standard_output, 0), 0u) << result.standard_output;
+  if (c.standard_output.empty()) {
+    EXPECT_EQ(result.standard_output, "");
+  }
+  EXPECT_EQ(result.standard_error.rfind(c.standard_error, 0), 0u) << result.standard_error;
+  if (c.standard_error.empty()) {
+    EXPECT_EQ(result.standard_error, "");
+  }
+  expect_files(node, before);
+}
+INSTANTIATE_TEST_SUITE_P(Check, Options, ::testing::ValuesIn(option_cases()), RowName());
 
 TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
   Node node;
