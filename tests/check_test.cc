@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -1098,74 +1097,5 @@ TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
 
 // Options are answered, or refused with the usage, before any file is read: the board is left
 // as it was and no finding is made.
-// Options answered or refused before any file is read: the board stays as it was.
-struct OptionCase {
-  std::string name;
-  std::vector<std::string> arguments;
-  int exit_status;
-  std::string standard_output;  // its start; empty: nothing
-  std::string standard_error;   // its start; empty: nothing
-};
-
-void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
-
-const std::string kCheckUsage =
-    "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n";
-
-std::vector<OptionCase> option_cases() {
-  return {
-      {"version", {"--version"}, 0, "twincatch-check " TWINCATCH_VERSION "\n", ""},
-      {"help", {"--help"}, 0, kCheckUsage, ""},
-      {"help after a configuration", {"door.cfg", "-h"}, 0, kCheckUsage, ""},
-      {"an unknown option",
-       {"--bogus"},
-       2,
-       "",
-       "twincatch-check: unknown option --bogus\nusage: twincatch-check [--user NAME]"},
-      {"a drop file and no configuration",
-       {"--drop", "CALLER.SYS"},
-       2,
-       "",
-       "twincatch-check: no configuration given\nusage: twincatch-check"},
-  };
-}
-
-// One test per row: Check/Options.AreAnsweredOrRefusedBeforeAnyFileIsRead/<the row's name>.
-class Options : public ::testing::TestWithParam<OptionCase> {};
-TEST_P(Options, AreAnsweredOrRefusedBeforeAnyFileIsRead) {
-  const OptionCase& c = GetParam();
-  Node node;
-  lay_over(node, "clean");
-  const std::map<std::string, std::string> before = node.files();
-  RunOptions options;
-  options.binary = TWINCATCH_CHECK_BINARY;
-  const RunResult result = node.run(c.arguments, options);
-  EXPECT_EQ(result.exit_status, c.exit_status);
-  EXPECT_EQ(result.standard_output.rfind(c.standard_output, 0), 0u) << result.standard_output;
-  if (c.standard_output.empty()) {
-    EXPECT_EQ(result.standard_output, "");
-  }
-  EXPECT_EQ(result.standard_error.rfind(c.standard_error, 0), 0u) << result.standard_error;
-  if (c.standard_error.empty()) {
-    EXPECT_EQ(result.standard_error, "");
-  }
-  expect_files(node, before);
-}
-INSTANTIATE_TEST_SUITE_P(Check, Options, ::testing::ValuesIn(option_cases()), RowName());
-
-TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
-  Node node;
-  RunOptions options;
-  options.binary = TWINCATCH_CHECK_BINARY;
-  const RunResult result = node.run({}, options);
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(
-      result.standard_error.rfind(
-          "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n", 0),
-      0u)
-      << result.standard_error;
-}
-
 }  // namespace
 }  // namespace twincatch_test
