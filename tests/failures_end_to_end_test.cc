@@ -101,7 +101,8 @@ std::vector<DoorCase> failure_cases() {
        .before = new_user_node(),
        .output = kNewUser,
        .changed = {{"numbers.dat", kOlderRecord + kJaneRecord}},
-       .locked = "door.cfg"});
+       .locked = "door.cfg",
+       .posix_lock = true});
 
   // The drop file.
   add({.name = "empty drop-file path",
