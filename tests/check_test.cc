@@ -23,8 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
-constexpr const char* kNobody = "65534";
+constexpr const char* kNobody = kOtherUser;
 
 struct CheckCase {
   std::string name;  // its folder under testdata/check, if it has files of its own
@@ -231,22 +230,6 @@ std::string as_run_here(std::string output) {
   return output;
 }
 
-// Why root cannot run the checker as user 65534 here, or "" when it can: root's checks of a
-// folder the door's user may not write run as that user, who must be given its ids and reach
-// the build (one under /root is out of its reach).
-std::string checker_not_runnable_as_nobody() {
-  Node probe;
-  RunOptions options;
-  options.binary = kSetpriv;
-  const RunResult result =
-      probe.run({"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
-                 "--clear-groups", TWINCATCH_CHECK_BINARY, "--help"},
-                options);
-  if (result.exited && result.exit_status == 0) return "";
-  return "the checker cannot be run as user " + std::string(kNobody) +
-         " here: " + result.standard_error;
-}
-
 // Lays the case's board out in `node` and runs twincatch-check on it.
 RunResult check_on_board(const CheckCase& c, Node& node) {
   lay_over(node, "clean");
@@ -283,7 +266,7 @@ TEST_P(CheckBoard, GivesItsFindingsAndTheDoorsVerdict) {
   const CheckCase& c = GetParam();
   const bool as_nobody = c.folder_read_only && ::geteuid() == 0;
   if (as_nobody) {
-    const std::string cannot = checker_not_runnable_as_nobody();
+    const std::string cannot = not_runnable_as_other_user(TWINCATCH_CHECK_BINARY);
     if (!cannot.empty()) GTEST_SKIP() << cannot;
   }
   Node node;
@@ -1009,7 +992,7 @@ TEST(AppliedAdviceForAccess, ADropFileWrittenOnlyDuringACallGivenWithDrop) {
 TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
   const bool as_root = ::geteuid() == 0;
   if (as_root) {
-    const std::string cannot = checker_not_runnable_as_nobody();
+    const std::string cannot = not_runnable_as_other_user(TWINCATCH_CHECK_BINARY);
     if (!cannot.empty()) GTEST_SKIP() << cannot;
   }
   const CheckCase& board = board_named("folder-not-writable");
