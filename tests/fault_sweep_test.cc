@@ -354,8 +354,8 @@ Trace trace_of_a_run(const SweepCase& c) {
 }
 
 // Every call with TWINCATCH_KILL_SWEEP=all (scripts/kill-sweep). Otherwise, to keep the suite
-// fast, the calls that change a file, and every 10th of the others.
-bool in_sample(const SystemCall& call, std::size_t index) {
+// fast, the calls that change a file and a dozen of the others, evenly spread over the run.
+bool in_sample(const SystemCall& call, std::size_t index, std::size_t calls) {
   static const bool all = [] {
     const char* sweep = std::getenv("TWINCATCH_KILL_SWEEP");
     return sweep != nullptr && std::string_view(sweep) == "all";
@@ -363,7 +363,7 @@ bool in_sample(const SystemCall& call, std::size_t index) {
   static const std::set<std::string> changing = {
       "write",    "pwrite64",  "writev", "pwritev",  "pwritev2", "ftruncate", "rename",
       "renameat", "renameat2", "unlink", "unlinkat", "fsync",    "fdatasync", "linkat"};
-  return all || changing.contains(call.name) || index % 10 == 0;
+  return all || changing.contains(call.name) || index % (calls / 12 + 1) == 0;
 }
 
 // One run with the signal at `call`; the reason it is wrong, or "" when it is right.
@@ -400,7 +400,7 @@ TEST_P(SystemCallSweep, LeavesNoTornLineAndTheNextRunRight) {
   long mixed_notices = 0;
   for (std::size_t index = 0; index < trace.calls.size(); ++index) {
     const SystemCall& call = trace.calls[index];
-    if (!in_sample(call, index)) continue;
+    if (!in_sample(call, index, trace.calls.size())) continue;
     ++runs;
     bool reached = false;
     const std::string why = run_at_system_call(c, call, index < trace.handler_set, &reached);
