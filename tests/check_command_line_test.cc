@@ -88,8 +88,8 @@ TEST(CheckCommandLine, UsageNamesOnlyTheSystemsOwnOptions) {
   }
 }
 
-// The built checker answers or refuses its options before it reads any file: the board stays as
-// it was. The usage is this system's.
+// Options are answered, or refused with the usage, before any file is read: the board is left
+// as it was and no finding is made. The usage is this system's.
 struct OptionCase {
   std::string name;
   std::vector<std::string> arguments;
