@@ -83,8 +83,6 @@ RunOptions options_for(const std::vector<std::string>& fault) {
   return options;
 }
 
-constexpr std::string_view kMixedNotice = "the new notice over the old one's tail";
-
 // How many of the run's steps (files written in order) are done, or -1 when some file holds
 // neither its old bytes nor its whole new ones, or a later file is done before an earlier.
 int steps_done(const Node& node, Kind kind, const States& states, std::string* why) {
@@ -100,13 +98,6 @@ int steps_done(const Node& node, Kind kind, const States& states, std::string* w
       ++done;
     } else if (now == stamps_masked(states.before.at(name))) {
       gap = true;
-    } else if (name == "NOTICE.TXT" && now.starts_with(stamps_masked(states.after.at(name))) &&
-               stamps_masked(states.before.at(name))
-                   .ends_with(now.substr(stamps_masked(states.after.at(name)).size()))) {
-      // The new notice written whole over a longer old one, not yet cut: the one window a kill
-      // (not a failure, not a request to end) still finds, between the notice's write and its cut.
-      *why = kMixedNotice;
-      return -1;
     } else {
       *why = name + " holds " + std::to_string(now.size()) + " bytes, neither before nor after";
       return -1;
@@ -128,6 +119,13 @@ std::string run_with_fault(const SweepCase& c, long call) {
   std::string why;
   const int done = steps_done(node, c.kind, states, &why);
   if (done < 0) return why;
+  // Only a kill leaves the notice's replacement behind, which no run reads.
+  for (const auto& [name, bytes] : node.files()) {
+    if (states.before.count(name) != 0) continue;
+    if (c.act != Act::kill || !name.starts_with(".NOTICE.TXT.twincatch-")) {
+      return "left " + name + " behind";
+    }
+  }
   const int all = static_cast<int>(written_in_order(c.kind).size());
   // A run that stopped short says why, unless it was killed.
   // A catch's lines for the sysop are no report of a failure.
@@ -195,20 +193,14 @@ TEST_P(FaultSweep, LeavesNoTornLineAndTheNextRunRight) {
   const long calls = calls_of_a_run(c);
   ASSERT_GT(calls, 20) << "the shim counted too little: is it preloaded?";
   long wrong = 0;
-  long mixed_notices = 0;
   for (long call = 1; call <= calls; ++call) {
     const std::string why = run_with_fault(c, call);
-    if (why == kMixedNotice && c.act == Act::kill) {
-      ++mixed_notices;  // said in the figures, and at most one run (the one call) may show it
-    } else if (!why.empty()) {
+    if (!why.empty()) {
       ++wrong;
       ADD_FAILURE() << c.name << ", fault at call " << call << ": " << why;
     }
   }
-  EXPECT_LE(mixed_notices, 1);
-  std::cout << "fault sweep: " << c.name << ": " << calls << " runs, " << wrong << " wrong";
-  if (mixed_notices > 0) std::cout << ", " << mixed_notices << " notice left uncut by the kill";
-  std::cout << "\n";
+  std::cout << "fault sweep: " << c.name << ": " << calls << " runs, " << wrong << " wrong\n";
 }
 
 // A record the disk took in part, whose undo fails too (every ftruncate after the fault fails):
