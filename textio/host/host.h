@@ -76,8 +76,8 @@ void ignore_break_keys();
 // The requests of a host, a service manager or a hang-up to end the door (POSIX: SIGTERM, SIGHUP
 // and a SIGINT that a program sent, not the terminal's break key; Windows: the console's close,
 // logoff, shutdown and Ctrl-Break events) end the run at once, as after a failure: standard error
-// gets "twincatch: ended by <signal>", a terminal the bytes of set_ending_terminal_bytes, and the
-// exit status is 0. No file is written to at that moment, and none needs to be: the door holds
+// gets "twincatch: ended by <signal>", the system log a warning "ended by <signal>", a terminal
+// the bytes of set_ending_terminal_bytes, and the exit status is 0. No file is written to at that moment, and none needs to be: the door holds
 // such a request off while it writes (hold_off_ending, nested, until as many let_ending_in), and
 // it then ends the run right after the last let_ending_in.
 void end_on_request();
