@@ -16,11 +16,12 @@
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 #include "tests/support/rows.h"
+#include "tests/support/sweep_states.h"
 
 namespace twincatch_test {
 namespace {
 
-enum class Kind { new_user, caught, lockout };
+using Kind = SweepKind;
 enum class Act { fail, kill, term };
 
 struct SweepCase {
@@ -31,50 +32,14 @@ struct SweepCase {
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
-Caller caller_of(bool long_records) {
-  Caller caller;
-  if (long_records) {  // the lengths that tore a record across two hand-overs of 512 bytes
-    caller.name = std::string(600, 'N');
-    caller.city = std::string(300, 'C');
-    caller.alias = std::string(600, 'A');
-  }
-  return caller;
-}
+Caller caller_of(bool long_records) { return sweep_caller(long_records); }
 
-// What each file of the node may hold: as before the run, or with the run's whole outcome.
-struct States {
-  Files before;
-  Files after;  // only the files the run changes
-};
-
+using States = SweepStates;
 States states_of(Kind kind, const Caller& caller) {
-  States states;
-  const std::string older_lockouts = kOlderLockouts;
-  if (kind == Kind::new_user) {
-    states.before = node_files(kOlderRecord, "N", caller);
-    states.after["numbers.dat"] = kOlderRecord + new_user_record(caller, kMaskedStamps);
-    return states;
-  }
-  states.before = node_files(kOlderRecord + new_user_record(caller) + kOlderRecord,
-                             kind == Kind::lockout ? "Y" : "N", caller);
-  states.before["caught.log"] = kOlderCatch;
-  // Longer than the new notice, so that a notice written over it in part would show.
-  std::string older_notice;
-  for (int line = 0; line < 40; ++line) older_notice += kOlderNotice;
-  states.before["NOTICE.TXT"] = older_notice;
-  states.before["LOCKOUT.TXT"] = older_lockouts;
-  states.after["caught.log"] = kOlderCatch + catch_record(caller, kMaskedStamps);
-  states.after["NOTICE.TXT"] = notice(caller, kMaskedStamps);
-  if (kind == Kind::lockout) states.after["LOCKOUT.TXT"] = older_lockouts + lockout_lines(caller);
-  return states;
+  return sweep_states(kind, caller, kMaskedStamps);
 }
 
-// The files the run changes, in the order it writes them.
-std::vector<std::string> written_in_order(Kind kind) {
-  if (kind == Kind::new_user) return {"numbers.dat"};
-  if (kind == Kind::caught) return {"caught.log", "NOTICE.TXT"};
-  return {"caught.log", "NOTICE.TXT", "LOCKOUT.TXT"};
-}
+std::vector<std::string> written_in_order(Kind kind) { return sweep_written_in_order(kind); }
 
 RunOptions options_for(const std::vector<std::string>& fault) {
   RunOptions options;
@@ -122,7 +87,7 @@ std::string run_with_fault(const SweepCase& c, long call) {
   // Only a kill leaves the notice's replacement behind, which no run reads.
   for (const auto& [name, bytes] : node.files()) {
     if (states.before.count(name) != 0) continue;
-    if (c.act != Act::kill || !name.starts_with(".NOTICE.TXT.twincatch-")) {
+    if (c.act != Act::kill || !is_left_replacement(name)) {
       return "left " + name + " behind";
     }
   }

@@ -77,12 +77,42 @@ TEST(NoticeReplacedInMemory, AHostShowingTheNoticeIsWaitedForAsACollision) {
   }
 }
 
+// A host whose disk refuses every write to the notice, taking nothing of it.
+class NoticeRefused : public MemoryHost {
+ public:
+  Error open_file(const std::string& path, textio::host::FileAccess access,
+                  textio::host::Sharing sharing, textio::host::OpenFile* file) override {
+    const Error error = MemoryHost::open_file(path, access, sharing, file);
+    if (error == textio::host::kSuccess && path == at("NOTICE.TXT")) notice_ = file->handle;
+    return error;
+  }
+  Error write_file(Handle handle, const char* bytes, std::size_t count,
+                   std::size_t* taken) override {
+    if (handle != notice_) return MemoryHost::write_file(handle, bytes, count, taken);
+    *taken = 0;
+    return textio::host::kGeneralFailure;
+  }
+
+ private:
+  Handle notice_ = Handle::none;
+};
+
 TEST(NoticeReplacedInMemory, AFolderThatTakesNoNewFileGetsTheNoticeWrittenInPlace) {
   MemoryHost memory;
   set_up(memory, catch_node());
   memory.make_read_only(kNode);
   EXPECT_EQ(run_door_in_memory(memory, "door.cfg").failure, 0);
   EXPECT_EQ(memory.files_under(kNode), caught_files());
+
+  // Written in place, a notice whose write the disk refuses outright keeps its old content.
+  NoticeRefused refused;
+  set_up(refused, catch_node());
+  refused.make_read_only(kNode);
+  EXPECT_EQ(run_door_in_memory(refused, "door.cfg").failure, 57);  // "Device I/O error"
+  Files expected = caught_files();
+  expected["NOTICE.TXT"] = catch_node().at("NOTICE.TXT");
+  expected["LOCKOUT.TXT"] = catch_node().at("LOCKOUT.TXT");
+  EXPECT_EQ(refused.files_under(kNode), expected);
 }
 
 TEST(NoticeReplacedInMemory, AReplacementAKilledRunLeftIsPassedBy) {

@@ -548,10 +548,11 @@ int write_buffered(Channel& channel) {
 int write_buffered_at_close(Channel& channel) {
   if (!rewrites_disk_file(channel) || channel.handed_over) return write_buffered(channel);
   channel.handed_over = true;
-  const int failure = write_buffered(channel);
+  // A write the file refused is not cut after: what it took is put back by the close, and a file
+  // that took nothing keeps its old content as it is.
+  if (const int failure = write_buffered(channel)) return failure;
   const host::Error error = truncate_file(channel, channel.handed);
-  if (failure == 0 && error != host::kSuccess) return failure_for_transfer_refusal(error, false);
-  return failure;
+  return error == host::kSuccess ? 0 : failure_for_transfer_refusal(error, false);
 }
 
 void hand_over(int number, Channel& channel) {
