@@ -354,7 +354,6 @@ TEST_P(SystemCallSweep, LeavesNoTornLineAndTheNextRunRight) {
   ASSERT_GT(trace.handler_set, 0u) << "no SIGTERM handler set in the trace";
   long runs = 0;
   long wrong = 0;
-  long mixed_notices = 0;
   for (std::size_t index = 0; index < trace.calls.size(); ++index) {
     const SystemCall& call = trace.calls[index];
     if (!in_sample(call, index, trace.calls.size())) continue;
@@ -363,18 +362,13 @@ TEST_P(SystemCallSweep, LeavesNoTornLineAndTheNextRunRight) {
     const std::string why = run_at_system_call(c, call, index < trace.handler_set, &reached);
     const std::string where = c.name + ", at call " + std::to_string(index + 1) + " (" + call.name +
                               " #" + std::to_string(call.occurrence) + "): ";
-    if (why == kMixedNotice && c.act == Act::kill) {
-      ++mixed_notices;  // said in the figures, and at most one run (the one call) may show it
-    } else if (!why.empty() || !reached) {
+    if (!why.empty() || !reached) {
       ++wrong;
       ADD_FAILURE() << where << (why.empty() ? "the run never got the signal" : why);
     }
   }
-  EXPECT_LE(mixed_notices, 1);
   std::cout << "kill sweep: " << c.name << ": " << runs << " runs (of " << trace.calls.size()
-            << " system calls), " << wrong << " wrong";
-  if (mixed_notices > 0) std::cout << ", " << mixed_notices << " notice left uncut by the kill";
-  std::cout << "\n";
+            << " system calls), " << wrong << " wrong\n";
 }
 
 std::vector<SweepCase> system_call_cases() {
