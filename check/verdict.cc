@@ -117,6 +117,10 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
     return;
   }
   if (node.failure) {
+    // Stopped on writing a catch: the catch itself may be of a returning caller.
+    if (outcome.caller && outcome.caught && *outcome.caught && outcome.configuration) {
+      check_returning_caller(node, first_lines, report);
+    }
     std::string problem = stops_with(node.failure->number);
     if (!node.failure->context.empty()) problem += " " + printable(node.failure->context);
     if (outcome.caller) problem += ", for the caller " + caller_shown(*outcome.caller);

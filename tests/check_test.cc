@@ -82,6 +82,10 @@ std::vector<CheckCase> check_cases() {
       {.name = "config-mixed"},
       {.name = "config-six-entries"},
       {.name = "config-eight-entries"},
+      // The same comma with lockout off: wherever the entries moved, the door does the same.
+      {.name = "config-eight-entries-lockout-off", .exit_status = 0},
+      // Seven entries on one line with commas, ended by LF alone: the door reads them all.
+      {.name = "config-commas-lf", .exit_status = 0},
       // Seven entries on one line with commas, and no line end after the last.
       {.name = "config-commas-no-line-end"},
       {.name = "config-missing", .arguments = {"NODE9.CFG"}},
@@ -164,6 +168,11 @@ std::vector<CheckCase> check_cases() {
       {.name = "caught-own-record"},
       // Lockout on, and the caller on their second call is caught by their own record.
       {.name = "caught-returning-caller"},
+      // The same caller, where the door stops on writing the catch's notice.
+      {.name = "caught-returning-caller-stops",
+       .from_testdata = {{"numbers.dat", "check/caught-returning-caller/numbers.dat"},
+                         {"DOOR.SYS", "check/caught-returning-caller/DOOR.SYS"},
+                         {"door.cfg", "check/notice-no-folder/door.cfg"}}},
       {.name = "lockout-patterns"},
       {.name = "shared-lockout-pattern", .arguments = {"door.cfg", "node2.cfg"}},
   };
