@@ -35,6 +35,8 @@ struct Node {
   RunOutcome outcome;
   std::optional<FailureSeen> failure;  // where the door's run stopped
   std::string times_on;                // DOOR.SYS line 16: the caller's calls so far
+  // The caller's phone as the host gives it once it writes phones as the findings advise.
+  std::string phone_as_advised;
 };
 
 // --- places.cc: where a name leads ---------------------------------------------------------

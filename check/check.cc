@@ -93,13 +93,23 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   std::vector<std::string> phones;
   for (const std::string& argument : options.configurations) {
     Node node{
-        printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}, {}};
+        printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}, {}, {}};
     run_door(node, options, kept);
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }
+  const HostForm host = host_form_of(nodes, options.drop_file);
+  for (Node& node : nodes) {
+    if (!node.outcome.caller) continue;
+    const std::string& phone = node.outcome.caller->home_phone;
+    const std::optional<std::string> digits = ten_digits(phone);
+    if (!digits) continue;
+    node.phone_as_advised =
+        static_cast<long>(phone.size()) == kKeyLength ? phone : written_in(host.form, *digits);
+    phones.push_back(node.phone_as_advised);
+  }
   FirstLines first_lines;
-  check_folder_files(phones, host_form_of(nodes, options.drop_file), first_lines, report);
+  check_folder_files(phones, host, first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
     check_node(node, options.drop_file, first_lines, lockout_lists, report);

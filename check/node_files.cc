@@ -161,6 +161,21 @@ bool check_configuration_file(const Node& node, Report& report) {
                "write seven entries, one per line (entries 4, 6 and 7 may be empty)");
     return false;
   }
+  // Seven entries, but the lockout flag one or two places late: a comma in a path and a line
+  // too few make seven again, and the door reads entry 5 only.
+  if (entries == kConfigurationEntries && !lockout_flag_on(fields[4])) {
+    for (const std::size_t entry : {6, 7}) {
+      if (!lockout_flag_on(fields[entry - 1])) continue;
+      report.add(label,
+                 "the configuration's entry " + std::to_string(entry) + " holds " +
+                     quoted(fields[entry - 1]) +
+                     ", the lockout flag moved from entry 5, where the door reads it: lockout "
+                     "mode is off; a comma in a path or an extra line before it moves it so",
+                 "write seven entries, one per line, the lockout flag fifth, with no comma in a "
+                 "path: a DOS name cannot hold one");
+      break;
+    }
+  }
   if (entries > kConfigurationEntries) {
     // Lockout mode meant off however the fields moved: every field from entry 5 on is empty, N
     // or n. A path the door uses (entry 1 or 2) that held the extra comma would be refused by

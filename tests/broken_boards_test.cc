@@ -377,6 +377,7 @@ std::vector<Mistake> mistakes() {
          const std::vector<std::string> forms = {"(nnn)nnn-nnnn", "nnnnnnnnnn",    "nnn nnn nnnn",
                                                  "nnn.nnn.nnnn",  "nnn-nnn-nnnn ", "nnn/nnn-nnnn"};
          b.host_form = forms[d.below(forms.size())];
+         b.host_fixed_phone.reset();  // each caller's own phone, in the host's form
          b.drop_lines[11] = in_form(b.host_form, "2145550134");
        }},
       {"host writes one phone for everybody",
@@ -395,7 +396,8 @@ std::vector<Mistake> mistakes() {
          for (const char c : phone) {
            if (c >= '0' && c <= '9') digits += c;
          }
-         if (digits.size() == 10) b.on_file.push_back(digits);
+         // A phone the host writes for everybody is nobody's to catch.
+         if (digits.size() == 10 && !b.host_fixed_phone) b.on_file.push_back(digits);
          b.drop_lines[15] = std::to_string(2 + d.below(6));
          b.returning_caller = true;
        }},
@@ -794,6 +796,12 @@ bool cites_line_of(const std::string& finding, const std::string& file) {
 
 // A finding that says the door, and so the check, reads the file no further.
 bool stops_reading(const std::string& finding) {
+  // The drop file's phone written for everybody tells nothing of the form the host writes each
+  // caller's own in.
+  if (finding.find(": the home phone ") != std::string::npos &&
+      finding.find("looks like a placeholder") != std::string::npos) {
+    return true;
+  }
   for (const char* marker :
        {"saved as UTF-16", "byte-order mark: the door reads", "here ends the register",
         "reading the register here", "from the drop file, not 52", "end with LF alone",
@@ -932,7 +940,8 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
     // past where a file's reading stopped was hidden as well.
     const bool rests_on_hidden =
         std::any_of(read_in_part.begin(), read_in_part.end(),
-                    [&](const std::string& file) { return cites_line_of(finding, file); });
+                    [&](const std::string& file) { return cites_line_of(finding, file); }) ||
+        (read_in_part.count("door.cfg") && finding.find("(door.cfg: ") != std::string::npos);
     if (read_in_part.count(file_of(finding)) || rests_on_hidden ||
         (read_in_part.count("door.cfg") && finding.starts_with("door.cfg"))) {
       ++g_hidden_before;  // behind what stopped the reading: the check could not see it

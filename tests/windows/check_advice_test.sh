@@ -196,6 +196,24 @@ printf '%s\n' "$out" | grep -qF "door.cfg: the door now: not judged: there is no
 
 # A returning caller caught by their own record: the hosts' new-user events, no twincatch-logon.
 advised caught-returning-caller "is on their call 2" "Synchronet: event = EVENT_NEWUSER"
+# The same, with the record in another form: caught once it is rewritten as advised.
+advised caught-returning-caller-other-form "catches them once phones are written as advised" \
+  "Synchronet: event = EVENT_NEWUSER"
+
+# One line of seven entries ended by LF alone: the door reads them all, a hint.
+advised config-commas-lf "the door still reads the same seven entries" \
+  "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding"
+printf '%s\n' "$out" | grep -qF "no problem, 1 hint" || fail "config-commas-lf: not a hint: $out"
+sed -i 's/$/\r/' "$node/door.cfg"
+mended config-commas-lf "LF alone" 214-555-0134 "is a new user"
+
+# The lockout flag moved to entry 6 by a comma in a path and a line too few: the entries
+# written one per line in Notepad, the flag fifth.
+advised config-lockout-flag-moved "the lockout flag moved from entry 5" \
+  "write seven entries, one per line, the lockout flag fifth"
+printf 'DOOR.SYS\r\nCAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n' >"$node/door.cfg"
+mended config-lockout-flag-moved "the lockout flag moved" 972-555-0101 \
+  "is caught by numbers.dat:1: the door adds a catch record to caught.log and rewrites the notice CAUGHT.TXT, and adds both names to the lockout list LOCKOUT.LST"
 
 # A register line too long for the door's reader, after an empty line: Notepad ends the lines
 # and the two lines go.
