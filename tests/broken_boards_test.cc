@@ -455,12 +455,6 @@ const std::set<std::string> kNotYetMended = {
     "register byte 26 inside",
     "register duplicate",
     "register old spelling beside it",
-    "host writes phones in another form",
-    "host writes one phone for everybody",
-    "drop file from enigma/DOOR.SYS",
-    "door run at every logon",
-    "configuration with a comma in a path",
-    "configuration on one line with commas",
 };
 
 bool all_mistakes() {
