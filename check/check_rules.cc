@@ -6,11 +6,26 @@
 namespace door::check {
 
 namespace {
-constexpr std::string_view kPhoneMarks = " ()-./+";
 constexpr std::size_t npos = std::string_view::npos;
 constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A digit or one of " ()-./+": asked of every register line's first bytes.
+bool is_phone_character(char c) {
+  switch (c) {
+    case ' ':
+    case '(':
+    case ')':
+    case '-':
+    case '.':
+    case '/':
+    case '+':
+      return true;
+    default:
+      return is_digit(c);
+  }
+}
 
 std::string digits_of(std::string_view text) {
   std::string digits;
@@ -23,7 +38,7 @@ std::string digits_of(std::string_view text) {
 
 std::string_view leading_phone(std::string_view line) {
   std::size_t end = 0;
-  while (end < line.size() && (is_digit(line[end]) || kPhoneMarks.find(line[end]) != npos)) ++end;
+  while (end < line.size() && is_phone_character(line[end])) ++end;
   while (end > 0 && line[end - 1] == ' ') --end;
   return line.substr(0, end);
 }
