@@ -1,6 +1,7 @@
 #include "check/check_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace door::check {
@@ -11,21 +12,16 @@ constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A digit or one of " ()-./+": asked of every register line's first bytes.
-bool is_phone_character(char c) {
-  switch (c) {
-    case ' ':
-    case '(':
-    case ')':
-    case '-':
-    case '.':
-    case '/':
-    case '+':
-      return true;
-    default:
-      return is_digit(c);
+// A digit or one of " ()-./+", by byte value: asked of every register line's first bytes.
+constexpr std::array<bool, 256> kPhoneCharacters = [] {
+  std::array<bool, 256> phone_characters{};
+  for (const char c : std::string_view("0123456789 ()-./+")) {
+    phone_characters[static_cast<unsigned char>(c)] = true;
   }
-}
+  return phone_characters;
+}();
+
+bool is_phone_character(char c) { return kPhoneCharacters[static_cast<unsigned char>(c)]; }
 
 std::string digits_of(std::string_view text) {
   std::string digits;

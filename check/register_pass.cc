@@ -258,8 +258,9 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
   return true;
 }
 
-void placeholder_phone(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
-  const std::string_view phone = leading_phone(line);
+// `phone`: leading_phone(line), which a dashed key is whole.
+void placeholder_phone(std::string_view line, std::string_view phone, std::uint64_t at,
+                       PassState& state, Report& report) {
   if (phone.size() != kKey) return;  // no caller's phone equals a key of another form
   const std::optional<std::string_view> reason = placeholder_reason(phone);
   if (!reason) return;
@@ -348,7 +349,7 @@ void dashed_line(const PassState::Waiting& line, PassState& state, Report& repor
   if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, state, report)) {
     return;
   }
-  placeholder_phone(key, line.at, state, report);
+  placeholder_phone(key, key, line.at, state, report);
   same_digits(key, line.number, line.at, dashed, state, report);
 }
 
@@ -453,7 +454,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     return;
   }
   if (duplicate_key(line, at, number, stamp, text, dashed, state, report)) return;
-  placeholder_phone(line, at, state, report);
+  placeholder_phone(line, leading_phone(line), at, state, report);
   same_digits(line, number, at, dashed, state, report);
 }
 

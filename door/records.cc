@@ -8,11 +8,9 @@ namespace {
 
 // "dd<separator>dd".
 bool is_stamp(std::string_view text, char separator) {
-  if (text.size() != kStampLength || text[2] != separator) return false;
-  for (const std::size_t i : {0, 1, 3, 4}) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return text.size() == kStampLength && text[2] == separator && digit(text[0]) && digit(text[1]) &&
+         digit(text[3]) && digit(text[4]);
 }
 
 // Whether `caller` holds " of ", by a walk of four-byte words from its end, where the city is
