@@ -137,7 +137,7 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   }
   kept.read_as("", "");
   FirstLines first_lines;
-  check_folder_files(phones, host_form_of(nodes, options.drop_file), first_lines, report);
+  check_folder_files(kept, phones, host_form_of(nodes, options.drop_file), first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
     given_as_logon_copy(node);

@@ -136,8 +136,11 @@ struct Board {
       {"caught.log",
        "ANNA LEIGH a.k.a., ANNIE using 972-555-0101 got caught on 03-07 at 14:05\r\n"},
       {"LOCKOUT.LST", "ANNA LEIGH\r\nANNIE\r\n"}};
-  std::set<std::string> missing;    // files of the clean board taken away
-  std::set<std::string> read_only;  // files the door's user may read only
+  std::set<std::string> missing;           // files of the clean board taken away
+  std::set<std::string> read_only;         // files the door's user may read only
+  std::set<std::string> theirs;            // files another user (root) owns, readable by the door's
+  bool folder_read_only = false;           // the node's folder, which the door's user may not write
+  std::string notice_path = "CAUGHT.TXT";  // where the host shows the notice from
   // What the sysop has on file and means to catch: the ten digits of each phone.
   std::vector<std::string> on_file = {"9725550101", "8175550199", "4695550142"};
   bool lockout_wanted = true;
@@ -353,6 +356,23 @@ std::vector<Mistake> mistakes() {
          b.host_file_wrong = true;
        }},
       {"lockout list missing", [](Board& b, Draw&) { b.missing.insert("LOCKOUT.LST"); }},
+      // Folders whose names share one 8.3 form, the notice in one of them by its full name, or
+      // by a name mistyped after its eighth character.
+      {"8.3 twins on the notice's path",
+       [](Board& b, Draw& d) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path =
+             std::string(d.chance(50) ? "twincatch-node1" : "twincatch-node2") + "/CAUGHT.TXT";
+         b.config_entries[1] = b.notice_path;
+       }},
+      {"8.3 twins, the notice's folder mistyped",
+       [](Board& b, Draw&) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path = "twincatch-node1/CAUGHT.TXT";
+         b.config_entries[1] = "twincatch-nodeX/CAUGHT.TXT";
+       }},
       // The catch log.
       {"catch log missing", [](Board& b, Draw&) { b.missing.insert("caught.log"); }},
       // The drop file.
@@ -407,7 +427,10 @@ std::vector<Mistake> mistakes() {
     for (const char* name : {"numbers.dat", "caught.log", "LOCKOUT.LST"}) {
       all.push_back({std::string(name) + " read-only",
                      [name](Board& b, Draw&) { b.read_only.insert(name); }});
+      all.push_back({std::string(name) + " owned by root",
+                     [name](Board& b, Draw&) { b.theirs.insert(name); }});
     }
+    all.push_back({"folder read-only", [](Board& b, Draw&) { b.folder_read_only = true; }});
   }
   return all;
 }
@@ -480,42 +503,58 @@ Board board_of_seed(std::uint64_t seed) {
 struct FileState {
   std::string bytes;
   mode_t mode = 0644;
+  bool theirs = false;  // owned by another user than the door's
 };
+// The node's folder itself, in a Disk, when the door's user may not write it.
+constexpr const char* kFolder = ".";
 using Disk = std::map<std::string, FileState>;
 
 Disk disk_of(const Board& board) {
   Disk disk;
   for (const auto& [name, bytes] : files_of(board)) {
-    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644)};
+    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644),
+                  board.theirs.count(name) > 0};
   }
+  if (board.folder_read_only) disk[kFolder] = {"", 0555};
   return disk;
 }
+
+bool as_root() { return ::geteuid() == 0; }
 
 Disk disk_in(const Node& node) {
   Disk disk;
   for (const auto& [name, bytes] : node.files()) {
     struct stat status {};
     ::stat(node.path(name).c_str(), &status);
-    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777)};
+    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777),
+                  as_root() && status.st_uid != kBoardUser};
   }
+  struct stat folder {};
+  ::stat(node.root().c_str(), &folder);
+  if ((folder.st_mode & 0200) == 0)
+    disk[kFolder] = {"", static_cast<mode_t>(folder.st_mode & 07777)};
   return disk;
 }
-
-bool as_root() { return ::geteuid() == 0; }
 
 // Lays `disk` out in `node`, owned by the board's user when the tests run as root.
 void lay(const Node& node, const Disk& disk) {
   for (const auto& [name, state] : disk) {
+    if (name == kFolder) continue;
     node.write_file(name, state.bytes);
     ::chmod(node.path(name).c_str(), state.mode);
   }
   if (as_root()) {
     ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(node.root())) {
+      const auto file = disk.find(fs::relative(entry.path(), node.root()).generic_string());
+      if (file != disk.end() && file->second.theirs) continue;
       if (::lchown(entry.path().c_str(), kBoardUser, kBoardUser) != 0)
         ADD_FAILURE() << entry.path();
     }
     if (::chown(node.root().c_str(), kBoardUser, kBoardUser) != 0) ADD_FAILURE() << node.root();
+  }
+  if (const auto folder = disk.find(kFolder); folder != disk.end()) {
+    ::chmod(node.root().c_str(), folder->second.mode);
   }
 }
 
@@ -564,7 +603,7 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
   // The register as the door finds it, whatever the case of its name.
   result.recorded = grew("numbers.dat") || grew("NUMBERS.DAT");
   result.caught = grew("caught.log");
-  const auto notice = after.find("CAUGHT.TXT");
+  const auto notice = after.find(board.notice_path);
   result.notice = notice != after.end() && notice->second.bytes.starts_with("@CLS@\r\n") &&
                   notice->second.bytes.find(" caught " + name + " trying ") != std::string::npos;
   const auto list = after.find("LOCKOUT.LST");
@@ -720,8 +759,8 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
   for (const std::string& mistake : board.mistakes) text += " [" + mistake + "]";
   text += "\n";
   for (const auto& [name, state] : disk) {
-    text +=
-        "  " + name + (state.mode == 0444 ? " (read-only)" : "") + ": " + shown(state.bytes) + "\n";
+    text += "  " + name + (state.mode == 0444 || state.mode == 0555 ? " (read-only)" : "") +
+            (state.theirs ? " (root's)" : "") + ": " + shown(state.bytes) + "\n";
   }
   return text + "check, exit status " + std::to_string(run.exit_status) + ":\n" + run.output;
 }
