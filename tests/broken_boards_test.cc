@@ -5,7 +5,10 @@
 //   - "no problem": a new phone in the host's form is recorded and a second account with it is
 //     caught (and in lockout mode listed), every phone on file is caught when the host gives it,
 //     a returning caller is not caught by their own record, and no run fails;
-//   - a problem: one of those fails, or a file the host reads is wrong;
+//   - each problem: one of those fails because of the file it is about (a run that stops on it,
+//     or on a file the configuration names before it; a caller caught or let through wrongly
+//     by the register, the drop file or the configuration; a catch's files left unreached), or
+//     a file the host reads is wrong;
 //   - the advice, every command run in the order printed: each runs, the findings it was given
 //     for are gone, none is added, every phone that caught still catches, and the mended board's
 //     own claims hold;
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -617,13 +621,64 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
 struct Faults {
   std::vector<std::string> said;
   std::set<std::string> caught_phones;  // on-file phones (digits) the door catches
+  // The files a fault may come from, by their last part in capitals: a problem the check finds
+  // in another file changes nothing the door does.
+  std::set<std::string> files;
 };
+
+std::string capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string last_part_of(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return capitals(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+// The files the door reads or writes in its order: configuration, drop file, register, then the
+// catch log, the notice and the lockout list of a catch.
+std::vector<std::string> files_in_order(const Board& board) {
+  return {"DOOR.CFG",
+          last_part_of(board.config_entries[0]),
+          "NUMBERS.DAT",
+          "CAUGHT.LOG",
+          last_part_of(board.config_entries[1]),
+          last_part_of(board.notice_path),
+          last_part_of(board.config_entries[2])};
+}
 
 Faults door_faults(const Disk& disk, const Board& board) {
   Faults faults;
+  const std::vector<std::string> order = files_in_order(board);
+  // A run that stops on a file: that file, and every one after it that the run never reached.
+  auto stopped_on = [&](const CallerRun& run) {
+    const std::string error = capitals(run.error);
+    std::size_t from = 0;
+    while (from < order.size() && error.find(order[from]) == std::string::npos) ++from;
+    if (from == order.size()) from = 0;  // no file named: any of them
+    faults.files.insert(order.begin() + static_cast<std::ptrdiff_t>(from), order.end());
+    // The caller the drop file gives is judged only at the scan; a run stopped after the scan
+    // (the catch log, the notice, the list) has let the scan decide.
+    faults.files.insert(order[1]);
+    if (from >= 3) faults.files.insert("NUMBERS.DAT");
+  };
   auto fault = [&](const std::string& what, const CallerRun& run) {
     faults.said.push_back(what + (run.failed ? " (the door stops: " + run.error + ")" : ""));
+    // The configuration names every file and steers every step, those a failure hides too.
+    faults.files.insert("DOOR.CFG");
+    if (run.failed) {
+      stopped_on(run);
+      return;
+    }
+    // A caller caught or let through wrongly: what the door compares, and what names it.
+    faults.files.insert({order[1], "NUMBERS.DAT"});
+    // Not caught, the files of a catch were never reached.
+    if (!run.caught) faults.files.insert(order.begin() + 3, order.end());
+    if (!run.notice) faults.files.insert({order[4], order[5]});
+    if (board.lockout_wanted && !run.listed) faults.files.insert(order[6]);
   };
+
   auto caught_as_meant = [&](const CallerRun& run) {
     return !run.failed && run.caught && run.notice && (!board.lockout_wanted || run.listed) &&
            !run.recorded;
@@ -864,6 +919,23 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
   }
   const Faults faults = door_faults(disk, judged);
   const bool something_wrong = !faults.said.empty() || board.host_file_wrong;
+  // Each problem, not only the board: its file is one a fault may come from, or one the host
+  // reads wrong.
+  std::set<std::string> wrong_files = faults.files;
+  if (board.host_file_wrong) {
+    wrong_files.insert(
+        {"DOOR.CFG", last_part_of(board.config_entries[1]), last_part_of(board.config_entries[2])});
+  }
+  for (const std::string& finding : run.findings) {
+    if (finding.find(": hint: ") != std::string::npos) continue;
+    const std::string file = last_part_of(file_of(finding));
+    if (!wrong_files.count(file)) {
+      broken.push_back("a problem in " + file +
+                       ", but no run fails, no caller is caught or let through wrongly and no "
+                       "file the host reads is wrong for it: " +
+                       finding);
+    }
+  }
   if (run.exit_status == 0 && !faults.said.empty()) {
     for (const std::string& fault : faults.said) broken.push_back("\"no problem\", but " + fault);
   } else if (run.exit_status == 1 && !something_wrong) {
