@@ -235,8 +235,16 @@ std::vector<Mistake> mistakes() {
        [](Board& b, Draw& d) { b.register_style.utf16 = 1 + static_cast<int>(d.below(2)); }},
       {"register name in CP437",
        [](Board& b, Draw& d) {
+         // The name, wherever the phone before it ends: a phone holds no letter.
          std::string& line = b.register_lines[d.below(b.register_lines.size())];
-         if (line.size() > 16) line.replace(13, 3, "JOS\x82");
+         const std::size_t name = line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+         if (name == std::string::npos || line.size() <= name + 3) return;
+         // The returning caller's own record: the host writes their name the same way.
+         std::string& caller = b.drop_lines[9];
+         if (b.returning_caller && line.compare(name, caller.size() + 4, caller + " of ") == 0) {
+           caller.replace(0, 3, "JOS\x82");
+         }
+         line.replace(name, 3, "JOS\x82");
        }},
       {"register lines ended by LF", [](Board& b, Draw&) { b.register_style.line_end = "\n"; }},
       {"register lines ended by CR", [](Board& b, Draw&) { b.register_style.line_end = "\r"; }},
@@ -392,6 +400,7 @@ std::vector<Mistake> mistakes() {
          const std::vector<std::string> forms = {"(nnn)nnn-nnnn", "nnnnnnnnnn",    "nnn nnn nnnn",
                                                  "nnn.nnn.nnnn",  "nnn-nnn-nnnn ", "nnn/nnn-nnnn"};
          b.host_form = forms[d.below(forms.size())];
+         b.host_fixed_phone.reset();  // each caller's own phone, in the host's form
          b.drop_lines[11] = in_form(b.host_form, "2145550134");
        }},
       {"host writes one phone for everybody",
@@ -401,9 +410,17 @@ std::vector<Mistake> mistakes() {
        }},
       {"door run at every logon",
        [](Board& b, Draw& d) {
-         b.register_lines.insert(b.register_lines.begin() + somewhere(d, b),
-                                 "214-555-0134 JANE ROE of DALLAS, TX at 08:00 on 01-05");
-         b.on_file.push_back("2145550134");
+         // The drop file's caller, whose first call the door recorded as the host wrote it.
+         const std::string& phone = b.drop_lines[11];
+         b.register_lines.insert(
+             b.register_lines.begin() + somewhere(d, b),
+             phone + " " + b.drop_lines[9] + " of " + b.drop_lines[10] + " at 08:00 on 01-05");
+         std::string digits;
+         for (const char c : phone) {
+           if (c >= '0' && c <= '9') digits += c;
+         }
+         // A phone the host writes for everybody is nobody's to catch.
+         if (digits.size() == 10 && !b.host_fixed_phone) b.on_file.push_back(digits);
          b.drop_lines[15] = std::to_string(2 + d.below(6));
          b.returning_caller = true;
        }},
@@ -414,6 +431,7 @@ std::vector<Mistake> mistakes() {
         "synchronet-3.22-running/DOOR.SYS", "wwiv-5.9-running/door.sys"}) {
     all.push_back({std::string("drop file from ") + host, [host](Board& b, Draw&) {
                      const std::string bytes = testdata(std::string("hosts/") + host);
+                     const std::vector<std::string> before = b.drop_lines;
                      b.drop_lines = lines_of(bytes);
                      b.drop_style.line_end =
                          bytes.find("\r\n") == std::string::npos ? "\n" : "\r\n";
@@ -423,7 +441,20 @@ std::vector<Mistake> mistakes() {
                      for (char& c : b.host_form) {
                        if (c >= '0' && c <= '9') c = 'n';
                      }
-                     b.drop_lines[15] = "1";
+                     if (!b.returning_caller) {
+                       b.drop_lines[15] = "1";
+                       return;
+                     }
+                     // The caller who has called before stays the caller, in this host's file.
+                     b.drop_lines[9] = before[9];
+                     b.drop_lines[10] = before[10];
+                     b.drop_lines[11] = before[11];
+                     b.drop_lines[15] = before[15];
+                     b.host_fixed_phone.reset();  // this caller's own phone, as recorded
+                     b.host_form = before[11];
+                     for (char& c : b.host_form) {
+                       if (c >= '0' && c <= '9') c = 'n';
+                     }
                    }});
   }
   if (::geteuid() == 0) {
@@ -450,12 +481,6 @@ const std::set<std::string> kNotYetMended = {
     "register byte 26 inside",
     "register duplicate",
     "register old spelling beside it",
-    "host writes phones in another form",
-    "host writes one phone for everybody",
-    "drop file from enigma/DOOR.SYS",
-    "door run at every logon",
-    "configuration with a comma in a path",
-    "configuration on one line with commas",
 };
 
 bool all_mistakes() {
@@ -823,19 +848,47 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
 // Findings after an advice that lay in a part of a file the check had said it could not read.
 std::size_t g_hidden_before = 0;
 
-// The file a finding is about: "numbers.dat", "caught.log", the configuration, or a file it names.
+// The file a finding is about: "numbers.dat", "caught.log", the configuration, or a file it names
+// (with or without a line number: "door.cfg: DOOR.SYS:12: ...").
 std::string file_of(const std::string& finding) {
   const std::size_t colon = finding.find(':');
   const std::string first = finding.substr(0, colon);
   if (first == "numbers.dat" || first == "caught.log") return first;
   const std::size_t name = colon + 2;
   const std::size_t end = finding.find_first_of(": ", name);
+  if (end == std::string::npos) return first;
   const std::string named = finding.substr(name, end - name);
-  return named.find('.') != std::string::npos && finding.compare(end, 2, ": ") == 0 ? named : first;
+  std::size_t after = end;
+  if (finding.compare(after, 1, ":") == 0) {
+    std::size_t digits = after + 1;
+    while (digits < finding.size() && finding[digits] >= '0' && finding[digits] <= '9') ++digits;
+    if (digits > after + 1) after = digits;
+  }
+  return named.find('.') != std::string::npos && finding.compare(after, 2, ": ") == 0 ? named
+                                                                                      : first;
+}
+
+// Whether a finding rests on a line of `file` it cites ("(numbers.dat:4)", "(door.cfg:
+// DOOR.SYS:12)"): a finding about another file that the check could judge only from that line.
+bool cites_line_of(const std::string& finding, const std::string& file) {
+  for (std::size_t at = finding.find(file + ":"); at != std::string::npos;
+       at = finding.find(file + ":", at + 1)) {
+    const std::size_t digit = at + file.size() + 1;
+    const bool whole_name = at == 0 || finding[at - 1] == ' ' || finding[at - 1] == '(';
+    if (whole_name && digit < finding.size() && finding[digit] >= '0' && finding[digit] <= '9')
+      return true;
+  }
+  return false;
 }
 
 // A finding that says the door, and so the check, reads the file no further.
 bool stops_reading(const std::string& finding) {
+  // The drop file's phone written for everybody tells nothing of the form the host writes each
+  // caller's own in.
+  if (finding.find(": the home phone ") != std::string::npos &&
+      finding.find("looks like a placeholder") != std::string::npos) {
+    return true;
+  }
   for (const char* marker :
        {"saved as UTF-16", "byte-order mark: the door reads", "here ends the register",
         "reading the register here", "from the drop file, not 52", "end with LF alone",
@@ -987,8 +1040,13 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
     const std::string key = unnumbered(finding);
     if (advised.count(key)) broken.push_back("still there after its advice: " + finding);
     if (before.count(key)) continue;
-    // An unreadable configuration hides every file of its node.
-    if (read_in_part.count(file_of(finding)) ||
+    // An unreadable configuration hides every file of its node; a finding that rests on a line
+    // past where a file's reading stopped was hidden as well.
+    const bool rests_on_hidden =
+        std::any_of(read_in_part.begin(), read_in_part.end(),
+                    [&](const std::string& file) { return cites_line_of(finding, file); }) ||
+        (read_in_part.count("door.cfg") && finding.find("(door.cfg: ") != std::string::npos);
+    if (read_in_part.count(file_of(finding)) || rests_on_hidden ||
         (read_in_part.count("door.cfg") && finding.starts_with("door.cfg"))) {
       ++g_hidden_before;  // behind what stopped the reading: the check could not see it
       continue;
@@ -1001,8 +1059,13 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
       broken.push_back("the advice lost the phone " + digits + ", which caught before");
     }
   }
+  const std::size_t before_mended = broken.size();
   for (const std::string& claim : broken_claims(host, after, depth + 1)) {
     broken.push_back("after the advice: " + claim);
+  }
+  if (broken.size() > before_mended || !broken.empty()) {
+    broken.push_back("the check after the advice, exit status " +
+                     std::to_string(again.exit_status) + ":\n" + again.output);
   }
   return broken;
 }

@@ -87,6 +87,12 @@ std::vector<CheckCase> check_cases() {
       {.name = "config-mixed"},
       {.name = "config-six-entries"},
       {.name = "config-eight-entries"},
+      // The same comma with lockout off: wherever the entries moved, the door does the same.
+      {.name = "config-eight-entries-lockout-off", .exit_status = 0},
+      // The comma and a line too few: seven entries, the lockout flag sixth.
+      {.name = "config-lockout-flag-moved"},
+      // Seven entries on one line with commas, ended by LF alone: the door reads them all.
+      {.name = "config-commas-lf", .exit_status = 0},
       // Seven entries on one line with commas, and no line end after the last.
       {.name = "config-commas-no-line-end"},
       {.name = "config-missing", .arguments = {"NODE9.CFG"}},
@@ -204,6 +210,17 @@ std::vector<CheckCase> check_cases() {
       {.name = "caught-own-record"},
       // Lockout on, and the caller on their second call is caught by their own record.
       {.name = "caught-returning-caller"},
+      // The same caller, whose record was migrated into another form: it catches them once
+      // rewritten as the host writes phones.
+      {.name = "caught-returning-caller-other-form"},
+      // The same caller, whose host writes a blank after the phone: their record catches them
+      // once the host writes nnn-nnn-nnnn.
+      {.name = "caught-returning-caller-long-phone"},
+      // The same caller, where the door stops on writing the catch's notice.
+      {.name = "caught-returning-caller-stops",
+       .from_testdata = {{"numbers.dat", "check/caught-returning-caller/numbers.dat"},
+                         {"DOOR.SYS", "check/caught-returning-caller/DOOR.SYS"},
+                         {"door.cfg", "check/notice-no-folder/door.cfg"}}},
       {.name = "lockout-patterns"},
       // The same list after twincatch-lockout-copy held all but its last entry back for review.
       {.name = "lockout-held-for-review"},
@@ -474,6 +491,16 @@ std::vector<AdviceCase> advice_cases() {
        .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
        .action = "write seven entries, one per line, with no comma in a path",
        .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "config-lockout-flag-moved",
+       .finding = "the lockout flag moved from entry 5",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice CAUGHT.TXT, and adds both names to the lockout list "
+                    "LOCKOUT.LST"}},
+       .action = "write seven entries, one per line, the lockout flag fifth, with no comma in a "
+                 "path",
+       .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg && printf '\r\n' >> door.cfg",
        .verdict = kNewUserVerdict},
       {.board = "config-missing",
        .finding = "NODE9.CFG: the configuration cannot be read",
