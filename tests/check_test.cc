@@ -262,8 +262,10 @@ RunResult check_on_board(const CheckCase& c, Node& node) {
     for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
     ::chmod(node.root().c_str(), 0555);
     if (::geteuid() == 0) {
-      // Root may write any folder: the check runs as nobody, who can reach the node.
+      // Root may write any folder: the check runs as nobody, who can reach the node and owns
+      // its folder, as the BBS user owns the door's.
       ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+      if (::chown(node.root().c_str(), 65534, 65534) != 0) ADD_FAILURE() << node.root();
       options.binary = kSetpriv;
       arguments.insert(arguments.begin(),
                        {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
@@ -1073,15 +1075,15 @@ RunOptions checker_taking_another_user() {
 }
 
 // Run as root, the check judges access as the BBS user given with --user: a catch log that
-// root owns and only root may write is the door's failure on every catch, and the advice is
-// chown, after which the door catches.
+// root owns and nobody may write is the door's failure on every catch, and the advice is chown
+// and chmod, after which the door catches (chown alone would leave it read-only).
 TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   Node node;
   lay_over(node, "clean");
   node.write_file("DOOR.SYS", drop_file_with_phone("972-555-0101"));
   for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
-  ::chmod(node.path("caught.log").c_str(), 0644);
+  ::chmod(node.path("caught.log").c_str(), 0444);
   ::chmod(node.root().c_str(), 0777);
   ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
   const RunOptions check = checker_taking_another_user();
@@ -1089,7 +1091,8 @@ TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
 
   const RunResult before = node.run(arguments, check);
   EXPECT_EQ(before.exit_status, 1);
-  const std::string chown = "chown nobody " + node.path("caught.log") + ", as root";
+  const std::string chown = "chown nobody " + node.path("caught.log") + " && chmod u+w " +
+                            node.path("caught.log") + ", as root";
   EXPECT_NE(before.standard_output.find("caught.log: the catch log is owned by root and not "
                                         "writable (" +
                                         node.path("caught.log") +
