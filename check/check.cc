@@ -34,18 +34,20 @@ namespace door::check {
 namespace {
 
 // `drop_file_given`: one drop file (--drop) stands for every node's, so sharing it is no fault.
-void check_sharing(const std::vector<Node>& nodes, bool drop_file_given, Report& report) {
+void check_sharing(textio::Run& run, const std::vector<Node>& nodes, bool drop_file_given,
+                   Report& report) {
   for (std::size_t later = 1; later < nodes.size(); ++later) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
       const Node& a = nodes[earlier];
       const Node& b = nodes[later];
-      if (!drop_file_given && a.drop_file && b.drop_file && same_file(*a.drop_file, *b.drop_file)) {
+      if (!drop_file_given && a.drop_file && b.drop_file &&
+          same_file(run, *a.drop_file, *b.drop_file)) {
         report.add(b.label,
                    "its drop file " + b.drop_file->shown() + " is also the drop file of " +
                        a.label + ": each node checks the other's callers",
                    "give each node its own drop-file path (one configuration per node)");
       }
-      if (a.notice_file && b.notice_file && same_file(*a.notice_file, *b.notice_file)) {
+      if (a.notice_file && b.notice_file && same_file(run, *a.notice_file, *b.notice_file)) {
         report.add(b.label,
                    "its notice file " + b.notice_file->shown() + " is also the notice file of " +
                        a.label + ": a catch on one node rewrites the notice the other shows",
@@ -88,23 +90,22 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   // the log, and the callers it reads are looked up in the register's one read below.
   textio::KeptWritesHost kept(textio::host::system_host());
   textio::Run run(kept);
-  const textio::RunScope in_memory(run);
   std::vector<Node> nodes;
   std::vector<std::string> phones;
   for (const std::string& argument : options.configurations) {
     Node node{
         printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}, {}};
-    run_door(node, options, kept);
+    run_door(run, node, options, kept);
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }
   FirstLines first_lines;
-  check_folder_files(phones, host_form_of(nodes, options.drop_file), first_lines, report);
+  check_folder_files(run, phones, host_form_of(nodes, options.drop_file), first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
-    check_node(node, options.drop_file, first_lines, lockout_lists, report);
+    check_node(run, node, options.drop_file, first_lines, lockout_lists, report);
   }
-  check_sharing(nodes, options.drop_file.has_value(), report);
+  check_sharing(run, nodes, options.drop_file.has_value(), report);
   return report.tally();
 }
 

@@ -486,8 +486,9 @@ void dead_records(const PassState& state, Report& report) {
                   Kind::hint);
 }
 
-void end_mark_before_end(std::uint64_t at, const std::string& file, Report& report) {
-  const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
+void end_mark_before_end(textio::Run& run, std::uint64_t at, const std::string& file,
+                         Report& report) {
+  const textio::AfterEndOfData after = textio::after_end_of_data(run, kCheckChannel);
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
   report.add_line(
@@ -513,8 +514,8 @@ void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& 
 
 }  // namespace
 
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file) {
+void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file) {
   PassState state;
   state.file = file;
   state.first_lines = &first_lines;
@@ -523,15 +524,15 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
   std::uint64_t at = 1;
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, kRegisterRole, at,
-        [&] { state.file_bytes = textio::size_at_open(kCheckChannel); },
+        run, kRegisterName, kRegisterRole, at,
+        [&] { state.file_bytes = textio::size_at_open(run, kCheckChannel); },
         [&](std::string_view line, long feeds) {
           one_line(line, at, feeds, state, report);
           size_index(line, at, feeds, state);
         },
         [&] {
           let_waiting_through(state, report);
-          if (!state.utf16) end_mark_before_end(at, state.file, report);
+          if (!state.utf16) end_mark_before_end(run, at, state.file, report);
         });
   });
   let_waiting_through(state, report);
