@@ -278,9 +278,9 @@ void run_hostile_case(const HostileCase& c) {
   if (!c.context.empty()) {
     const std::string report = c.output.substr(c.output.rfind("\r\n", c.output.size() - 3) + 2);
     EXPECT_EQ(with_catch_lines_cut(with_location_masked(result.standard_error)),
-              (caught ? std::string(kCaughtLineCut) : "") +
-                  "twincatch: " + report.substr(0, report.size() - 2) + "; " +
-                  with_node(c.context, node) + kMessageLineEnd);
+              (caught ? std::string(kCaughtLineCut) : "") + "twincatch: " +
+                  report.substr(0, report.size() - 2) + "; " + with_node(c.context, node) +
+                  kMessageLineEnd);
   }
 }
 
