@@ -61,8 +61,7 @@ std::string read_user_file(const std::string& path) {
 // A line end or byte 26 in a name would end the record, or the register, early.
 std::string record_safe(std::string_view text) {
   std::string safe(text);
-  std::replace_if(
-      safe.begin(), safe.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; }, '?');
+  std::replace_if(safe.begin(), safe.end(), ends_a_record, '?');
   return safe;
 }
 
