@@ -73,7 +73,6 @@ struct Channel {
   FailureContext about;  // named in every failure raised on the channel
   Mode mode = Mode::reading;
   std::string host_path;
-  std::uint64_t size_at_open = 0;
   host::Handle handle = host::Handle::none;
   bool device = false;    // a character device: no end-of-data mark, bytes at once
   bool terminal = false;  // a device that would act on control bytes
@@ -585,7 +584,6 @@ void open_numbered(Run& run, std::string_view name, int number, Mode mode, std::
     channel->ending_held_off = std::move(ending_held_off);
   }
   channel->host_path = where.host_path;
-  channel->size_at_open = file->size;
   if (mode == Mode::appending && !channel->device) {
     seek_append_point(run.host(), *channel, file->size);
     refuse_append_after_end_mark(run, *channel);
@@ -714,30 +712,6 @@ void close_all_channels(Run& run) {
   std::string field;
   channel_numbered(run, number, false).reader->read_field(field);
   return field;
-}
-
-std::uint64_t size_at_open(Run& run, int number) {
-  return channel_numbered(run, number, false).size_at_open;
-}
-
-AfterEndOfData after_end_of_data(Run& run, int number) {
-  Channel& channel = channel_numbered(run, number, false);
-  AfterEndOfData after;
-  auto count = [&after](std::string_view bytes) {
-    after.bytes += bytes.size();
-    for (const char byte : bytes) {
-      if (byte == kLineFeed) ++after.line_feeds;
-      if (byte == kCarriageReturn) ++after.carriage_returns;
-    }
-  };
-  const std::string_view rest = channel.reader->block_after_end_mark();
-  if (rest.empty()) return after;
-  count(rest);
-  for (;;) {
-    const std::size_t got = channel.source->read_block(channel.in.get(), kReadBlockSize);
-    if (got == 0) return after;
-    count(std::string_view(channel.in.get(), got));
-  }
 }
 
 }  // namespace textio

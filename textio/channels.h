@@ -63,16 +63,4 @@ std::string read_field(Run& run, int channel);
 // move). The scan asks the end-of-file test again after it, as before any line.
 std::size_t skip_lines_without(Run& run, int channel, std::string_view key);
 
-// For twincatch-check: the size of a reading channel's disk file when it was opened.
-std::uint64_t size_at_open(Run& run, int channel);
-
-// For twincatch-check: what a reading channel's file holds after the byte 26 that ended its
-// data (nothing when its data ended at the file's end), read from there to the file's end.
-struct AfterEndOfData {
-  std::uint64_t bytes = 0;       // the byte 26 included
-  std::uint64_t line_feeds = 0;  // LFs among them
-  std::uint64_t carriage_returns = 0;
-};
-AfterEndOfData after_end_of_data(Run& run, int channel);
-
 }  // namespace textio
