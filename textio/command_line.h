@@ -18,7 +18,7 @@ std::string command_tail_from(std::string_view raw);
 
 // An option written before the path as one word "<name><value>" (`name` ends with '='; its
 // letters in either case): when the tail, leading blanks skipped, begins with `name`, the word
-// up to the next blank is taken off, its value returned, and command_tail() is from then on what
+// up to the next blank is taken off, its value returned, and command_tail(run) is from then on what
 // follows it. nullopt, and the tail left as it was, otherwise.
 std::optional<std::string> take_leading_option(Run& run, std::string_view name);
 
