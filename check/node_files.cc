@@ -20,6 +20,7 @@
 #include "door/name_patterns.h"
 #include "door/phone_form.h"
 #include "door/run.h"
+#include "textio/ascii_case.h"
 #include "textio/channels.h"
 #include "textio/command_line.h"
 #include "textio/console.h"
@@ -185,6 +186,13 @@ void check_drop_file(textio::Run& run, const std::string& label, const std::stri
   if (!node.drop_file) return;
   // A missing drop file is the door's run's own failure, reported with the verdict.
   if (node.drop_file->place.lookup == textio::Lookup::file_missing) return;
+  if (node.drop_as_logon_copy) {
+    report.add(where,
+               "the drop file is judged as twincatch-logon hands it to the door, every line "
+               "ended by CR LF, since " +
+                   node.logon->recipe + " runs twincatch-logon for " + node.label,
+               "", Kind::hint);
+  }
   LineEnds counted;
   counted.keep_line = kTimesOnLine;
   if (!count_line_ends(run, path, kDropFileRole, where, "the drop file cannot be read", counted,
@@ -229,26 +237,61 @@ void check_drop_file(textio::Run& run, const std::string& label, const std::stri
   }
 }
 
+// The names twincatch-lockout-copy held back for review from the list at `list` (a host path):
+// the lines of its review file beside it, LIST.review, in any letter case.
+std::vector<std::string> held_for_review(textio::host::Host& host, const std::string& list,
+                                         std::string& review_name) {
+  const std::string folder = host.folder_of_path(list);
+  const std::string_view list_name = last_part(list);
+  const std::optional<std::string> review =
+      entry_in_any_case(host, folder, std::string(list_name) + ".review");
+  if (!review) return {};
+  const std::optional<std::string> bytes = host_file_bytes(host, *review, std::size_t{16} << 20);
+  if (!bytes) return {};
+  review_name = std::string(last_part(*review));
+  std::vector<std::string> names;
+  for (const std::string_view line : parts_at_line_feeds(*bytes)) {
+    names.emplace_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+  }
+  return names;
+}
+
 void check_lockout_entries(textio::Run& run, const std::string& label, std::string_view path,
-                           Report& report) {
+                           const Place& place, Report& report) {
   const std::string file = label + ": " + printable(path) + ":";
+  std::string review;
+  const std::vector<std::string> held = held_for_review(run.host(), place.place.host_path, review);
   std::uint64_t at = 1;
-  without_failure(report, file + "1", "the lockout list cannot be read",
-                  textio::kInputPastEndOfFile, [&] {
-                    each_line(run, path, kLockoutListRole, at, [&](std::string_view line, long) {
-                      const std::vector<std::string_view> parts = parts_at_line_feeds(line);
-                      for (std::size_t i = 0; i < parts.size(); ++i) {
-                        const NamePatterns patterns = name_patterns(parts[i]);
-                        if (!patterns.any()) continue;
-                        report.add_line(file + std::to_string(at + i),
-                                        "the entry " + quoted(parts[i]) + " " + describe(patterns) +
-                                            ": a host's name filter reads it as a pattern, not as "
-                                            "one name",
-                                        "review it before the host reads the file; copy only plain "
-                                        "names into the host's filter");
-                      }
-                    });
-                  });
+  without_failure(
+      report, file + "1", "the lockout list cannot be read", textio::kInputPastEndOfFile, [&] {
+        each_line(run, path, kLockoutListRole, at, [&](std::string_view line, long) {
+          const std::vector<std::string_view> parts = parts_at_line_feeds(line);
+          for (std::size_t i = 0; i < parts.size(); ++i) {
+            const NamePatterns patterns = name_patterns(parts[i]);
+            if (!patterns.any()) continue;
+            const bool held_back =
+                std::any_of(held.begin(), held.end(), [&](const std::string& name) {
+                  return textio::same_but_ascii_case(name, parts[i]);
+                });
+            if (held_back) {
+              report.add_line(file + std::to_string(at + i),
+                              "the entry " + quoted(parts[i]) + " " + describe(patterns) +
+                                  ": twincatch-lockout-copy held it back for "
+                                  "review in " +
+                                  printable(review) +
+                                  ", so no host's name filter got it from the copy",
+                              "", Kind::hint);
+              continue;
+            }
+            report.add_line(file + std::to_string(at + i),
+                            "the entry " + quoted(parts[i]) + " " + describe(patterns) +
+                                ": a host's name filter reads it as a pattern, not as "
+                                "one name",
+                            "review it before the host reads the file; copy only plain "
+                            "names into the host's filter");
+          }
+        });
+      });
 }
 
 void check_lockout_flag(const Node& node, const Configuration& configuration, Report& report) {
@@ -286,6 +329,14 @@ void check_node(textio::Run& run, Node& node, const std::optional<std::string>& 
   }
   const Configuration& configuration = *node.outcome.configuration;
   check_lockout_flag(node, configuration, report);
+  if (node.logon && !reads_logon_copy(node)) {
+    report.add(node.label + ": entry 1",
+               "the drop file " + quoted(configuration.drop_file_path) +
+                   " is not the copy twincatch-logon makes for this node: " + node.logon->recipe +
+                   " runs it with the copy " + quoted(node.logon->copy) +
+                   ", so the door never reads the DOOR.SYS the host writes for a call",
+               "write " + printable(node.logon->copy) + " in entry 1");
+  }
   check_drop_file(run, node.label, drop_file.value_or(configuration.drop_file_path),
                   node.outcome.caller, node, report);
   node.notice_file = check_written_file(run, node, configuration.notice_file_path, "entry 2",
@@ -301,7 +352,7 @@ void check_node(textio::Run& run, Node& node, const std::optional<std::string>& 
   }
   if (lockout_place && lockout_place->exists() &&
       lockout_lists.insert(lockout_place->place.name.dos_path).second) {
-    check_lockout_entries(run, node.label, lockout, report);
+    check_lockout_entries(run, node.label, lockout, *lockout_place, report);
   }
   report_verdict(node, first_lines, drop_file.has_value(), report);
 }

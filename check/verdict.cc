@@ -68,11 +68,18 @@ bool is_drop_file_name(std::string_view name) {
 
 // A DOOR.SYS that is not there now, named as hosts name it: a host that writes it for each call
 // leaves none between calls, so there is no caller to judge; any other name may be a typo.
-bool between_calls(const Node& node, bool drop_given) {
+// Where a twincatch-logon line beside the configuration runs the door, entry 1 is the copy it
+// makes for each call and removes after the door's run, or a file no call writes.
+bool drop_file_missing(const Node& node, bool drop_given) {
   return !drop_given && node.failure && node.failure->number == textio::kFileNotFound &&
          node.failure->role == kDropFileRole && node.failure->use == textio::FileUse::opening &&
-         node.outcome.configuration &&
-         is_drop_file_name(last_part(node.outcome.configuration->drop_file_path));
+         node.outcome.configuration;
+}
+
+bool between_calls(const Node& node, bool drop_given) {
+  if (!drop_file_missing(node, drop_given)) return false;
+  if (node.logon) return reads_logon_copy(node);
+  return is_drop_file_name(last_part(node.outcome.configuration->drop_file_path));
 }
 
 // The caller has called before and is caught by the record of their own first call: the door
@@ -110,11 +117,16 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
                     Report& report) {
   const RunOutcome& outcome = node.outcome;
   if (between_calls(node, drop_given)) {
-    report.add_line(
-        node.label,
-        "not judged: there is no drop file " + printable(outcome.configuration->drop_file_path) +
-            " now, as a host that writes it for each call leaves none between calls",
-        "check again with --drop and a DOOR.SYS the host wrote during a call", Kind::verdict);
+    const std::string why =
+        node.logon ? ": twincatch-logon, which " + node.logon->recipe +
+                         " runs for this node, writes it for each call from the host's DOOR.SYS "
+                         "and removes it after the door's run"
+                   : ", as a host that writes it for each call leaves none between calls";
+    report.add_line(node.label,
+                    "not judged: there is no drop file " +
+                        printable(outcome.configuration->drop_file_path) + " now" + why,
+                    "check again with --drop and a DOOR.SYS the host wrote during a call",
+                    Kind::verdict);
     return;
   }
   if (node.failure) {
@@ -149,8 +161,11 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
         action = "see the finding about this file above";
       }
     }
-    if (node.failure->number == textio::kFileNotFound && node.failure->role == kDropFileRole &&
-        node.failure->use == textio::FileUse::opening) {
+    if (drop_file_missing(node, drop_given) && node.logon) {
+      action = "see the finding about entry 1 above";
+    } else if (node.failure->number == textio::kFileNotFound &&
+               node.failure->role == kDropFileRole &&
+               node.failure->use == textio::FileUse::opening) {
       action =
           "correct entry 1 if it is wrong; for a host that writes DOOR.SYS only during a call, "
           "check again with --drop and a DOOR.SYS the host wrote";

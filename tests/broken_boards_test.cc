@@ -39,7 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kBoardUser = 65534;  // the BBS user the door runs as, when the tests run as root
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 // --- the board as the sysop meant it, and as it is ------------------------------------------
 
@@ -916,6 +915,14 @@ class BrokenBoards : public testing::TestWithParam<Round> {};
 // Each round: its boards, the seeds from first_seed on; TWINCATCH_BOARDS_SEED moves every
 // round's first seed by that much and TWINCATCH_BOARDS sets the boards per round.
 TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
+  // Run as root, every board is the BBS user's and every run that user's: modes bind only so.
+  if (as_root()) {
+    for (const char* binary : {TWINCATCH_BINARY, TWINCATCH_CHECK_BINARY}) {
+      if (const std::string cannot = not_runnable_as_other_user(binary); !cannot.empty()) {
+        GTEST_SKIP() << cannot;
+      }
+    }
+  }
   const std::uint64_t boards = from_environment("TWINCATCH_BOARDS", 16);
   const std::uint64_t first = GetParam().first_seed + from_environment("TWINCATCH_BOARDS_SEED", 0);
   std::size_t held = 0;

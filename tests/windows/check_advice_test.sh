@@ -194,6 +194,35 @@ out=$(cd "$node" && "$wine" "$check" door.cfg </dev/null 2>&1 | tr -d '\r') || s
 printf '%s\n' "$out" | grep -qF "door.cfg: the door now: not judged: there is no drop file DOOR.SYS now" ||
   fail "between calls: $out"
 
+# Boards whose exact output is the same on both builds: the expected output of the POSIX tests.
+exactly() {  # exactly NAME STATUS ARGUMENT...: on board $node, testdata's NAME output and STATUS
+  local name=$1 wanted=$2 status=0 expected
+  shift 2
+  out=$(cd "$node" && "$wine" "$check" "$@" </dev/null 2>"$work/stderr" | tr -d '\r') ||
+    status=$?
+  [ "$status" = "$wanted" ] || fail "$name: exit status $status, not $wanted"
+  [ -s "$work/stderr" ] && fail "$name: standard error: $(cat "$work/stderr")"
+  expected=$(cat "$testdata/check/expected/$name.txt")
+  [ "$out" = "$expected" ] || fail "$name: output differs:
+$out
+expected:
+$expected"
+}
+# Lockout entries twincatch-lockout-copy held back for review are hints; the one it has not
+# seen yet stays a problem.
+board lockout-held-for-review
+cp "$testdata/check/lockout-held-for-review/"* "$node/"
+exactly lockout-held-for-review 1 door.cfg
+# A board whose recipe starts the door through twincatch-logon: its copy between calls, and
+# the host's LF DOOR.SYS of a call given with --drop.
+board drop-file-logon-between-calls
+rm "$node/DOOR.SYS"
+cp "$testdata/../examples/hosts/wwiv/logon" "$node/"
+printf 'door1.sys\r\nCAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n' >"$node/node1.cfg"
+exactly drop-file-logon-between-calls 0 node1.cfg
+cp "$testdata/hosts/wwiv-5.9-running/door.sys" "$node/kept.sys"
+exactly drop-file-logon-given 0 --drop kept.sys node1.cfg
+
 # A returning caller caught by their own record: the hosts' new-user events, no twincatch-logon.
 advised caught-returning-caller "is on their call 2" "Synchronet: event = EVENT_NEWUSER"
 
