@@ -1,6 +1,7 @@
 #include "check/check_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 
@@ -9,11 +10,21 @@
 namespace door::check {
 
 namespace {
-constexpr std::string_view kPhoneMarks = " ()-./+";
 constexpr std::size_t npos = std::string_view::npos;
 constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A digit or one of " ()-./+", by byte value: asked of every register line's first bytes.
+constexpr std::array<bool, 256> kPhoneCharacters = [] {
+  std::array<bool, 256> phone_characters{};
+  for (const char c : std::string_view("0123456789 ()-./+")) {
+    phone_characters[static_cast<unsigned char>(c)] = true;
+  }
+  return phone_characters;
+}();
+
+bool is_phone_character(char c) { return kPhoneCharacters[static_cast<unsigned char>(c)]; }
 
 std::string digits_of(std::string_view text) {
   std::string digits;
@@ -26,7 +37,7 @@ std::string digits_of(std::string_view text) {
 
 std::string_view leading_phone(std::string_view line) {
   std::size_t end = 0;
-  while (end < line.size() && (is_digit(line[end]) || kPhoneMarks.find(line[end]) != npos)) ++end;
+  while (end < line.size() && is_phone_character(line[end])) ++end;
   while (end > 0 && line[end - 1] == ' ') --end;
   return line.substr(0, end);
 }

@@ -32,6 +32,9 @@ TEST(PlaceholderReason, PhonesNoCallerHas) {
       {"1234567", "is a run of consecutive digits"},
       {"123456", std::nullopt},  // too short to be anybody's pattern
       {"123-456-7891", std::nullopt},
+      {"112-345-6789", std::nullopt},
+      {"890-123-4567", "is a run of consecutive digits"},  // past 9 comes 0
+      {"098-765-4321", "is a run of consecutive digits"},  // and below 0 comes 9
   };
   for (const Case& c : cases) EXPECT_EQ(placeholder_reason(c.phone), c.reason) << c.phone;
 }

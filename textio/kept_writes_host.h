@@ -45,6 +45,14 @@ class KeptWritesHost final : public host::HostWrapper {
   host::Error seek_file(host::Handle handle, std::uint64_t offset) override;
   host::Error truncate_file(host::Handle handle, std::uint64_t length) override;
   host::Error close_file(host::Handle handle) override;
+  // No replacement is made: the run writes its file in place, which is kept as any write is.
+  host::Error create_replacement(const std::string&, std::string*, host::OpenFile*) override {
+    return host::kInvalidFunction;
+  }
+  host::Error replace_file(const std::string&, const std::string&) override {
+    return host::kInvalidFunction;
+  }
+  host::Error remove_file(const std::string&) override { return host::kInvalidFunction; }
   bool is_terminal(host::Handle handle) override;
   bool start_terminal(host::Handle) override { return false; }
   void end_terminal(host::Handle) override {}

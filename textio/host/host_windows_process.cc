@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "textio/host/host.h"
 #include "textio/host/host_windows_internal.h"
@@ -40,11 +41,13 @@ BOOL WINAPI end_by_request(DWORD event) {
   // Ctrl-C, the break key, ends nothing, as it never has.
   if (event == CTRL_C_EVENT) return TRUE;
   ::AcquireSRWLockExclusive(&g_writing);
+  const char* what = event == CTRL_BREAK_EVENT   ? "ended by Ctrl-Break"
+                     : event == CTRL_CLOSE_EVENT ? "ended by the console's close"
+                                                 : "ended by logoff or shutdown";
   // CR LF, as every line of a Windows program's.
-  write_to_standard_error(event == CTRL_BREAK_EVENT ? "twincatch: ended by Ctrl-Break\r\n"
-                          : event == CTRL_CLOSE_EVENT
-                              ? "twincatch: ended by the console's close\r\n"
-                              : "twincatch: ended by logoff or shutdown\r\n");
+  write_to_standard_error((std::string("twincatch: ") + what + "\r\n").c_str());
+  // The sysop hears of it where the catches are, as a warning event.
+  write_system_log(SystemLogPriority::warning, what);
   // The run's own thread stops where it is, outside any write: nothing of it may run on.
   ::TerminateProcess(::GetCurrentProcess(), 0);
   return TRUE;
