@@ -101,6 +101,28 @@ void check_own_catches(const CatchLog& log, const FirstLines& first, Report& rep
                  "were copied into (Synchronet: text/name.can; WWIV: trashcan.txt)");
 }
 
+// The register's folder, when the door's user may not make a file in it: the door needs that
+// only to create a file, but a command that creates the register (touch) or rewrites one of
+// its files (sed -i, iconv and mv) makes a new file there, so the folder is mended before them.
+void check_register_folder(textio::Run& run, const Place& place, Report& report) {
+  textio::host::Host& system = run.host();
+  const std::string folder = textio::folder_of(run, place.place);
+  if (system.write_access(system.path_in(folder, "twincatch-check.probe")) !=
+      textio::host::kAccessDenied) {
+    return;
+  }
+  const std::optional<std::string> command =
+      make_folder_writable(folder, system.other_owner(folder), textio::acting_user_name());
+  if (!command) return;
+  report.add(
+      std::string(kRegisterName),
+      "the register's folder " + printable(folder) +
+          " is not writable: the door needs that only to create a file there, but a command "
+          "that creates the register or rewrites one of its files needs it too",
+      "make it writable for the user the door runs as before any such command (" + *command + ")",
+      Kind::hint);
+}
+
 }  // namespace
 
 void check_folder_files(textio::Run& run, const std::vector<std::string>& phones,
@@ -117,6 +139,7 @@ void check_folder_files(textio::Run& run, const std::vector<std::string>& phones
   for (const std::string& phone : phones) first_lines[phone];
   if (const std::optional<Place> place =
           place_of(run, kRegisterName, register_where, kRegisterRole, report)) {
+    check_register_folder(run, *place, report);
     if (place->place.lookup == textio::Lookup::file_missing) {
       report.add(
           register_where,

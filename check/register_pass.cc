@@ -340,7 +340,22 @@ void note_first_line(std::string_view line, std::uint64_t at, PassState& state) 
   if (state.first_lines->empty()) return;
   const auto found = state.first_lines->find(line.substr(0, kKey));
   if (found == state.first_lines->end() || found->second.number != 0) return;
-  found->second = {at, std::string(line)};
+  found->second.number = at;
+  found->second.text = line;
+  if (found->second.rewritten_number == 0) {
+    found->second.rewritten_number = at;
+    found->second.rewritten_text = line;
+  }
+}
+
+// A line in another form, as the key it takes once rewritten in the host's form.
+void note_rewritten_line(std::string_view line, std::string_view as_host, std::uint64_t at,
+                         PassState& state) {
+  if (state.first_lines->empty()) return;
+  const auto found = state.first_lines->find(as_host);
+  if (found == state.first_lines->end() || found->second.rewritten_number != 0) return;
+  found->second.rewritten_number = at;
+  found->second.rewritten_text = line;
 }
 
 // The rules that look a dashed key up, on its 12 characters.
@@ -388,6 +403,7 @@ bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
   if (!digits) return false;
   const std::string as_host = written_in(state.host->form, *digits);
   if (line.substr(0, kKey) == as_host) return false;
+  note_rewritten_line(line, as_host, at, state);
   const std::string form = phone_form(phone);
   std::size_t index = 0;
   while (index < state.other_forms.size() && state.other_forms[index].form != form) ++index;
