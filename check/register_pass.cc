@@ -82,6 +82,7 @@ struct PassState {
   std::uint64_t file_bytes = 0;  // the register's size when opened
   std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
   bool utf16 = false;              // saved as UTF-16: no line is read as the door's
+  bool mark_alone = false;         // line 1 holds a UTF-8 byte-order mark and nothing else
   // Records whose phone is written in another form than the host's, by form, in the order met.
   const HostForm* host = nullptr;
   bool host_dashed = true;
@@ -204,6 +205,14 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
 }
 
 void short_line(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
+  // The mark alone catches no caller; taken off, it leaves this empty line.
+  if (line.empty() && at == 1 && state.mark_alone) {
+    report.add_line(where(at),
+                    "once the mark is taken off, the line is empty, which catches every caller "
+                    "without a home phone",
+                    mend_line_ends_advice(state.file), Kind::hint);
+    return;
+  }
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
@@ -428,6 +437,16 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
   const std::string_view encoding = encoding_of(line);
   if (encoding.empty()) return false;
   state.utf16 = encoding.starts_with("UTF-16");
+  if (!state.utf16 && line == "\xEF\xBB\xBF") {
+    // No record on the line: the door reads a line that catches nobody.
+    state.mark_alone = true;
+    report.add_line(where(at),
+                    "the register is saved as " + std::string(encoding) +
+                        ": its first line holds the mark alone, which catches no caller",
+                    "with no node running the door, " + save_as_plain_text(state.file, false),
+                    Kind::hint);
+    return false;
+  }
   report.add_line(where(at),
                   "the register is saved as " + std::string(encoding) +
                       (state.utf16 ? ": the door reads its bytes as they are, so no line begins "
