@@ -213,6 +213,8 @@ std::vector<CheckCase> check_cases() {
       // The same caller, whose record was migrated into another form: it catches them once
       // rewritten as the host writes phones.
       {.name = "caught-returning-caller-other-form"},
+      // The same caller, whose record an editor saved with a byte-order mark before it.
+      {.name = "caught-returning-caller-byte-order-mark"},
       // The same caller, whose host writes a blank after the phone: their record catches them
       // once the host writes nnn-nnn-nnnn.
       {.name = "caught-returning-caller-long-phone"},
