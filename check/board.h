@@ -91,8 +91,8 @@ std::string as_logon_copies(std::string_view bytes);
 
 // --- folder_files.cc: the register and the catch log -----------------------------------------
 
-void check_folder_files(const std::vector<std::string>& phones, const HostForm& host,
-                        FirstLines& first_lines, Report& report);
+void check_folder_files(textio::host::Host& system, const std::vector<std::string>& phones,
+                        const HostForm& host, FirstLines& first_lines, Report& report);
 
 // --- node_files.cc: one node's configuration and the files it names ------------------------
 

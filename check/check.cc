@@ -148,7 +148,7 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
     phones.push_back(node.phone_as_advised);
   }
   FirstLines first_lines;
-  check_folder_files(phones, host, first_lines, report);
+  check_folder_files(kept, phones, host, first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
     given_as_logon_copy(node);

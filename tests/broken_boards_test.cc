@@ -5,7 +5,10 @@
 //   - "no problem": a new phone in the host's form is recorded and a second account with it is
 //     caught (and in lockout mode listed), every phone on file is caught when the host gives it,
 //     a returning caller is not caught by their own record, and no run fails;
-//   - a problem: one of those fails, or a file the host reads is wrong;
+//   - each problem: one of those fails because of the file it is about (a run that stops on it,
+//     or on a file the configuration names before it; a caller caught or let through wrongly
+//     by the register, the drop file or the configuration; a catch's files left unreached), or
+//     a file the host reads is wrong;
 //   - the advice, every command run in the order printed: each runs, the findings it was given
 //     for are gone, none is added, every phone that caught still catches, and the mended board's
 //     own claims hold;
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -136,8 +140,11 @@ struct Board {
       {"caught.log",
        "ANNA LEIGH a.k.a., ANNIE using 972-555-0101 got caught on 03-07 at 14:05\r\n"},
       {"LOCKOUT.LST", "ANNA LEIGH\r\nANNIE\r\n"}};
-  std::set<std::string> missing;    // files of the clean board taken away
-  std::set<std::string> read_only;  // files the door's user may read only
+  std::set<std::string> missing;           // files of the clean board taken away
+  std::set<std::string> read_only;         // files the door's user may read only
+  std::set<std::string> theirs;            // files another user (root) owns, readable by the door's
+  bool folder_read_only = false;           // the node's folder, which the door's user may not write
+  std::string notice_path = "CAUGHT.TXT";  // where the host shows the notice from
   // What the sysop has on file and means to catch: the ten digits of each phone.
   std::vector<std::string> on_file = {"9725550101", "8175550199", "4695550142"};
   bool lockout_wanted = true;
@@ -361,6 +368,23 @@ std::vector<Mistake> mistakes() {
          b.host_file_wrong = true;
        }},
       {"lockout list missing", [](Board& b, Draw&) { b.missing.insert("LOCKOUT.LST"); }},
+      // Folders whose names share one 8.3 form, the notice in one of them by its full name, or
+      // by a name mistyped after its eighth character.
+      {"8.3 twins on the notice's path",
+       [](Board& b, Draw& d) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path =
+             std::string(d.chance(50) ? "twincatch-node1" : "twincatch-node2") + "/CAUGHT.TXT";
+         b.config_entries[1] = b.notice_path;
+       }},
+      {"8.3 twins, the notice's folder mistyped",
+       [](Board& b, Draw&) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path = "twincatch-node1/CAUGHT.TXT";
+         b.config_entries[1] = "twincatch-nodeX/CAUGHT.TXT";
+       }},
       // The catch log.
       {"catch log missing", [](Board& b, Draw&) { b.missing.insert("caught.log"); }},
       // The drop file.
@@ -438,7 +462,10 @@ std::vector<Mistake> mistakes() {
     for (const char* name : {"numbers.dat", "caught.log", "LOCKOUT.LST"}) {
       all.push_back({std::string(name) + " read-only",
                      [name](Board& b, Draw&) { b.read_only.insert(name); }});
+      all.push_back({std::string(name) + " owned by root",
+                     [name](Board& b, Draw&) { b.theirs.insert(name); }});
     }
+    all.push_back({"folder read-only", [](Board& b, Draw&) { b.folder_read_only = true; }});
   }
   return all;
 }
@@ -508,42 +535,58 @@ Board board_of_seed(std::uint64_t seed) {
 struct FileState {
   std::string bytes;
   mode_t mode = 0644;
+  bool theirs = false;  // owned by another user than the door's
 };
+// The node's folder itself, in a Disk, when the door's user may not write it.
+constexpr const char* kFolder = ".";
 using Disk = std::map<std::string, FileState>;
 
 Disk disk_of(const Board& board) {
   Disk disk;
   for (const auto& [name, bytes] : files_of(board)) {
-    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644)};
+    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644),
+                  board.theirs.count(name) > 0};
   }
+  if (board.folder_read_only) disk[kFolder] = {"", 0555};
   return disk;
 }
+
+bool as_root() { return ::geteuid() == 0; }
 
 Disk disk_in(const Node& node) {
   Disk disk;
   for (const auto& [name, bytes] : node.files()) {
     struct stat status {};
     ::stat(node.path(name).c_str(), &status);
-    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777)};
+    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777),
+                  as_root() && status.st_uid != kBoardUser};
   }
+  struct stat folder {};
+  ::stat(node.root().c_str(), &folder);
+  if ((folder.st_mode & 0200) == 0)
+    disk[kFolder] = {"", static_cast<mode_t>(folder.st_mode & 07777)};
   return disk;
 }
-
-bool as_root() { return ::geteuid() == 0; }
 
 // Lays `disk` out in `node`, owned by the board's user when the tests run as root.
 void lay(const Node& node, const Disk& disk) {
   for (const auto& [name, state] : disk) {
+    if (name == kFolder) continue;
     node.write_file(name, state.bytes);
     ::chmod(node.path(name).c_str(), state.mode);
   }
   if (as_root()) {
     ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(node.root())) {
+      const auto file = disk.find(fs::relative(entry.path(), node.root()).generic_string());
+      if (file != disk.end() && file->second.theirs) continue;
       if (::lchown(entry.path().c_str(), kBoardUser, kBoardUser) != 0)
         ADD_FAILURE() << entry.path();
     }
     if (::chown(node.root().c_str(), kBoardUser, kBoardUser) != 0) ADD_FAILURE() << node.root();
+  }
+  if (const auto folder = disk.find(kFolder); folder != disk.end()) {
+    ::chmod(node.root().c_str(), folder->second.mode);
   }
 }
 
@@ -592,7 +635,7 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
   // The register as the door finds it, whatever the case of its name.
   result.recorded = grew("numbers.dat") || grew("NUMBERS.DAT");
   result.caught = grew("caught.log");
-  const auto notice = after.find("CAUGHT.TXT");
+  const auto notice = after.find(board.notice_path);
   result.notice = notice != after.end() && notice->second.bytes.starts_with("@CLS@\r\n") &&
                   notice->second.bytes.find(" caught " + name + " trying ") != std::string::npos;
   const auto list = after.find("LOCKOUT.LST");
@@ -606,13 +649,64 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
 struct Faults {
   std::vector<std::string> said;
   std::set<std::string> caught_phones;  // on-file phones (digits) the door catches
+  // The files a fault may come from, by their last part in capitals: a problem the check finds
+  // in another file changes nothing the door does.
+  std::set<std::string> files;
 };
+
+std::string capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string last_part_of(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return capitals(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+// The files the door reads or writes in its order: configuration, drop file, register, then the
+// catch log, the notice and the lockout list of a catch.
+std::vector<std::string> files_in_order(const Board& board) {
+  return {"DOOR.CFG",
+          last_part_of(board.config_entries[0]),
+          "NUMBERS.DAT",
+          "CAUGHT.LOG",
+          last_part_of(board.config_entries[1]),
+          last_part_of(board.notice_path),
+          last_part_of(board.config_entries[2])};
+}
 
 Faults door_faults(const Disk& disk, const Board& board) {
   Faults faults;
+  const std::vector<std::string> order = files_in_order(board);
+  // A run that stops on a file: that file, and every one after it that the run never reached.
+  auto stopped_on = [&](const CallerRun& run) {
+    const std::string error = capitals(run.error);
+    std::size_t from = 0;
+    while (from < order.size() && error.find(order[from]) == std::string::npos) ++from;
+    if (from == order.size()) from = 0;  // no file named: any of them
+    faults.files.insert(order.begin() + static_cast<std::ptrdiff_t>(from), order.end());
+    // The caller the drop file gives is judged only at the scan; a run stopped after the scan
+    // (the catch log, the notice, the list) has let the scan decide.
+    faults.files.insert(order[1]);
+    if (from >= 3) faults.files.insert("NUMBERS.DAT");
+  };
   auto fault = [&](const std::string& what, const CallerRun& run) {
     faults.said.push_back(what + (run.failed ? " (the door stops: " + run.error + ")" : ""));
+    // The configuration names every file and steers every step, those a failure hides too.
+    faults.files.insert("DOOR.CFG");
+    if (run.failed) {
+      stopped_on(run);
+      return;
+    }
+    // A caller caught or let through wrongly: what the door compares, and what names it.
+    faults.files.insert({order[1], "NUMBERS.DAT"});
+    // Not caught, the files of a catch were never reached.
+    if (!run.caught) faults.files.insert(order.begin() + 3, order.end());
+    if (!run.notice) faults.files.insert({order[4], order[5]});
+    if (board.lockout_wanted && !run.listed) faults.files.insert(order[6]);
   };
+
   auto caught_as_meant = [&](const CallerRun& run) {
     return !run.failed && run.caught && run.notice && (!board.lockout_wanted || run.listed) &&
            !run.recorded;
@@ -748,8 +842,8 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
   for (const std::string& mistake : board.mistakes) text += " [" + mistake + "]";
   text += "\n";
   for (const auto& [name, state] : disk) {
-    text +=
-        "  " + name + (state.mode == 0444 ? " (read-only)" : "") + ": " + shown(state.bytes) + "\n";
+    text += "  " + name + (state.mode == 0444 || state.mode == 0555 ? " (read-only)" : "") +
+            (state.theirs ? " (root's)" : "") + ": " + shown(state.bytes) + "\n";
   }
   return text + "check, exit status " + std::to_string(run.exit_status) + ":\n" + run.output;
 }
@@ -881,6 +975,23 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
   }
   const Faults faults = door_faults(disk, judged);
   const bool something_wrong = !faults.said.empty() || board.host_file_wrong;
+  // Each problem, not only the board: its file is one a fault may come from, or one the host
+  // reads wrong.
+  std::set<std::string> wrong_files = faults.files;
+  if (board.host_file_wrong) {
+    wrong_files.insert(
+        {"DOOR.CFG", last_part_of(board.config_entries[1]), last_part_of(board.config_entries[2])});
+  }
+  for (const std::string& finding : run.findings) {
+    if (finding.find(": hint: ") != std::string::npos) continue;
+    const std::string file = last_part_of(file_of(finding));
+    if (!wrong_files.count(file)) {
+      broken.push_back("a problem in " + file +
+                       ", but no run fails, no caller is caught or let through wrongly and no "
+                       "file the host reads is wrong for it: " +
+                       finding);
+    }
+  }
   if (run.exit_status == 0 && !faults.said.empty()) {
     for (const std::string& fault : faults.said) broken.push_back("\"no problem\", but " + fault);
   } else if (run.exit_status == 1 && !something_wrong) {
