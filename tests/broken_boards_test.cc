@@ -346,7 +346,10 @@ std::vector<Mistake> mistakes() {
          b.lockout_wanted = true;  // what a sysop who writes YES means
        }},
       {"configuration lockout flag with blanks",
-       [](Board& b, Draw&) { b.config_entries[4] = "  Y  "; }},
+       [](Board& b, Draw&) {
+         b.config_entries[4] = "  Y  ";
+         b.lockout_wanted = true;  // a sysop who writes Y means lockout
+       }},
       {"configuration lockout off",
        [](Board& b, Draw&) {
          b.config_entries[4] = "N";
