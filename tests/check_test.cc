@@ -197,6 +197,8 @@ std::vector<CheckCase> check_cases() {
       // Both on its first line: the mark, and a phone written without dashes after it.
       {.name = "register-byte-order-mark-other-form"},
       {.name = "register-utf16"},
+      // The mark on a line of its own, before the records: that line catches nobody.
+      {.name = "register-mark-alone", .exit_status = 0},
       // Migrated from another board in other phone forms than the host writes.
       {.name = "register-other-form"},
       // Slash-form records on lines 1 and 2 and their dash-form twins on lines 3 and 4.
