@@ -241,10 +241,14 @@ HeldLock::HeldLock(const std::string& path, Hold hold, std::chrono::milliseconds
     ADD_FAILURE() << "no record lock on Windows";
     return;
   }
-  // The holder says it holds the file by making this one.
-  const std::string ready = path + ".held";
+  // The holder says it holds the file by making this one, outside the node (whose files the
+  // tests compare).
+  std::random_device seed;
+  const std::string ready =
+      (fs::temp_directory_path() /
+       ("twincatch-held-" + std::to_string(seed()) + "-" + std::to_string(seed())))
+          .string();
   std::error_code ignored;
-  fs::remove(fs::path(wide(ready)), ignored);
   std::wstring command_line =
       L"hold_file " + quoted(wide(path)) + L" " + std::to_wstring(let_go_after.count() / 1000.0) +
       L" " + quoted(wide(ready)) + (hold == Hold::shared ? L" shared" : L" exclusive");
@@ -268,7 +272,10 @@ HeldLock::HeldLock(const std::string& path, Hold hold, std::chrono::milliseconds
     if (::WaitForSingleObject(holder_, 0) == WAIT_OBJECT_0) break;
     ::Sleep(5);
   }
-  fs::remove(fs::path(wide(ready)), ignored);
+  // Gone once the holder has closed it, a moment after making it.
+  for (int tries = 0; tries < 200 && fs::exists(fs::path(wide(ready)), ignored); ++tries) {
+    if (!fs::remove(fs::path(wide(ready)), ignored)) ::Sleep(5);
+  }
   if (!holding_) ADD_FAILURE() << "cannot hold " << path;
 }
 
