@@ -258,8 +258,9 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
   return true;
 }
 
-void placeholder_phone(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
-  const std::string_view phone = leading_phone(line);
+// `phone`: leading_phone(line), which a dashed key is whole.
+void placeholder_phone(std::string_view line, std::string_view phone, std::uint64_t at,
+                       PassState& state, Report& report) {
   if (phone.size() != kKey) return;  // no caller's phone equals a key of another form
   const std::optional<std::string_view> reason = placeholder_reason(phone);
   if (!reason) return;
@@ -278,20 +279,24 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
                  const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
   std::uint32_t first = 0;
   constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
-  std::optional<std::uint64_t> digits = phone_digits(line);
+  // A dashed key is looked up only among the other forms' digits, which most registers lack.
+  if (dashed && state.other_phones.size() == 0) return;
+  // The digits of a dashed key are the ten it was read with, behind phone_digits' leading 1.
+  std::optional<std::uint64_t> digits =
+      dashed ? std::optional<std::uint64_t>(kTenDigits + *dashed) : phone_digits(line);
   if (!digits) return;
   // A long-distance 1 before ten digits is the same phone.
-  if (const std::optional<std::string> ten = ten_digits(leading_phone(line))) {
-    digits = kTenDigits + std::stoull(*ten);
+  if (!dashed) {
+    if (const std::optional<std::string> ten = ten_digits(leading_phone(line))) {
+      digits = kTenDigits + std::stoull(*ten);
+    }
   }
-  const std::string digits_text = std::to_string(*digits).substr(1);
   const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
                                 static_cast<std::uint32_t>(*digits >> 32)};
   // The line of the pair not written nnn-nnn-nnnn, when the other one is: no caller's
   // 12-character phone ever equals it, so it is the one to remove.
   std::uint64_t other_form = 0;
   if (dashed) {
-    if (state.other_phones.size() == 0) return;
     first = state.other_phones.find(digits_key);
     other_form = first;
   } else {
@@ -305,6 +310,7 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
     }
   }
   if (first == 0) return;
+  const std::string digits_text = std::to_string(*digits).substr(1);
   // The line to be removed is then no record its form's rewrite must keep.
   const std::uint64_t removed = other_form != 0 ? other_form : at;
   if (const auto known = state.form_of_line.find(removed); known != state.form_of_line.end()) {
@@ -333,7 +339,22 @@ void note_first_line(std::string_view line, std::uint64_t at, PassState& state) 
   if (state.first_lines->empty()) return;
   const auto found = state.first_lines->find(line.substr(0, kKey));
   if (found == state.first_lines->end() || found->second.number != 0) return;
-  found->second = {at, std::string(line)};
+  found->second.number = at;
+  found->second.text = line;
+  if (found->second.rewritten_number == 0) {
+    found->second.rewritten_number = at;
+    found->second.rewritten_text = line;
+  }
+}
+
+// A line in another form, as the key it takes once rewritten in the host's form.
+void note_rewritten_line(std::string_view line, std::string_view as_host, std::uint64_t at,
+                         PassState& state) {
+  if (state.first_lines->empty()) return;
+  const auto found = state.first_lines->find(as_host);
+  if (found == state.first_lines->end() || found->second.rewritten_number != 0) return;
+  found->second.rewritten_number = at;
+  found->second.rewritten_text = line;
 }
 
 // The rules that look a dashed key up, on its 12 characters.
@@ -343,7 +364,7 @@ void dashed_line(const PassState::Waiting& line, PassState& state, Report& repor
   if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, state, report)) {
     return;
   }
-  placeholder_phone(key, line.at, state, report);
+  placeholder_phone(key, key, line.at, state, report);
   same_digits(key, line.number, line.at, dashed, state, report);
 }
 
@@ -381,6 +402,7 @@ bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
   if (!digits) return false;
   const std::string as_host = written_in(state.host->form, *digits);
   if (line.substr(0, kKey) == as_host) return false;
+  note_rewritten_line(line, as_host, at, state);
   const std::string form = phone_form(phone);
   std::size_t index = 0;
   while (index < state.other_forms.size() && state.other_forms[index].form != form) ++index;
@@ -448,7 +470,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     return;
   }
   if (duplicate_key(line, at, number, stamp, text, dashed, state, report)) return;
-  placeholder_phone(line, at, state, report);
+  placeholder_phone(line, leading_phone(line), at, state, report);
   same_digits(line, number, at, dashed, state, report);
 }
 
