@@ -13,6 +13,7 @@
 #include "check/check_index.h"
 #include "check/check_rules.h"
 #include "check/file_lines.h"
+#include "check/read_watch.h"
 #include "door/facts.h"
 #include "door/records.h"
 #include "textio/channels.h"
@@ -81,6 +82,7 @@ struct PassState {
   std::uint64_t file_bytes = 0;  // the register's size when opened
   std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
   bool utf16 = false;              // saved as UTF-16: no line is read as the door's
+  bool mark_alone = false;         // line 1 holds a UTF-8 byte-order mark and nothing else
   // Records whose phone is written in another form than the host's, by form, in the order met.
   const HostForm* host = nullptr;
   bool host_dashed = true;
@@ -203,6 +205,14 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
 }
 
 void short_line(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
+  // The mark alone catches no caller; taken off, it leaves this empty line.
+  if (line.empty() && at == 1 && state.mark_alone) {
+    report.add_line(where(at),
+                    "once the mark is taken off, the line is empty, which catches every caller "
+                    "without a home phone",
+                    mend_line_ends_advice(state.file), Kind::hint);
+    return;
+  }
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
@@ -427,6 +437,16 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
   const std::string_view encoding = encoding_of(line);
   if (encoding.empty()) return false;
   state.utf16 = encoding.starts_with("UTF-16");
+  if (!state.utf16 && line == "\xEF\xBB\xBF") {
+    // No record on the line: the door reads a line that catches nobody.
+    state.mark_alone = true;
+    report.add_line(where(at),
+                    "the register is saved as " + std::string(encoding) +
+                        ": its first line holds the mark alone, which catches no caller",
+                    "with no node running the door, " + save_as_plain_text(state.file, false),
+                    Kind::hint);
+    return false;
+  }
   report.add_line(where(at),
                   "the register is saved as " + std::string(encoding) +
                       (state.utf16 ? ": the door reads its bytes as they are, so no line begins "
@@ -508,8 +528,9 @@ void dead_records(const PassState& state, Report& report) {
                   Kind::hint);
 }
 
-void end_mark_before_end(std::uint64_t at, const std::string& file, Report& report) {
-  const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
+void end_mark_before_end(ReadWatch& reading, std::uint64_t at, const std::string& file,
+                         Report& report) {
+  const ReadWatch::AfterEndOfData after = reading.after_end_of_data();
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
   report.add_line(
@@ -535,25 +556,28 @@ void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& 
 
 }  // namespace
 
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file) {
+void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file) {
   PassState state;
   state.file = file;
   state.first_lines = &first_lines;
   state.host = &host;
   state.host_dashed = host.form == "nnn-nnn-nnnn";
   std::uint64_t at = 1;
+  // A run of its own for the read, on a view of the check's host that sees what the door's
+  // reader passes over.
+  ReadWatch watch(run.host());
+  textio::Run reading(watch);
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, kRegisterRole, at,
-        [&] { state.file_bytes = textio::size_at_open(kCheckChannel); },
+        reading, kRegisterName, kRegisterRole, at, [&] { state.file_bytes = watch.size_at_open(); },
         [&](std::string_view line, long feeds) {
           one_line(line, at, feeds, state, report);
           size_index(line, at, feeds, state);
         },
         [&] {
           let_waiting_through(state, report);
-          if (!state.utf16) end_mark_before_end(at, state.file, report);
+          if (!state.utf16) end_mark_before_end(watch, at, state.file, report);
         });
   });
   let_waiting_through(state, report);
