@@ -865,6 +865,10 @@ std::string unnumbered(const std::string& finding) {
       break;
     }
   }
+  // Where the host's form was seen: once the host writes phones as advised, the same finding
+  // says so no more.
+  const std::string once = ", once the host writes phones as advised";
+  if (const std::size_t at = text.find(once); at != std::string::npos) text.erase(at, once.size());
   return text;
 }
 
