@@ -33,7 +33,7 @@ struct HostForm {
 // the first line whose first 12 characters equal each, as the door's scan finds it.
 // `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
 // which the commands of the findings act on.
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file);
+void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file);
 
 }  // namespace door::check
