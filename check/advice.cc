@@ -61,12 +61,17 @@ std::string append_and_remove(std::string_view from, std::string_view to) {
   return "cat " + shell_word(from) + " >> " + shell_word(to) + " && rm " + shell_word(from);
 }
 
+// Byte 26s that end the last line: harmless where they stand, but once that line is ended by a CR
+// they would have a byte after them, and the door appends after no such byte 26.
+constexpr std::string_view kDropLastEndMarks = "-e '$s/\\x1A*$//' ";
+
 std::string mend_register_line_ends(std::string_view path) {
   if constexpr (kWindows) {
     return "open it in Notepad, end each line where an editor shows it, delete empty lines, and "
            "save it with the ANSI encoding";
   }
-  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' " + shell_word(path);
+  return "sed -i " + std::string(kDropLastEndMarks) + "-e 's/\\r*$/\\r/' -e '/^\\r$/d' " +
+         shell_word(path);
 }
 
 std::string mend_register_long_lines(std::string_view path) {
@@ -77,8 +82,8 @@ std::string mend_register_long_lines(std::string_view path) {
            std::string(kMaxCollectedShown) +
            " characters or more, and save it with the ANSI encoding";
   }
-  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' -e '/^[^\\r]\\{" + limit + "\\}/d' " +
-         shell_word(path);
+  return "sed -i " + std::string(kDropLastEndMarks) +
+         "-e 's/\\r*$/\\r/' -e '/^\\r$/d' -e '/^[^\\r]\\{" + limit + "\\}/d' " + shell_word(path);
 }
 
 std::string remove_end_marks(std::string_view path) {
@@ -89,15 +94,14 @@ std::string remove_end_marks(std::string_view path) {
   return "sed -i 's/\\x1A//g' " + shell_word(path);
 }
 
-std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
-                        bool whole) {
-  const std::string number = std::to_string(line);
-  if constexpr (kWindows) return "open it in Notepad and delete line " + number;
-  // The text as a literal of a basic regular expression inside a shell's single quotes.
+namespace {
+// `text` as a literal of a basic regular expression inside a shell's single quotes; empty when
+// it holds a byte no such literal carries.
+std::string sed_literal(std::string_view text) {
   std::string literal;
-  for (const char c : starting) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) return "sed -i " + number + "d " + shell_word(path);
+    if (byte < 0x20 || byte >= 0x7F) return "";
     if (c == '\\' || c == '/' || c == '.' || c == '*' || c == '[') literal += '\\';
     if (c == '\'') {
       literal += "'\\''";
@@ -105,9 +109,30 @@ std::string delete_line(std::uint64_t line, std::string_view path, std::string_v
       literal += c;
     }
   }
+  return literal;
+}
+}  // namespace
+
+std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
+                        bool whole) {
+  const std::string number = std::to_string(line);
+  if constexpr (kWindows) return "open it in Notepad and delete line " + number;
+  const std::string literal = sed_literal(starting);
   if (literal.empty()) return "sed -i " + number + "d " + shell_word(path);
   return "sed -i '" + number + "{/^" + literal + (whole ? "\\r*$" : "") + "/d}' " +
          shell_word(path);
+}
+
+std::string delete_lines(std::uint64_t first, std::uint64_t last, std::string_view path,
+                         std::string_view starting) {
+  const std::string lines = std::to_string(first) + "," + std::to_string(last);
+  if constexpr (kWindows) {
+    return "open it in Notepad and delete lines " + std::to_string(first) + " to " +
+           std::to_string(last);
+  }
+  const std::string literal = sed_literal(starting);
+  if (literal.empty()) return "sed -i " + lines + "d " + shell_word(path);
+  return "sed -i '" + lines + "{/^" + literal + "/d}' " + shell_word(path);
 }
 
 namespace {

@@ -46,6 +46,10 @@ std::string remove_end_marks(std::string_view path);
 std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
                         bool whole);
 
+// Lines `first` to `last` taken out, those of them only that begin with `starting`.
+std::string delete_lines(std::uint64_t first, std::uint64_t last, std::string_view path,
+                         std::string_view starting);
+
 // Every line that begins with a phone written in `from` (each 'n' a digit) rewritten to begin
 // with the same digits written in `to`, the rest of the line kept.
 std::string rewrite_phone_form(std::string_view path, std::string_view from, std::string_view to);

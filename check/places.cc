@@ -50,9 +50,11 @@ std::string keep_one_register(const textio::NameClash& clash, const textio::Name
     return "keep one register: join the others' lines to it and remove them";
   }
   const std::string& other = clash.entries[0] == read ? clash.entries[1] : clash.entries[0];
-  return "keep one register, with no node running the door: put the lines of the one the door "
-         "reads now at the end of the other and remove it (" +
-         append_and_remove(read, other) + ")";
+  // The other's lines go after the lines the door reads, so that each line the check names
+  // keeps its number for the commands printed after this one.
+  return "keep one register, with no node running the door: put the lines of the other at the "
+         "end of the one the door reads now and remove the other (" +
+         append_and_remove(other, read) + ")";
 }
 
 }  // namespace

@@ -77,6 +77,23 @@ struct PassState {
   // line as it will stand once those are gone, so that every command of one check applies in
   // the order printed.
   std::vector<std::uint64_t> removed;
+  // Lines the mend of line ends drops (empty ones, and those of CRs alone after an LF): once
+  // that mend is printed, every one of them counts as removed.
+  std::vector<std::uint64_t> empty_lines;
+  bool line_ends_mended = false;
+  // A run of lines with the key of an earlier line, one finding for all of it, made when a line
+  // of any other key comes.
+  struct DuplicateRun {
+    std::array<char, kKeyLength> key{};
+    std::uint64_t first = 0;  // the line that catches
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+  };
+  std::optional<DuplicateRun> duplicates;
+  // A byte-order mark before the first record: reported at the end, a problem unless a later
+  // line with that record's key catches its phone.
+  bool byte_order_mark = false;
+  bool first_key_again = false;
   std::string file;              // the register's name in its folder, as the commands must give it
   std::uint64_t file_bytes = 0;  // the register's size when opened
   std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
@@ -107,8 +124,49 @@ std::uint64_t line_after_removals(std::uint64_t at, PassState& state) {
   return at - before;
 }
 
+// Lines `from` to `to` as they will stand once the removals printed before have been made;
+// counted as removed from here on. Lines already counted within them are no concern: the lines
+// of a run are met once.
+std::pair<std::uint64_t, std::uint64_t> lines_after_removals(std::uint64_t from, std::uint64_t to,
+                                                             PassState& state) {
+  const auto place = std::lower_bound(state.removed.begin(), state.removed.end(), from);
+  const auto before = static_cast<std::uint64_t>(place - state.removed.begin());
+  std::vector<std::uint64_t> run;
+  run.reserve(static_cast<std::size_t>(to - from + 1));
+  for (std::uint64_t line = from; line <= to; ++line) run.push_back(line);
+  state.removed.insert(place, run.begin(), run.end());
+  return {from - before, to - before};
+}
+
+// A line the mend of line ends drops; counted as removed once that mend is printed.
+void empty_line(std::uint64_t at, PassState& state) {
+  if (state.line_ends_mended) {
+    line_after_removals(at, state);
+  } else {
+    state.empty_lines.push_back(at);
+  }
+}
+
+std::string mend_line_ends_once(PassState& state) {
+  if (!state.line_ends_mended) {
+    state.line_ends_mended = true;
+    for (const std::uint64_t line : state.empty_lines) line_after_removals(line, state);
+    state.empty_lines.clear();
+  }
+  return mend_line_ends_advice(state.file);
+}
+
 // Takes line `at` out, as an editor numbers it, only if it still begins as it does now.
 // `line`: the line's text, or as much of its start as is known.
+std::string remove_line_advice(std::uint64_t at, std::string_view line, PassState& state);
+
+// The lines of a run taken out, those of them only that still begin with `key`.
+std::string remove_lines_advice(std::uint64_t from, std::uint64_t to, std::string_view key,
+                                PassState& state) {
+  const auto [first, last] = lines_after_removals(from, to, state);
+  return "with no node running the door (" + delete_lines(first, last, state.file, key) + ")";
+}
+
 std::string remove_line_advice(std::uint64_t at, std::string_view line, PassState& state) {
   const bool whole = line.size() < kKey;
   return "with no node running the door (" +
@@ -187,8 +245,8 @@ std::optional<std::uint64_t> dashed_phone(std::string_view line) {
 
 // An LF alone inside a line the door reads: what follows it up to the next CR is part of this
 // line, and only this line's first 12 characters are compared.
-bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
-                  const PassState& state, Report& report) {
+bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, PassState& state,
+                  Report& report) {
   const std::size_t hidden = hidden_records(line);
   if (hidden == 0) return false;
   const std::uint64_t last = at + feeds;
@@ -198,7 +256,7 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
                       "compares only its first 12 characters, so " +
                       std::to_string(hidden) + (hidden == 1 ? " record" : " records") +
                       " after line " + std::to_string(at) + " never catch",
-                  mend_line_ends_advice(state.file));
+                  mend_line_ends_once(state));
   return true;
 }
 
@@ -206,7 +264,8 @@ void short_line(std::string_view line, std::uint64_t at, PassState& state, Repor
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
-                    mend_line_ends_advice(state.file));
+                    mend_line_ends_once(state));
+    empty_line(at, state);
     return;
   }
   report.add_line(where(at),
@@ -219,6 +278,42 @@ void short_line(std::string_view line, std::uint64_t at, PassState& state, Repor
 
 void dead_record(std::uint64_t at, PassState& state) {
   if (state.dead_records++ == 0) state.first_dead = at;
+}
+
+// A run of lines with the key of line `first`: one finding, one command for all of them.
+void end_duplicates(PassState& state, Report& report) {
+  if (!state.duplicates) return;
+  const PassState::DuplicateRun run = *state.duplicates;
+  state.duplicates.reset();
+  const std::string_view key(run.key.data(), run.key.size());
+  const std::string first = std::to_string(run.first);
+  if (run.from == run.to) {
+    report.add_line(
+        where(run.from),
+        "the same first 12 characters " + quoted(key) + " as line " + first + ": only line " +
+            first + " ever catches",
+        "remove this line if it was added by hand " + remove_line_advice(run.from, key, state),
+        Kind::hint);
+    return;
+  }
+  report.add_line(where(run.from),
+                  lines_text(run.from, run.to) + ", " + std::to_string(run.to - run.from + 1) +
+                      " lines, have the same first 12 characters " + quoted(key) + " as line " +
+                      first + ": only line " + first + " ever catches",
+                  "remove these lines if they were added by hand " +
+                      remove_lines_advice(run.from, run.to, key, state),
+                  Kind::hint);
+}
+
+// Ends the run of duplicates unless line `at`, beginning with `key`, may go on with it.
+void end_duplicates_before(std::string_view key, std::uint64_t at, PassState& state,
+                           Report& report) {
+  if (!state.duplicates) return;
+  if (state.duplicates->to + 1 == at && key.size() >= kKey &&
+      std::memcmp(key.data(), state.duplicates->key.data(), kKey) == 0) {
+    return;
+  }
+  end_duplicates(state, report);
 }
 
 // Two lines with one key: only the first is ever reached. Two of the door's own records of one
@@ -239,6 +334,7 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
   const std::size_t recent = first % PassState::kRecentLines;
   if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp &&
       state.recent_texts[recent] != text) {
+    end_duplicates(state, report);
     report.add_line(
         where(at),
         "the door wrote this record and line " + std::to_string(first) + " for the phone " +
@@ -250,11 +346,17 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
         Kind::hint);
     return true;
   }
-  report.add_line(
-      where(at),
-      "the same first 12 characters " + quoted(key) + " as line " + std::to_string(first) +
-          ": only line " + std::to_string(first) + " ever catches",
-      "remove this line if it was added by hand " + remove_line_advice(at, key, state), Kind::hint);
+  if (state.duplicates && state.duplicates->to + 1 == at && state.duplicates->first == first) {
+    state.duplicates->to = at;
+    return true;
+  }
+  end_duplicates(state, report);
+  PassState::DuplicateRun run;
+  std::memcpy(run.key.data(), key.data(), kKey);
+  run.first = first;
+  run.from = run.to = at;
+  state.duplicates = run;
+  if (first == 1) state.first_key_again = true;
   return true;
 }
 
@@ -290,7 +392,8 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
   // The line of the pair not written nnn-nnn-nnnn, when the other one is: no caller's
   // 12-character phone ever equals it, so it is the one to remove.
   std::uint64_t other_form = 0;
-  if (dashed) {
+  // Where the host writes another form, a dashed phone is a phone of another form like the rest.
+  if (dashed && state.host_dashed) {
     if (state.other_phones.size() == 0) return;
     first = state.other_phones.find(digits_key);
     other_form = first;
@@ -339,6 +442,7 @@ void note_first_line(std::string_view line, std::uint64_t at, PassState& state) 
 // The rules that look a dashed key up, on its 12 characters.
 void dashed_line(const PassState::Waiting& line, PassState& state, Report& report) {
   const std::string_view key(line.key.data(), line.key.size());
+  end_duplicates_before(key, line.at, state, report);
   const std::optional<std::uint64_t> dashed = line.digits;
   if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, state, report)) {
     return;
@@ -374,25 +478,27 @@ void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at
 }
 
 // A line whose phone has ten digits written in another form than the host writes: no caller's
-// phone ever equals its first 12 characters. Counted by form, for one rewrite of each.
-bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
-  const std::string_view phone = leading_phone(line);
-  const std::optional<std::string> digits = ten_digits(phone);
+// phone ever equals its first 12 characters.
+bool in_other_form(std::string_view line, const PassState& state) {
+  const std::optional<std::string> digits = ten_digits(leading_phone(line));
   if (!digits) return false;
-  const std::string as_host = written_in(state.host->form, *digits);
-  if (line.substr(0, kKey) == as_host) return false;
+  return line.substr(0, kKey) != written_in(state.host->form, *digits);
+}
+
+// Such a line, counted by form, for one rewrite of each.
+void count_other_form(std::string_view line, std::uint64_t at, PassState& state) {
+  const std::string_view phone = leading_phone(line);
   const std::string form = phone_form(phone);
   std::size_t index = 0;
   while (index < state.other_forms.size() && state.other_forms[index].form != form) ++index;
   if (index == state.other_forms.size()) {
-    if (index == PassState::kMostForms) return true;
+    if (index == PassState::kMostForms) return;
     state.other_forms.push_back({form, std::string(phone), at, 0});
   }
   ++state.other_forms[index].count;
   if (state.form_of_line.size() < PassState::kMostFormLines) {
     state.form_of_line[at] = static_cast<std::uint8_t>(index);
   }
-  return true;
 }
 
 // A register an editor saved as UTF-16 or with a byte-order mark: the first record's key begins
@@ -405,22 +511,69 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
   const std::string_view encoding = encoding_of(line);
   if (encoding.empty()) return false;
   state.utf16 = encoding.starts_with("UTF-16");
+  if (!state.utf16) {
+    state.byte_order_mark = true;
+    return false;
+  }
   report.add_line(where(at),
                   "the register is saved as " + std::string(encoding) +
-                      (state.utf16 ? ": the door reads its bytes as they are, so no line begins "
-                                     "with a phone and no record catches"
-                                   : ": the first line begins with its three bytes, so that "
-                                     "record never catches"),
-                  "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
-  return state.utf16;
+                      ": the door reads its bytes as they are, so no line begins with a phone "
+                      "and no record catches",
+                  "with no node running the door, " + save_as_plain_text(state.file, true));
+  return true;
+}
+
+// The mark's finding once the whole register is read: the mark costs the first record its
+// phone unless a later line with that record's key catches it.
+void byte_order_mark(PassState& state, Report& report) {
+  if (!state.byte_order_mark) return;
+  state.byte_order_mark = false;
+  const std::string problem =
+      "the register is saved as UTF-8 with a byte-order mark: the first line begins with its "
+      "three bytes, so that record never catches";
+  const std::string action =
+      "with no node running the door, " + save_as_plain_text(state.file, false);
+  if (state.first_key_again) {
+    report.add_line(where(1), problem + ", though a later line with its phone catches that caller",
+                    action, Kind::hint);
+  } else {
+    report.add_line(where(1), problem, action);
+  }
+}
+
+void judge_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
+                Report& report);
+
+// The lines an editor shows within a line the door reads, each judged as the line it becomes
+// once the line ends are mended, which the finding on them says first; lines of nothing but
+// CRs are dropped by that mend.
+void judge_parts(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
+  std::size_t start = 0;
+  for (std::uint64_t part_at = at;; ++part_at) {
+    const std::size_t end = line.find('\n', start);
+    const std::string_view part =
+        line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.find_first_not_of('\r') == std::string_view::npos) {
+      empty_line(part_at, state);
+    } else {
+      judge_line(part, part_at, 0, state, report);
+    }
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
 }
 
 void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
               Report& report) {
   if (saved_encoded(line, at, state, report)) return;
-  const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
   if (at == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  judge_line(line, at, feeds, state, report);
+}
+
+void judge_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
+                Report& report) {
+  const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;
@@ -433,8 +586,19 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     return;
   }
   let_waiting_through(state, report);
-  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), state, report)) return;
-  if (in_other_form(line, at, state)) {
+  end_duplicates_before(line, at, state, report);
+  if (feeds > 0) {
+    if (joined_lines(line, at, static_cast<std::size_t>(feeds), state, report)) {
+      judge_parts(line, at, state, report);
+      return;
+    }
+    // Only lines of CRs follow its LFs: the door's own line end after an LF.
+    for (std::uint64_t part = 1; part <= static_cast<std::uint64_t>(feeds); ++part) {
+      empty_line(at + part, state);
+    }
+  }
+  if (in_other_form(line, state)) {
+    count_other_form(line, at, state);
     // Its digits are still looked for in the other lines' phones.
     same_digits(line, number, at, dashed, state, report);
     return;
@@ -531,10 +695,13 @@ void check_register_lines(Report& report, FirstLines& first_lines, const HostFor
         },
         [&] {
           let_waiting_through(state, report);
+          end_duplicates(state, report);
           if (!state.utf16) end_mark_before_end(at, state.file, report);
         });
   });
   let_waiting_through(state, report);
+  end_duplicates(state, report);
+  byte_order_mark(state, report);
   if (failure) {
     // The door's scan stops at this line on every run that reaches it.
     const bool too_long = failure->number == textio::kIllegalFunctionCall ||

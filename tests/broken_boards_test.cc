@@ -308,7 +308,8 @@ std::vector<Mistake> mistakes() {
       {"register old spelling beside it",
        [](Board& b, Draw& d) {
          const std::string digits = fresh_digits(d);
-         b.other_files["NUMBERS.DAT"] = in_form(kDashes, digits) + " OLD CALLER\r\n";
+         // Drawn twice, the old register holds both records.
+         b.other_files["NUMBERS.DAT"] += in_form(kDashes, digits) + " OLD CALLER\r\n";
          b.on_file.push_back(digits);
        }},
       {"register missing",
@@ -435,6 +436,17 @@ const std::set<std::string> kNotYetMended = {
 bool all_mistakes() {
   const char* all = std::getenv("TWINCATCH_BOARDS_ALL");
   return all != nullptr && std::string(all) == "1";
+}
+
+// TWINCATCH_BOARDS_ONLY=<mistake>[|<mistake>...]: only the boards that draw one of them.
+bool drawn_as_asked(const std::vector<std::string>& drawn) {
+  const char* only = std::getenv("TWINCATCH_BOARDS_ONLY");
+  if (only == nullptr || *only == '\0') return true;
+  std::set<std::string> asked;
+  std::istringstream names(only);
+  for (std::string name; std::getline(names, name, '|');) asked.insert(name);
+  return std::any_of(drawn.begin(), drawn.end(),
+                     [&](const std::string& m) { return asked.count(m) > 0; });
 }
 
 // The board of a seed, drawn from every mistake, so that a seed names one board whatever is
@@ -897,8 +909,13 @@ TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
   const std::uint64_t first = GetParam().first_seed + from_environment("TWINCATCH_BOARDS_SEED", 0);
   std::size_t held = 0;
   std::size_t left_out = 0;
+  std::size_t not_asked = 0;  // without the mistakes TWINCATCH_BOARDS_ONLY names
   for (std::uint64_t seed = first; seed < first + boards; ++seed) {
     const Board board = board_of_seed(seed);
+    if (!drawn_as_asked(board.mistakes)) {
+      ++not_asked;
+      continue;
+    }
     if (!all_mistakes() &&
         std::any_of(board.mistakes.begin(), board.mistakes.end(),
                     [](const std::string& m) { return kNotYetMended.count(m); })) {
@@ -921,10 +938,13 @@ TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
   }
   std::printf(
       "boards %llu to %llu: %zu of %llu tried with no claim broken, %zu left out for a mistake "
-      "not yet mended (%zu findings after an advice lay where the check had said it could not "
+      "not yet mended%s (%zu findings after an advice lay where the check had said it could not "
       "read)\n",
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + boards - 1),
-      held, static_cast<unsigned long long>(boards - left_out), left_out, g_hidden_before);
+      held, static_cast<unsigned long long>(boards - left_out - not_asked), left_out,
+      not_asked ? (", " + std::to_string(not_asked) + " without the mistakes asked for").c_str()
+                : "",
+      g_hidden_before);
 }
 
 std::vector<Round> rounds() {
