@@ -58,7 +58,13 @@ std::string append_and_remove(std::string_view from, std::string_view to) {
   if constexpr (kWindows) {
     return "type " + shell_word(from) + " >> " + shell_word(to) + " && del " + shell_word(from);
   }
-  return "cat " + shell_word(from) + " >> " + shell_word(to) + " && rm " + shell_word(from);
+  // Appended as it is, the first line would be joined to a last line without its line end, or
+  // lie after a byte 26 that ends the file: the last line is ended with CR LF first (a line of
+  // byte 26s alone goes), and sed on an empty file appends nothing, so cat does it there.
+  const std::string target = shell_word(to);
+  return "sed -i -e '$r " + shell_word(from) + "' -e '${/^\\x1A*$/d;s/\\x1A*$//;s/\\r*$/\\r/}' " +
+         target + " && { [ -s " + target + " ] || cat " + shell_word(from) + " > " + target +
+         "; } && rm " + shell_word(from);
 }
 
 // Byte 26s that end the last line: harmless where they stand, but once that line is ended by a CR

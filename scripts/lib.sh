@@ -20,7 +20,7 @@ test_tools() {
   echo /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev \
     tmux:tmux groff:groff-base dpkg-deb:dpkg dash:dash addr2line:binutils node:nodejs \
     unix2dos:dos2unix iconv:libc-bin setpriv:util-linux man:man-db lintian:lintian \
-    @faketime_library:libfaketime
+    @faketime_library:libfaketime strace:strace
 }
 # clang and the libFuzzer runtime of that clang's version (14 on Debian 12, 19 on Debian 13).
 fuzz_tools() { echo clang++:clang @fuzzer_runtime:libclang-rt-\<major\>-dev; }

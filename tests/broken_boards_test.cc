@@ -438,15 +438,27 @@ bool all_mistakes() {
   return all != nullptr && std::string(all) == "1";
 }
 
-// TWINCATCH_BOARDS_ONLY=<mistake>[|<mistake>...]: only the boards that draw one of them.
-bool drawn_as_asked(const std::vector<std::string>& drawn) {
+// TWINCATCH_BOARDS_ONLY=<text>: only the boards that draw a mistake whose name holds the text are
+// tried, that mistake even when it is not yet mended, so that one kind can be looked at alone.
+std::string only_mistake() {
   const char* only = std::getenv("TWINCATCH_BOARDS_ONLY");
-  if (only == nullptr || *only == '\0') return true;
-  std::set<std::string> asked;
-  std::istringstream names(only);
-  for (std::string name; std::getline(names, name, '|');) asked.insert(name);
-  return std::any_of(drawn.begin(), drawn.end(),
-                     [&](const std::string& m) { return asked.count(m) > 0; });
+  return only == nullptr ? "" : only;
+}
+
+// Whether the board is tried in this round, and if not, whether it counts as left out.
+bool tried(const Board& board, bool& left_out) {
+  const std::string only = only_mistake();
+  left_out = false;
+  auto asked = [&](const std::string& m) {
+    return !only.empty() && m.find(only) != std::string::npos;
+  };
+  if (!only.empty() && std::none_of(board.mistakes.begin(), board.mistakes.end(), asked)) {
+    return false;  // another kind's board: not counted at all
+  }
+  if (all_mistakes()) return true;
+  left_out = std::any_of(board.mistakes.begin(), board.mistakes.end(),
+                         [&](const std::string& m) { return kNotYetMended.count(m) && !asked(m); });
+  return !left_out;
 }
 
 // The board of a seed, drawn from every mistake, so that a seed names one board whatever is
@@ -909,17 +921,15 @@ TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
   const std::uint64_t first = GetParam().first_seed + from_environment("TWINCATCH_BOARDS_SEED", 0);
   std::size_t held = 0;
   std::size_t left_out = 0;
-  std::size_t not_asked = 0;  // without the mistakes TWINCATCH_BOARDS_ONLY names
+  std::size_t other_kinds = 0;  // boards without the mistake TWINCATCH_BOARDS_ONLY asks for
   for (std::uint64_t seed = first; seed < first + boards; ++seed) {
     const Board board = board_of_seed(seed);
-    if (!drawn_as_asked(board.mistakes)) {
-      ++not_asked;
-      continue;
-    }
-    if (!all_mistakes() &&
-        std::any_of(board.mistakes.begin(), board.mistakes.end(),
-                    [](const std::string& m) { return kNotYetMended.count(m); })) {
-      ++left_out;
+    bool not_yet_mended = false;
+    if (!tried(board, not_yet_mended)) {
+      if (not_yet_mended)
+        ++left_out;
+      else
+        ++other_kinds;
       continue;
     }
     const Disk disk = disk_of(board);
@@ -938,13 +948,15 @@ TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
   }
   std::printf(
       "boards %llu to %llu: %zu of %llu tried with no claim broken, %zu left out for a mistake "
-      "not yet mended%s (%zu findings after an advice lay where the check had said it could not "
+      "not yet mended (%zu findings after an advice lay where the check had said it could not "
       "read)\n",
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + boards - 1),
-      held, static_cast<unsigned long long>(boards - left_out - not_asked), left_out,
-      not_asked ? (", " + std::to_string(not_asked) + " without the mistakes asked for").c_str()
-                : "",
+      held, static_cast<unsigned long long>(boards - left_out - other_kinds), left_out,
       g_hidden_before);
+  if (!only_mistake().empty()) {
+    std::printf("(%zu boards without a mistake holding \"%s\" not drawn)\n", other_kinds,
+                only_mistake().c_str());
+  }
 }
 
 std::vector<Round> rounds() {

@@ -1,15 +1,23 @@
 // The fault sweep: every file call of a run (tests/support/fault_shim.c counts them) fails in
 // turn, or the run is killed there, or asked to end there (SIGTERM), for a new user, a catch and
-// a lockout, with short records and with records longer than a disk block. After each run no
-// file holds a torn or mixed line, a run that stopped short said why, and the next run on the
-// node is right. Each row prints its figures: runs, and the wrong ones among them.
+// a lockout, with short records and with records longer than a disk block; and, through strace,
+// the run is killed or asked to end at each of its system calls (a sample of them unless
+// TWINCATCH_KILL_SWEEP=all). After each run no file holds a torn or mixed line, a run that
+// stopped short said why, and the next run on the node is right. Each row prints its figures:
+// runs, and the wrong ones among them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/door_case.h"
@@ -115,16 +123,12 @@ int steps_done(const Node& node, Kind kind, const States& states, std::string* w
   return done;
 }
 
-// One run with the fault at `call`; the reason it is wrong, or "" when it is right.
-std::string run_with_fault(const SweepCase& c, long call) {
+// What the first run, which met the fault, left in the node, and what the next run on the node
+// does: the reason it is wrong, or "" when it is right. `term_before_handler`: the request to end
+// came before the door set its handler, so that the signal's default action may end the run.
+std::string judge_runs(const SweepCase& c, const Node& node, const States& states,
+                       const RunResult& first, bool term_before_handler = false) {
   const Caller caller = caller_of(c.long_records);
-  const States states = states_of(c.kind, caller);
-  Node node;
-  node.write_files(states.before);
-  const char* act = c.act == Act::fail ? "fail" : c.act == Act::kill ? "kill" : "term";
-  const RunResult first =
-      node.run({"door.cfg"}, options_for({"TWINCATCH_FAULT_AT=" + std::to_string(call),
-                                          std::string("TWINCATCH_FAULT_ACT=") + act}));
   std::string why;
   const int done = steps_done(node, c.kind, states, &why);
   if (done < 0) return why;
@@ -132,7 +136,9 @@ std::string run_with_fault(const SweepCase& c, long call) {
   // A run that stopped short says why, unless it was killed.
   // A catch's lines for the sysop are no report of a failure.
   const std::string first_error = without_catch_lines(first.standard_error);
-  if (done < all) {
+  const bool ended_before_handler = c.act == Act::term && term_before_handler && !first.exited &&
+                                    first.signal == SIGTERM && done == 0;
+  if (done < all && !ended_before_handler) {
     const bool reported = first_error.starts_with("twincatch: ");
     if (c.act == Act::kill && first.exited) return "not killed, yet stopped short silently";
     if (c.act != Act::kill && !reported) return "stopped short with nothing on standard error";
@@ -141,7 +147,9 @@ std::string run_with_fault(const SweepCase& c, long call) {
       return "ended with " + first_error;
     }
   }
-  if (c.act != Act::kill && !first.exited) return "ended by signal " + std::to_string(first.signal);
+  if (c.act != Act::kill && !first.exited && !ended_before_handler) {
+    return "ended by signal " + std::to_string(first.signal);
+  }
 
   // The next run on the node: a new user recorded once, or caught with every file whole.
   const RunResult next = node.run({"door.cfg"});
@@ -170,6 +178,18 @@ std::string run_with_fault(const SweepCase& c, long call) {
     }
   }
   return "";
+}
+
+// One run with the fault at file call `call`; the reason it is wrong, or "" when it is right.
+std::string run_with_fault(const SweepCase& c, long call) {
+  const States states = states_of(c.kind, caller_of(c.long_records));
+  Node node;
+  node.write_files(states.before);
+  const char* act = c.act == Act::fail ? "fail" : c.act == Act::kill ? "kill" : "term";
+  const RunResult first =
+      node.run({"door.cfg"}, options_for({"TWINCATCH_FAULT_AT=" + std::to_string(call),
+                                          std::string("TWINCATCH_FAULT_ACT=") + act}));
+  return judge_runs(c, node, states, first);
 }
 
 // The file calls of a whole run without a fault.
@@ -255,6 +275,170 @@ TEST(FaultSweepUndo, AFailedUndoIsSaidAndTheNextRecordEndsTheCutLine) {
   }
   FAIL() << "no fault left a cut record";
 }
+
+// --- a kill or a request to end at every system call, through strace's fault injection ----
+
+constexpr const char* kStrace = TWINCATCH_STRACE;
+
+// A system call of a run as strace counts it for `when=`: the occurrence-th call of that name
+// in the process.
+struct SystemCall {
+  std::string name;
+  int occurrence;
+};
+
+struct Trace {
+  std::vector<SystemCall> calls;  // in the order the run makes them
+  std::size_t handler_set = 0;    // how many calls come up to the one setting the SIGTERM handler
+};
+
+// A run of the door under strace with `strace_options` before it. The sanitizers' leak check
+// stops the world through ptrace, which a traced process cannot.
+RunResult traced_run(const Node& node, std::vector<std::string> strace_options) {
+  RunOptions options;
+  options.binary = kStrace;
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* inherited = ::getenv("ASAN_OPTIONS")) asan += std::string(":") + inherited;
+  options.environment = {asan + ":detect_leaks=0"};
+  strace_options.insert(strace_options.begin(), {"-f", "-qq"});
+  strace_options.insert(strace_options.end(), {"--", TWINCATCH_BINARY, "door.cfg"});
+  return node.run(strace_options, options);
+}
+
+// Why strace cannot trace a program here (no ptrace in this container, say), or "".
+std::string why_strace_cannot_trace() {
+  Node node;
+  RunOptions options;
+  options.binary = kStrace;
+  const RunResult result = node.run({"-qq", "-o", "/dev/null", "--", "/bin/true"}, options);
+  if (result.exited && result.exit_status == 0) return "";
+  return result.standard_error.empty() ? "strace failed" : result.standard_error;
+}
+
+// The system calls of a whole run without a fault, with the files checked as calls_of_a_run()
+// checks them.
+Trace trace_of_a_run(const SweepCase& c) {
+  const States states = states_of(c.kind, caller_of(c.long_records));
+  Node node;
+  node.write_files(states.before);
+  const std::string trace_path = node.outside("trace");
+  const RunResult result = traced_run(node, {"-o", trace_path});
+  EXPECT_TRUE(result.exited && without_catch_lines(result.standard_error).empty())
+      << result.standard_error;
+  std::string why;
+  EXPECT_EQ(steps_done(node, c.kind, states, &why),
+            static_cast<int>(written_in_order(c.kind).size()))
+      << why;
+
+  Trace trace;
+  std::map<std::string, int> seen;
+  std::set<std::string> processes;
+  const std::regex call_line(R"(^(\d+) +([a-z0-9_]+)\()");
+  std::istringstream text(read_bytes(trace_path));
+  for (std::string line; std::getline(text, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, call_line)) continue;  // a signal's line, say
+    processes.insert(match[1]);
+    // strace starts the door by this execve: a signal it injects there never comes.
+    if (trace.calls.empty() && seen.empty() && match[2] == "execve") {
+      ++seen["execve"];
+      continue;
+    }
+    trace.calls.push_back({match[2], ++seen[match[2]]});
+    if (trace.handler_set == 0 && line.starts_with(match[0].str() + "SIGTERM, {sa_handler=0x")) {
+      trace.handler_set = trace.calls.size();
+    }
+  }
+  EXPECT_EQ(processes.size(), 1u) << "strace counts each process apart";
+  return trace;
+}
+
+// Every call with TWINCATCH_KILL_SWEEP=all (scripts/kill-sweep). Otherwise, to keep the suite
+// fast, the calls that change a file and a dozen of the others, evenly spread over the run.
+bool in_sample(const SystemCall& call, std::size_t index, std::size_t calls) {
+  static const bool all = [] {
+    const char* sweep = std::getenv("TWINCATCH_KILL_SWEEP");
+    return sweep != nullptr && std::string_view(sweep) == "all";
+  }();
+  static const std::set<std::string> changing = {
+      "write",    "pwrite64",  "writev", "pwritev",  "pwritev2", "ftruncate", "rename",
+      "renameat", "renameat2", "unlink", "unlinkat", "fsync",    "fdatasync", "linkat"};
+  return all || changing.contains(call.name) || index % (calls / 12 + 1) == 0;
+}
+
+// One run with the signal at `call`; the reason it is wrong, or "" when it is right.
+// `reached`: the signal came (for a kill: the run ended by it).
+std::string run_at_system_call(const SweepCase& c, const SystemCall& call, bool before_handler,
+                               bool* reached) {
+  const States states = states_of(c.kind, caller_of(c.long_records));
+  Node node;
+  node.write_files(states.before);
+  const std::string inject = "inject=" + call.name +
+                             ":signal=" + (c.act == Act::kill ? "KILL" : "TERM") +
+                             ":when=" + std::to_string(call.occurrence);
+  const RunResult first = traced_run(node, {"-o", "/dev/null", "-e", inject});
+  *reached = c.act != Act::kill || (!first.exited && first.signal == SIGKILL);
+  return judge_runs(c, node, states, first, before_handler);
+}
+
+class SystemCallSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(SystemCallSweep, LeavesNoTornLineAndTheNextRunRight) {
+  const SweepCase& c = GetParam();
+  ASSERT_NE(*kStrace, '\0') << "strace is not installed (apt-get install strace, then configure "
+                               "again)";
+  if (const std::string why = why_strace_cannot_trace(); !why.empty()) {
+    GTEST_SKIP() << "strace cannot trace here (is ptrace permitted?), so the door is not stopped "
+                    "at its system calls: "
+                 << why;
+  }
+  const Trace trace = trace_of_a_run(c);
+  ASSERT_GT(trace.calls.size(), 50u) << "strace traced too little";
+  ASSERT_GT(trace.handler_set, 0u) << "no SIGTERM handler set in the trace";
+  long runs = 0;
+  long wrong = 0;
+  long mixed_notices = 0;
+  for (std::size_t index = 0; index < trace.calls.size(); ++index) {
+    const SystemCall& call = trace.calls[index];
+    if (!in_sample(call, index, trace.calls.size())) continue;
+    ++runs;
+    bool reached = false;
+    const std::string why = run_at_system_call(c, call, index < trace.handler_set, &reached);
+    const std::string where = c.name + ", at call " + std::to_string(index + 1) + " (" + call.name +
+                              " #" + std::to_string(call.occurrence) + "): ";
+    if (why == kMixedNotice && c.act == Act::kill) {
+      ++mixed_notices;  // said in the figures, and at most one run (the one call) may show it
+    } else if (!why.empty() || !reached) {
+      ++wrong;
+      ADD_FAILURE() << where << (why.empty() ? "the run never got the signal" : why);
+    }
+  }
+  EXPECT_LE(mixed_notices, 1);
+  std::cout << "kill sweep: " << c.name << ": " << runs << " runs (of " << trace.calls.size()
+            << " system calls), " << wrong << " wrong";
+  if (mixed_notices > 0) std::cout << ", " << mixed_notices << " notice left uncut by the kill";
+  std::cout << "\n";
+}
+
+std::vector<SweepCase> system_call_cases() {
+  std::vector<SweepCase> cases;
+  for (const auto& [kind, kind_name] : {std::pair{Kind::new_user, "new user"},
+                                        {Kind::caught, "catch"},
+                                        {Kind::lockout, "lockout"}}) {
+    for (const bool long_records : {false, true}) {
+      for (const auto& [act, act_name] : {std::pair{Act::kill, "killed at each system call"},
+                                          {Act::term, "SIGTERM at each system call"}}) {
+        cases.push_back(
+            {std::string(kind_name) + (long_records ? ", long records, " : ", ") + act_name, kind,
+             long_records, act});
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, SystemCallSweep, ::testing::ValuesIn(system_call_cases()),
+                         RowName());
 
 std::vector<SweepCase> sweep_cases() {
   std::vector<SweepCase> cases;

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/door_case.h"
 #include "tests/support/door_texts.h"
 #include "tests/support/memory_run.h"
+#include "tests/support/rows.h"
 
 namespace twincatch_test {
 namespace {
@@ -31,30 +33,40 @@ std::string at(const char* name) { return std::string(kNode) + "/" + name; }
 const std::string kNewUser = kBannerOutput + new_user_output("JANE ROE");
 
 // Another node's door lets the file go before the door's wait is over: the open goes through.
-TEST(InMemory, AnOpenWaitsForAnotherProgramToLetGo) {
-  const struct {
-    const char* file;
-    bool writes;
-    host::Error refusal;
-  } cases[] = {
-      {"numbers.dat", true, host::kSharingViolation},   // the scan's open
-      {"numbers.dat", false, host::kSharingViolation},  // the record's append, after the scan
-      {"DOOR.SYS", true, host::kLockViolation},         // a host with record locks
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + (c.writes ? " written" : " read") + " by another program");
-    MemoryHost memory;
-    set_up(memory, new_user_node());
-    memory.hold(at(c.file), c.writes, 300, c.refusal);
-    const MemoryRun run = run_door_in_memory(memory, "door.cfg");
-    EXPECT_EQ(run.failure, 0);
-    EXPECT_EQ(memory.standard_output_bytes(), kNewUser);
-    EXPECT_EQ(memory.file(at("numbers.dat")), kOlderRecord + new_user_record(Caller{}));
-    // It waited for the other program, and not the whole second.
-    EXPECT_GE(memory.slept_milliseconds(), 300u);
-    EXPECT_LT(memory.slept_milliseconds(), 1000u);
-  }
+struct LetGoCase {
+  std::string name;
+  const char* file;
+  bool writes;  // the other program holds it for writing
+  host::Error refusal;
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out) { *out << c.name; }
+
+const LetGoCase kLetGoCases[] = {
+    {"the register written by another program: the scan's open", "numbers.dat", true,
+     host::kSharingViolation},
+    {"the register read by another program: the record's append after the scan", "numbers.dat",
+     false, host::kSharingViolation},
+    {"the drop file locked by another program: a host with record locks", "DOOR.SYS", true,
+     host::kLockViolation},
+};
+
+// One test per row: InMemory/AnOpenWaits.ForAnotherProgramToLetGo/<the row's name>.
+class AnOpenWaits : public ::testing::TestWithParam<LetGoCase> {};
+TEST_P(AnOpenWaits, ForAnotherProgramToLetGo) {
+  const LetGoCase& c = GetParam();
+  MemoryHost memory;
+  set_up(memory, new_user_node());
+  memory.hold(at(c.file), c.writes, 300, c.refusal);
+  const MemoryRun run = run_door_in_memory(memory, "door.cfg");
+  EXPECT_EQ(run.failure, 0);
+  EXPECT_EQ(memory.standard_output_bytes(), kNewUser);
+  EXPECT_EQ(memory.file(at("numbers.dat")), kOlderRecord + new_user_record(Caller{}));
+  // It waited for the other program, and not the whole second.
+  EXPECT_GE(memory.slept_milliseconds(), 300u);
+  EXPECT_LT(memory.slept_milliseconds(), 1000u);
 }
+INSTANTIATE_TEST_SUITE_P(InMemory, AnOpenWaits, ::testing::ValuesIn(kLetGoCases), RowName());
 
 // A wait that is not over in a second ends in the failure, the files as they were.
 TEST(InMemory, AnOpenWaitsOneSecondAtMost) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,28 +125,39 @@ INSTANTIATE_TEST_SUITE_P(DoorInMemory, ShortNameBoardsInMemory,
                          ::testing::ValuesIn(short_name_cases()), RowName());
 
 // The copy of the report on standard error says which entries the name could not choose from.
-TEST(ShortNames, TheReportNamesTheEntriesThatShareTheShortName) {
-  const struct {
-    std::string argument;
-    std::string drop_file;
-    bool third_folder;
-    std::string context;
-  } cases[] = {
-      {"twincatch-nodeX/door.cfg", "twincatch-node2\\DOOR.SYS", false,
-       R"(TWINCATC.H-N could be "twincatch-node1" or "twincatch-node2"))"},
-      {"twincatch-node2/door.cfg", "twincatch-node3\\DOOR.SYS", true,
-       R"(TWINCATC.H-N could be "twincatch-node1", "twincatch-node2" or "twincatch-nodes"))"},
-  };
-  for (const auto& c : cases) {
-    Node node;
-    node.write_files(twin_board(c.drop_file));
-    if (c.third_folder) node.make_directory("twincatch-nodes");
-    const RunResult result = node.run({c.argument});
-    EXPECT_EQ(with_location_masked(result.standard_output), report_output("Path not found"));
-    EXPECT_NE(result.standard_error.find(c.context), std::string::npos)
-        << c.argument << ": " << result.standard_error;
-  }
+struct SharedShortNameCase {
+  std::string name;
+  std::string argument;
+  std::string drop_file;
+  bool third_folder;  // a third folder of the same short name beside the two nodes
+  std::string context;
+};
+
+void PrintTo(const SharedShortNameCase& c, std::ostream* out) { *out << c.name; }
+
+const SharedShortNameCase kSharedShortNameCases[] = {
+    {"a typo'd folder between two that share the short name", "twincatch-nodeX/door.cfg",
+     "twincatch-node2\\DOOR.SYS", false,
+     R"(TWINCATC.H-N could be "twincatch-node1" or "twincatch-node2"))"},
+    {"a missing folder among three that share the short name", "twincatch-node2/door.cfg",
+     "twincatch-node3\\DOOR.SYS", true,
+     R"(TWINCATC.H-N could be "twincatch-node1", "twincatch-node2" or "twincatch-nodes"))"},
+};
+
+// One test per row: ShortNames/TheReport.NamesTheEntriesThatShareTheShortName/<the row's name>.
+class TheReport : public ::testing::TestWithParam<SharedShortNameCase> {};
+TEST_P(TheReport, NamesTheEntriesThatShareTheShortName) {
+  const SharedShortNameCase& c = GetParam();
+  Node node;
+  node.write_files(twin_board(c.drop_file));
+  if (c.third_folder) node.make_directory("twincatch-nodes");
+  const RunResult result = node.run({c.argument});
+  EXPECT_EQ(with_location_masked(result.standard_output), report_output("Path not found"));
+  EXPECT_NE(result.standard_error.find(c.context), std::string::npos)
+      << c.argument << ": " << result.standard_error;
 }
+INSTANTIATE_TEST_SUITE_P(ShortNames, TheReport, ::testing::ValuesIn(kSharedShortNameCases),
+                         RowName());
 
 }  // namespace
 }  // namespace twincatch_test

@@ -3,12 +3,13 @@
 // configuration and notice; all share NUMBERS.DAT, CAUGHT.LOG and one lockout list. Afterwards
 // every run must have printed its outcome (a run waits out another node's hold on a file, so
 // none ends in a collision), and the shared files must hold exactly the records of the runs
-// that completed, each line whole. A second round
-// kills runs at random moments; the shared files must still hold only whole records.
+// that completed, each line whole. A second round kills runs at random moments, as a crash
+// ends a node (SIGKILL, TerminateProcess); the shared files must still hold only whole
+// records, and a run after them must work. The same test on both builds: on Windows each run
+// is the Windows door under wine, started and killed without threads (a thread of the test
+// beside libfaketime has ended the test process under wine).
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,9 +32,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kProcessesAtOnce = 8;
+#ifdef _WIN32
+// A run under wine starts some ten times slower: half the runs, from half the phones.
+constexpr int kRunsPerRound = 200;
+constexpr int kPhones = 125;
+// How often the running processes are looked at: Windows sleeps in whole milliseconds.
+constexpr auto kPollEvery = std::chrono::milliseconds(1);
+constexpr const char* kKilledBy = "TerminateProcess";
+#else
 constexpr int kRunsPerRound = 400;
 // Phones are drawn from this many numbers: 400 draws from 250 give about 200 repeats.
 constexpr int kPhones = 250;
+constexpr auto kPollEvery = std::chrono::microseconds(50);
+constexpr const char* kKilledBy = "SIGKILL";
+#endif
 constexpr std::uint32_t kSeed = 20011207;
 constexpr auto kRunTimeout = std::chrono::seconds(20);
 struct Call {
@@ -173,6 +185,7 @@ struct Outcome {
   bool timed_out = false;
   std::string output;
   std::string error;
+  Clock::duration life{};  // from its start to the moment its end was seen
 };
 
 class StressTest : public ::testing::Test {
@@ -194,64 +207,72 @@ class StressTest : public ::testing::Test {
   std::string output_path(int number) const { return node_.outside("O" + std::to_string(number)); }
   std::string error_path(int number) const { return node_.outside("E" + std::to_string(number)); }
 
-  pid_t start(const Call& c) {
+  Node::Process start(const Call& c) {
     RunOptions options;
     options.standard_output = output_path(c.number);
     options.standard_error = error_path(c.number);
     return node_.start({"RUNS\\C" + std::to_string(c.number) + ".CFG"}, options);
   }
 
-  // Runs the calls, so many at a time; with `kill_within`, each run is killed with SIGKILL
-  // at a random moment up to that long after its start, or left alone, at random.
+  // Runs the calls, so many at a time; with `kill_within`, each run is killed (Node::kill) at
+  // a random moment up to that long after its start, or left alone, at random.
   std::map<int, Outcome> run_all(const std::vector<Call>& calls, std::mt19937& random,
                                  std::optional<std::chrono::microseconds> kill_within = {}) {
     for (const Call& c : calls) prepare(c);
     struct Running {
+      Node::Process process;
       int number;
       Clock::time_point started;
       std::optional<Clock::time_point> kill_at;
     };
-    std::map<pid_t, Running> running;
+    std::vector<Running> running;
     std::map<int, Outcome> outcomes;
     std::size_t next = 0;
     std::bernoulli_distribution coin(0.5);
     while (next < calls.size() || !running.empty()) {
-      while (next < calls.size() && running.size() < kProcessesAtOnce) {
+      // One start at a time, the ends and kills looked at in between: a start can take longer
+      // than a whole run (CreateProcessW under wine).
+      const bool starting = next < calls.size() && running.size() < kProcessesAtOnce;
+      if (starting) {
         const Call& c = calls[next++];
-        const pid_t pid = start(c);
-        EXPECT_GT(pid, 0) << "fork";
-        if (pid <= 0) return outcomes;
-        Running r{c.number, Clock::now(), std::nullopt};
+        const Node::Process process = start(c);
+        EXPECT_TRUE(process) << "run " << c.number << " not started";
+        if (!process) return outcomes;
+        Running r{process, c.number, Clock::now(), std::nullopt};
         if (kill_within && coin(random)) {
           std::uniform_int_distribution<long> delay(0, kill_within->count());
           r.kill_at = r.started + std::chrono::microseconds(delay(random));
         }
-        running.emplace(pid, r);
+        running.push_back(r);
       }
-      int status = 0;
-      const pid_t done = ::waitpid(-1, &status, WNOHANG);
-      if (done > 0 && running.contains(done)) {
-        const Running r = running.at(done);
-        running.erase(done);
-        Outcome& o = outcomes[r.number];
-        o.exited = WIFEXITED(status);
-        o.status = o.exited ? WEXITSTATUS(status) : -1;
-        o.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && r.kill_at.has_value();
-        o.output = read_bytes(output_path(r.number));
-        o.error = read_bytes(error_path(r.number));
-        continue;
+      bool any_ended = false;
+      for (auto r = running.begin(); r != running.end();) {
+        const std::optional<Node::Ended> ended = Node::poll(r->process);
+        if (!ended) {
+          ++r;
+          continue;
+        }
+        Outcome& o = outcomes[r->number];
+        o.exited = ended->exited;
+        o.status = ended->exit_status;
+        o.killed = ended->killed && r->kill_at.has_value();
+        o.output = read_bytes(output_path(r->number));
+        o.error = read_bytes(error_path(r->number));
+        o.life = Clock::now() - r->started;
+        r = running.erase(r);
+        any_ended = true;
       }
       const Clock::time_point now = Clock::now();
-      for (auto& [pid, r] : running) {
+      for (Running& r : running) {
         if (r.kill_at && now >= *r.kill_at) {
-          ::kill(pid, SIGKILL);
+          Node::kill(r.process);
           r.kill_at = Clock::time_point::max();  // once; it still counts as a planned kill
         } else if (now - r.started > kRunTimeout) {
-          ::kill(pid, SIGKILL);
+          Node::kill(r.process);
           outcomes[r.number].timed_out = true;
         }
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (!starting && !any_ended) std::this_thread::sleep_for(kPollEvery);
     }
     return outcomes;
   }
@@ -340,9 +361,12 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
   // A node's hold on a shared file lasts a moment, and the open waits that out.
   EXPECT_EQ(collisions, 0) << "runs that ended in Permission denied";
 
-  // Round 2, on the same files: half the runs killed at a random moment of their life.
-  const auto typical = std::chrono::duration_cast<std::chrono::microseconds>(
-      round_time * kProcessesAtOnce / kRunsPerRound);
+  // Round 2, on the same files: half the runs killed at a random moment of their life. A run's
+  // life is taken from round 1 (not the round's time over the runs: under wine most of that is
+  // the test's own starting of processes, one after the other).
+  Clock::duration lives{};
+  for (const auto& [number, o] : outcomes) lives += o.life;
+  const auto typical = std::chrono::duration_cast<std::chrono::microseconds>(lives / kRunsPerRound);
   std::vector<Call> second;
   for (int i = kRunsPerRound + 1; i <= 2 * kRunsPerRound; ++i) {
     second.push_back(call_for(i, random));
@@ -378,8 +402,25 @@ TEST_F(StressTest, ManyNodesAtOnceLoseNoRecordAndTearNoLine) {
     // Killed between its creation and its one write, a notice is empty; never partial.
     EXPECT_TRUE(bytes.empty() || whole_notice(bytes, c)) << c.caller.name << ": " << bytes;
   }
-  std::printf("round 2: %d runs, %d killed with SIGKILL at random moments; %s\n", kRunsPerRound,
-              killed, HasFailure() ? "FAULTS above" : "every line whole, no record lost");
+  // A run after the killed ones is kept out by nothing they left behind (a hold, a lock).
+  const Call last = call_for(2 * kRunsPerRound + 1, random);
+  by_name[last.caller.name] = last;
+  const Outcome after_them = run_all({last}, random).at(last.number);
+  const std::optional<End> last_end = end_of(last, after_them.output);
+  EXPECT_TRUE(after_them.exited && after_them.status == 0) << "status " << after_them.status;
+  EXPECT_TRUE(last_end == End::new_user || last_end == End::caught)
+      << "the run after the killed ones printed: " << after_them.output;
+  const Shared at_last = read_shared(node_, by_name);
+  EXPECT_TRUE(last_end == End::new_user ? at_last.new_users.contains(last.caller.name)
+                                        : at_last.catches.contains(last.caller.name))
+      << "the run after the killed ones left no record";
+
+  std::printf("round 2: %d runs, %d killed at random moments (%s); the run after them: %s; %s\n",
+              kRunsPerRound, killed, kKilledBy,
+              last_end == End::new_user ? "a new user"
+              : last_end == End::caught ? "caught"
+                                        : "FAILED",
+              HasFailure() ? "FAULTS above" : "every line whole, no record lost");
   EXPECT_GT(killed, 0);
 }
 

@@ -216,6 +216,28 @@ int Node::wait_for(Process process) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::optional<Node::Ended> Node::poll(Process process) {
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(process, &status, WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == 0) return std::nullopt;
+  Ended ended;
+  if (done != process) {
+    ADD_FAILURE() << "waitpid " << process << ": " << std::strerror(errno);
+    return ended;
+  }
+  ended.exited = WIFEXITED(status);
+  ended.exit_status = ended.exited ? WEXITSTATUS(status) : -1;
+  ended.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return ended;
+}
+
+void Node::kill(Process process) {
+  if (process > 0) ::kill(process, SIGKILL);
+}
+
 Node::Process Node::start(const std::vector<std::string>& arguments,
                           const RunOptions& options) const {
   RunOptions unlimited = options;

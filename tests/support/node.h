@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,20 @@ class Node {
   Process start(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
   // Waits for a process start() gave; its exit status, or -1 when it did not end by itself.
   static int wait_for(Process process);
+
+  // How a process start() gave came to its end.
+  struct Ended {
+    bool exited = false;   // by itself, with exit_status
+    int exit_status = -1;  // meaningful when exited
+    bool killed = false;   // by kill()
+  };
+  // Without waiting: the process's end once it has ended (the process is then gone, and is
+  // not asked about again), nothing while it runs.
+  static std::optional<Ended> poll(Process process);
+  // Ends the process at once, no code of its own running on the way out, as a crash or a cut
+  // of power ends a node: SIGKILL on POSIX, TerminateProcess on Windows. poll() says when it
+  // has gone.
+  static void kill(Process process);
 
  private:
 #ifdef _WIN32

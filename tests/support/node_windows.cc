@@ -181,6 +181,29 @@ int Node::wait_for(Process process) {
   return got ? static_cast<int>(code) : -1;
 }
 
+// The exit code kill() gives a process: no program of the build ends with it by itself.
+constexpr DWORD kKilledExitCode = 0xDEAD;
+
+std::optional<Node::Ended> Node::poll(Process process) {
+  if (::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) return std::nullopt;
+  Ended ended;
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process, &code)) {
+    ADD_FAILURE() << "GetExitCodeProcess: error " << ::GetLastError();
+  } else if (code == kKilledExitCode) {
+    ended.killed = true;
+  } else {
+    ended.exited = true;
+    ended.exit_status = static_cast<int>(code);
+  }
+  ::CloseHandle(process);
+  return ended;
+}
+
+void Node::kill(Process process) {
+  if (process != nullptr) ::TerminateProcess(process, kKilledExitCode);
+}
+
 RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
   RunResult result;
   if (options.file_size_limit >= 0) {

@@ -29,7 +29,6 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "import_hold_test|holds the register with flock from the test process: windows.import runs the import beside eight nodes of the Windows door, which hold it as a door does"
   "lock_wait_test|holds files with flock from the test process: tests/windows/both_builds_test.sh holds them with a Windows program, briefly (waited out) and too long (Permission denied)"
   "run_exit_test|the key wait and standard streams through termios and fork"
-  "stress_test|fork-based many-node run: tests/windows/many_nodes_test.sh is the Windows run"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
   "console_on_a_terminal|the door on a tmux terminal: wine's console on a terminal wraps lines on its own, so only the cell route is tested there (windows.console_cells)")
 foreach(entry ${TWINCATCH_NOT_ON_WINDOWS})
@@ -55,12 +54,6 @@ add_test(NAME windows.both_builds
     $<TARGET_FILE:twincatch> $<TARGET_FILE:hold_file> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX}
     ${TWINCATCH_FAKETIME_LIBRARY} ${PROJECT_SOURCE_DIR}/testdata)
 set_tests_properties(windows.both_builds PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
-
-# Many nodes at once on one shared folder, then runs killed midway.
-add_test(NAME windows.many_nodes
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/many_nodes_test.sh $<TARGET_FILE:twincatch>
-    ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX} ${PROJECT_SOURCE_DIR}/testdata)
-set_tests_properties(windows.many_nodes PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 
 # A failure's trace: the address mapped by the mingw addr2line, the event log entry.
 find_program(TWINCATCH_MINGW_OBJDUMP NAMES ${TWINCATCH_MINGW_TARGET}-objdump REQUIRED)
