@@ -210,6 +210,13 @@ std::string delete_phone_line(std::uint64_t line, std::string_view path, std::st
   return "sed -i '" + number + "{/" + guard + "/d}' " + shell_word(path);
 }
 
+std::string end_lines_with_line_feeds(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding";
+  }
+  return "perl -0777 -pi -e 's/(?<!\\n)\\r(?!\\n)/\\r\\n/g' " + shell_word(path);
+}
+
 std::string end_last_line(std::string_view path) {
   if constexpr (kWindows) {
     return "open it in Notepad, press Enter at the end of its last line, and save it with the "

@@ -58,6 +58,10 @@ std::string rewrite_phone_form(std::string_view path, std::string_view from, std
 // line known by its digits alone.
 std::string delete_phone_line(std::uint64_t line, std::string_view path, std::string_view digits);
 
+// Every line of a file ended by CR alone ended by CR LF; a CR right after an LF, which the door
+// reads as part of its line, stays as it is.
+std::string end_lines_with_line_feeds(std::string_view path);
+
 // A line end put after a file's last line.
 std::string end_last_line(std::string_view path);
 

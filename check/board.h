@@ -24,6 +24,9 @@ struct Place {
   bool exists() const { return place.lookup == textio::Lookup::found; }
   std::string shown() const { return printable(place.host_path); }
   std::string folder() const { return printable(textio::folder_of(place)); }
+  // The register's other spelling beside it: its finding, said once the register's lines have
+  // been, since its command appends the other's lines after them.
+  std::optional<Finding> join_later;
 };
 
 struct Node {

@@ -132,7 +132,10 @@ void check_folder_files(const std::vector<std::string>& phones, const HostForm& 
       // Beside another spelling, the advice keeps this one, with the other's lines after its
       // own: the commands act on it, at the lines as numbered now.
       const std::string file = found.substr(found.find_last_of("/\\") + 1);
-      check_register_lines(report, first_lines, host, file);
+      check_register_lines(report, first_lines, host, file, found);
+      if (const std::optional<Finding>& join = place->join_later) {
+        report.add(join->where, join->problem, join->action, join->kind);
+      }
     }
   }
   check_own_catches(log, first_lines, report);

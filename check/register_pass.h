@@ -29,7 +29,8 @@ struct HostForm {
 // the first line whose first 12 characters equal each, as the door's scan finds it.
 // `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
 // which the commands of the findings act on.
+// `host_path`: where it lies, for a look at its first bytes as they are on disk.
 void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file);
+                          const std::string& file, const std::string& host_path);
 
 }  // namespace door::check

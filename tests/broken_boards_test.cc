@@ -418,13 +418,6 @@ std::vector<Mistake> mistakes() {
 // with TWINCATCH_BOARDS_ALL=1 (scripts/broken-boards --all), so that every CI run proves what
 // is mended and shows no less; the others are counted as left out.
 const std::set<std::string> kNotYetMended = {
-    "register line ended by LF",
-    "register lines ended by LF",
-    "register lines ended by CR",
-    "register byte 26 at its end",
-    "register byte 26 inside",
-    "register duplicate",
-    "register old spelling beside it",
     "host writes phones in another form",
     "host writes one phone for everybody",
     "drop file from enigma/DOOR.SYS",
@@ -668,8 +661,8 @@ std::optional<Command> command_of(const std::string& finding) {
   const std::size_t action = finding.find(" -- ");
   if (action == std::string::npos || !finding.ends_with(")")) return std::nullopt;
   // The parenthesis that opens with one of the commands the check gives.
-  static const std::vector<std::string> kVerbs = {"touch", "chmod", "chown", "cat",  "sed",
-                                                  "iconv", "mv",    "rm",    "mount"};
+  static const std::vector<std::string> kVerbs = {"touch", "chmod", "chown", "cat", "sed",
+                                                  "perl",  "iconv", "mv",    "rm",  "mount"};
   std::size_t open = std::string::npos;
   for (const std::string& verb : kVerbs) {
     const std::size_t at = finding.find(" (" + verb + " ", action);
