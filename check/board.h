@@ -29,6 +29,13 @@ struct Place {
   std::optional<Finding> join_later;
 };
 
+// The copy of the host's DOOR.SYS that twincatch-logon makes for a node on each call, as a
+// recipe file in the configuration's folder shows it.
+struct LogonCopy {
+  std::string recipe;  // the file with the line: "install-xtrn.ini", "logon"
+  std::string copy;    // the copy's path as that line gives it for this node: "door1.sys"
+};
+
 struct Node {
   std::string label;
   std::string argument;  // as given, for the commands of the advice
@@ -38,6 +45,10 @@ struct Node {
   RunOutcome outcome;
   std::optional<FailureSeen> failure;  // where the door's run stopped
   std::string times_on;                // DOOR.SYS line 16: the caller's calls so far
+  std::optional<LogonCopy> logon;      // the node's drop file comes through twincatch-logon
+  bool drop_as_logon_copy = false;     // --drop's file judged as twincatch-logon's copy of it
+  // The caller's phone as the host gives it once it writes phones as the findings advise.
+  std::string phone_as_advised;
 };
 
 // --- places.cc: where a name leads ---------------------------------------------------------
@@ -60,16 +71,37 @@ bool same_file(const Place& a, const Place& b);
 // The last part of a DOS path.
 std::string_view last_part(std::string_view path);
 
+// --- recipes.cc: how the host starts the door, from the board's own files -------------------
+
+// The twincatch-logon line that a recipe file beside the node's configuration (Synchronet's
+// install-xtrn.ini, a logon script) holds for it.
+std::optional<LogonCopy> logon_copy_of(textio::host::Host& host, const Node& node);
+
+// Whether entry 1 of the node's configuration is the copy twincatch-logon makes.
+bool reads_logon_copy(const Node& node);
+
+// The bytes of the host file `path`, up to `limit` of them; nullopt when it cannot be read.
+std::optional<std::string> host_file_bytes(textio::host::Host& host, const std::string& path,
+                                           std::size_t limit);
+
+// The entry of `folder` named `name` in any letter case, as a host path; nullopt for none.
+std::optional<std::string> entry_in_any_case(textio::host::Host& host, const std::string& folder,
+                                             std::string_view name);
+
+// DOOR.SYS as twincatch-logon hands it to the door: each line ended by one CR LF, a CR before
+// its LF taken off first, a last line without a line end given one.
+std::string as_logon_copies(std::string_view bytes);
+
 // --- folder_files.cc: the register and the catch log -----------------------------------------
 
-void check_folder_files(const std::vector<std::string>& phones, const HostForm& host,
-                        FirstLines& first_lines, Report& report);
+void check_folder_files(textio::host::Host& system, const std::vector<std::string>& phones,
+                        const HostForm& host, FirstLines& first_lines, Report& report);
 
 // --- node_files.cc: one node's configuration and the files it names ------------------------
 
 // Everything about the node's files, then the door's verdict; `lockout_lists` holds the lists
 // already read for other nodes.
-void check_node(Node& node, const std::optional<std::string>& drop_file,
+void check_node(textio::host::Host& host, Node& node, const std::optional<std::string>& drop_file,
                 const FirstLines& first_lines, std::set<std::string>& lockout_lists,
                 Report& report);
 

@@ -91,19 +91,70 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   const textio::RunScope in_memory(run);
   std::vector<Node> nodes;
   std::vector<std::string> phones;
+  // The file given with --drop, for a node whose drop file twincatch-logon copies from the
+  // host's: the door reads it as twincatch-logon hands it on.
+  std::optional<std::pair<std::string, std::string>> logon_copy;
+  auto given_as_logon_copy = [&](const Node& node) {
+    kept.read_as(node.drop_as_logon_copy ? logon_copy->first : "",
+                 node.drop_as_logon_copy ? logon_copy->second : "");
+  };
   for (const std::string& argument : options.configurations) {
-    Node node{
-        printable(argument), argument, textio::command_tail_from(argument), {}, {}, {}, {}, {}};
+    Node node{printable(argument),
+              argument,
+              textio::command_tail_from(argument),
+              {},
+              {},
+              {},
+              {},
+              {},
+              {},
+              false,
+              {}};
+    node.logon = logon_copy_of(kept, node);
+    if (options.drop_file && node.logon) {
+      std::optional<Configuration> configuration;
+      failure_of([&] { configuration = read_configuration(node.name); });
+      textio::close_all_channels();
+      node.outcome.configuration = configuration;
+      if (!logon_copy && reads_logon_copy(node)) {
+        failure_of([&] {
+          const textio::NamePlace given = textio::locate_name(*options.drop_file);
+          const std::optional<std::string> bytes =
+              given.lookup == textio::Lookup::found
+                  ? host_file_bytes(kept, given.host_path, std::size_t{1} << 20)
+                  : std::nullopt;
+          if (bytes && as_logon_copies(*bytes) != *bytes) {
+            logon_copy.emplace(given.host_path, as_logon_copies(*bytes));
+          }
+        });
+      }
+      node.drop_as_logon_copy = logon_copy && reads_logon_copy(node);
+      node.outcome = {};
+    }
+    given_as_logon_copy(node);
     run_door(node, options, kept);
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }
+  kept.read_as("", "");
+  const HostForm host = host_form_of(nodes, options.drop_file);
+  for (Node& node : nodes) {
+    if (!node.outcome.caller) continue;
+    const std::string& phone = node.outcome.caller->home_phone;
+    const std::optional<std::string> digits = ten_digits(phone);
+    if (!digits) continue;
+    node.phone_as_advised =
+        static_cast<long>(phone.size()) == kKeyLength ? phone : written_in(host.form, *digits);
+    phones.push_back(node.phone_as_advised);
+  }
   FirstLines first_lines;
-  check_folder_files(phones, host_form_of(nodes, options.drop_file), first_lines, report);
+  check_folder_files(kept, phones, host, first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
-    check_node(node, options.drop_file, first_lines, lockout_lists, report);
+    given_as_logon_copy(node);
+    check_node(kept, node, options.drop_file, first_lines, lockout_lists, report);
   }
+  kept.read_as("", "");
   check_sharing(nodes, options.drop_file.has_value(), report);
   return report.tally();
 }

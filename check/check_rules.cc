@@ -1,16 +1,30 @@
 #include "check/check_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
+
+#include "textio/ascii_case.h"
 
 namespace door::check {
 
 namespace {
-constexpr std::string_view kPhoneMarks = " ()-./+";
 constexpr std::size_t npos = std::string_view::npos;
 constexpr int kMostPhoneDigits = 18;  // with the leading 1, still below 2^64
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A digit or one of " ()-./+", by byte value: asked of every register line's first bytes.
+constexpr std::array<bool, 256> kPhoneCharacters = [] {
+  std::array<bool, 256> phone_characters{};
+  for (const char c : std::string_view("0123456789 ()-./+")) {
+    phone_characters[static_cast<unsigned char>(c)] = true;
+  }
+  return phone_characters;
+}();
+
+bool is_phone_character(char c) { return kPhoneCharacters[static_cast<unsigned char>(c)]; }
 
 std::string digits_of(std::string_view text) {
   std::string digits;
@@ -23,7 +37,7 @@ std::string digits_of(std::string_view text) {
 
 std::string_view leading_phone(std::string_view line) {
   std::size_t end = 0;
-  while (end < line.size() && (is_digit(line[end]) || kPhoneMarks.find(line[end]) != npos)) ++end;
+  while (end < line.size() && is_phone_character(line[end])) ++end;
   while (end > 0 && line[end - 1] == ' ') --end;
   return line.substr(0, end);
 }
@@ -127,6 +141,99 @@ std::vector<std::string_view> parts_at_line_feeds(std::string_view line) {
   }
   if (parts.empty()) parts.push_back(line);
   return parts;
+}
+
+namespace {
+
+// The length of the node number's placeholder at the start of `text`, or 0.
+std::size_t placeholder_length(std::string_view text) {
+  const auto digit = [](char c) { return c >= '1' && c <= '9'; };
+  if (text.size() >= 2 && text[0] == '%' && (text[1] == '#' || digit(text[1]))) return 2;
+  if (text.size() >= 2 && text[0] == '$' && digit(text[1])) return 2;
+  if (text.size() >= 4 && text.starts_with("${") && digit(text[2]) && text[3] == '}') return 4;
+  return 0;
+}
+
+std::string_view last_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == npos ? path : path.substr(slash + 1);
+}
+
+// Whether `name` is `pattern` with digits in place of each placeholder (one placeholder always
+// the same digits), in any letter case; `bound` gets each placeholder's digits.
+bool matches_name(std::string_view pattern, std::string_view name,
+                  std::map<std::string, std::string>& bound) {
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < pattern.size();) {
+    if (const std::size_t length = placeholder_length(pattern.substr(p))) {
+      std::size_t end = at;
+      while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+      if (end == at) return false;
+      const std::string key(pattern.substr(p, length));
+      const std::string digits(name.substr(at, end - at));
+      if (!bound.emplace(key, digits).second && bound[key] != digits) return false;
+      at = end;
+      p += length;
+      continue;
+    }
+    if (at >= name.size() || textio::ascii_upper(name[at]) != textio::ascii_upper(pattern[p])) {
+      return false;
+    }
+    ++at;
+    ++p;
+  }
+  return at == name.size();
+}
+
+}  // namespace
+
+std::optional<std::string> logon_copy_in_line(std::string_view line,
+                                              std::string_view configuration) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == npos || line[first] == '#' || line[first] == ';' ||
+      line.substr(first).starts_with("//") ||
+      textio::same_but_ascii_case(line.substr(first, 4), "rem ")) {
+    return std::nullopt;
+  }
+  // The words, their quotes taken off.
+  std::vector<std::string> words;
+  for (std::size_t at = first; at < line.size();) {
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    std::string word;
+    for (const char c : line.substr(at, end - at)) {
+      if (c != '"' && c != '\'') word += c;
+    }
+    if (!word.empty()) words.push_back(word);
+    at = line.find_first_not_of(" \t", end);
+    if (at == npos) break;
+  }
+  constexpr std::string_view kLogon = "twincatch-logon";
+  const auto logon = std::find_if(words.begin(), words.end(),
+                                  [&](const std::string& word) { return word.ends_with(kLogon); });
+  if (logon == words.end()) return std::nullopt;
+  // FROM TO CONFIG: what follows, up to a redirection or the command's end, but the options.
+  std::vector<std::string> files;
+  for (auto word = logon + 1; word != words.end(); ++word) {
+    const std::size_t digits = word->find_first_not_of("0123456789");
+    if (digits != npos && std::string_view("<>|;&").find((*word)[digits]) != npos) break;
+    if (word->starts_with("-") || word->find(":+") != npos) continue;
+    files.push_back(*word);
+  }
+  if (files.size() != 3) return std::nullopt;
+  std::map<std::string, std::string> bound;
+  if (!matches_name(last_name(files[2]), last_name(configuration), bound)) return std::nullopt;
+  std::string copy;
+  for (std::size_t p = 0; p < files[1].size();) {
+    if (const std::size_t length = placeholder_length(std::string_view(files[1]).substr(p))) {
+      const auto digits = bound.find(files[1].substr(p, length));
+      if (digits == bound.end()) return std::nullopt;  // a number this line does not give
+      copy += digits->second;
+      p += length;
+    } else {
+      copy += files[1][p++];
+    }
+  }
+  return copy;
 }
 
 }  // namespace door::check

@@ -52,4 +52,12 @@ std::string quoted_list(const std::vector<std::string>& texts);
 // The parts of a line that a host splitting at LF reads as lines; a last LF ends the last.
 std::vector<std::string_view> parts_at_line_feeds(std::string_view line);
 
+// The copy of the host's DOOR.SYS that a recipe's line starting twincatch-logon FROM TO CONFIG
+// makes for the configuration named `configuration`: TO with the node number put in, when CONFIG
+// names that configuration (by its last part, in any letter case; a node number written %#, %1
+// to %9, $1 to $9 or ${1} to ${9}, as hosts and scripts pass it, stands for the configuration's
+// digits there); nullopt for any other line, a comment or a line of another configuration.
+std::optional<std::string> logon_copy_in_line(std::string_view line,
+                                              std::string_view configuration);
+
 }  // namespace door::check

@@ -35,7 +35,10 @@ void each_line(std::string_view name, std::string_view role, std::uint64_t& at, 
   std::string scratch;
   while (!textio::at_end_of_data(kCheckChannel)) {
     const std::string_view line = textio::read_line_view(kCheckChannel, scratch);
-    const auto feeds = static_cast<long>(std::count(line.begin(), line.end(), '\n'));
+    // Nearly every line holds no LF: one search says so, quicker than a count.
+    const auto feeds = line.find('\n') == std::string_view::npos
+                           ? 0L
+                           : static_cast<long>(std::count(line.begin(), line.end(), '\n'));
     on_line(line, feeds);
     at += 1 + static_cast<std::uint64_t>(feeds);
   }

@@ -20,6 +20,7 @@
 #include "door/name_patterns.h"
 #include "door/phone_form.h"
 #include "door/run.h"
+#include "textio/ascii_case.h"
 #include "textio/channels.h"
 #include "textio/command_line.h"
 #include "textio/console.h"
@@ -70,6 +71,39 @@ bool count_line_ends(std::string_view name, std::string_view role, const std::st
   return false;
 }
 
+// The fields of `lines` as the door reads them, one after another to the end.
+std::vector<std::string> fields_of(const std::string& lines) {
+  std::vector<std::string> fields;
+  textio::MemorySource source(lines);
+  char block[4096];
+  textio::Reader reader(source, block, sizeof block, true);
+  std::string field;
+  while (!reader.at_end()) {
+    reader.read_field(field);
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// `lines` with each LF alone made CR LF, as converting the file's line ends does.
+std::string with_cr_lf(const std::string& lines) {
+  std::string converted;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == '\n' && (i == 0 || lines[i - 1] != '\r')) converted += '\r';
+    converted += lines[i];
+  }
+  return converted;
+}
+
+// Whether both give the door the same entries 1, 2, 3 and 5, the ones it uses.
+bool used_entries_alike(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() < kConfigurationEntries || b.size() < kConfigurationEntries) return false;
+  for (const std::size_t entry : {1, 2, 3, 5}) {
+    if (a[entry - 1] != b[entry - 1]) return false;
+  }
+  return true;
+}
+
 // Line ends, encoding and the number of entries; false when the file cannot be read at all.
 bool check_configuration_file(const Node& node, Report& report) {
   const std::string& label = node.label;
@@ -89,26 +123,26 @@ bool check_configuration_file(const Node& node, Report& report) {
                save_as_plain_text(node.argument, encoding.starts_with("UTF-16")));
     return false;
   }
-  if (const std::string problem = line_end_problem(counted.lines, counted.feeds);
-      !problem.empty()) {
-    report.add(label, "the configuration: " + problem, convert_line_ends(node.argument));
-  }
   // The fields of the lines read, each ended by CR LF: a CR, or CR LF, ends a field as it ends
   // a line, and what a line holds (LFs, commas, quotes) is as the file holds it, so the count is
   // the file's without reading it again.
-  int entries = 0;
-  const bool read = without_failure(report, label, "the configuration cannot be read",
-                                    textio::kInputPastEndOfFile, [&] {
-                                      textio::MemorySource source(counted.lines_read);
-                                      char block[4096];
-                                      textio::Reader reader(source, block, sizeof block, true);
-                                      std::string field;
-                                      while (!reader.at_end()) {
-                                        reader.read_field(field);
-                                        ++entries;
-                                      }
-                                    });
+  std::vector<std::string> fields;
+  const bool read =
+      without_failure(report, label, "the configuration cannot be read",
+                      textio::kInputPastEndOfFile, [&] { fields = fields_of(counted.lines_read); });
+  if (const std::string problem = line_end_problem(counted.lines, counted.feeds);
+      !problem.empty()) {
+    // Lines of LF alone that the door still reads as the same entries, as a file of one line
+    // with commas: the mend changes nothing the door uses.
+    const bool same_entries =
+        read && used_entries_alike(fields, fields_of(with_cr_lf(counted.lines_read)));
+    report.add(label,
+               "the configuration: " + problem +
+                   (same_entries ? "; the door still reads the same seven entries from it" : ""),
+               convert_line_ends(node.argument), same_entries ? Kind::hint : Kind::problem);
+  }
   if (!read) return false;
+  const int entries = static_cast<int>(fields.size());
   // Seven fields, but the last meets the end of the file with no line end after it: the door's
   // read of it stops there.
   if (entries >= kConfigurationEntries && node.failure &&
@@ -128,13 +162,37 @@ bool check_configuration_file(const Node& node, Report& report) {
                "write seven entries, one per line (entries 4, 6 and 7 may be empty)");
     return false;
   }
+  // Seven entries, but the lockout flag one or two places late: a comma in a path and a line
+  // too few make seven again, and the door reads entry 5 only.
+  if (entries == kConfigurationEntries && !lockout_flag_on(fields[4])) {
+    for (const std::size_t entry : {6, 7}) {
+      if (!lockout_flag_on(fields[entry - 1])) continue;
+      report.add(label,
+                 "the configuration's entry " + std::to_string(entry) + " holds " +
+                     quoted(fields[entry - 1]) +
+                     ", the lockout flag moved from entry 5, where the door reads it: lockout "
+                     "mode is off; a comma in a path or an extra line before it moves it so",
+                 "write seven entries, one per line, the lockout flag fifth, with no comma in a "
+                 "path: a DOS name cannot hold one");
+      break;
+    }
+  }
   if (entries > kConfigurationEntries) {
+    // Lockout mode meant off however the fields moved: every field from entry 5 on is empty, N
+    // or n. A path the door uses (entry 1 or 2) that held the extra comma would be refused by
+    // the door as a bad file name whatever it read, so only the lockout flag can be moved to
+    // harm here.
+    const bool lockout_off_anyhow =
+        std::all_of(fields.begin() + 4, fields.end(),
+                    [](const std::string& f) { return f.empty() || f == "N" || f == "n"; });
     report.add(label,
                "the configuration holds " + std::to_string(entries) +
                    " entries, not seven: the door reads only the first seven, so a comma in a "
-                   "path or an extra line may have moved an entry",
+                   "path or an extra line may have moved an entry" +
+                   (lockout_off_anyhow ? "; lockout mode stays off wherever it moved" : ""),
                "write seven entries, one per line, with no comma in a path: a DOS name cannot "
-               "hold one");
+               "hold one",
+               lockout_off_anyhow ? Kind::hint : Kind::problem);
   }
   return true;
 }
@@ -185,6 +243,13 @@ void check_drop_file(const std::string& label, const std::string& path,
   if (!node.drop_file) return;
   // A missing drop file is the door's run's own failure, reported with the verdict.
   if (node.drop_file->place.lookup == textio::Lookup::file_missing) return;
+  if (node.drop_as_logon_copy) {
+    report.add(where,
+               "the drop file is judged as twincatch-logon hands it to the door, every line "
+               "ended by CR LF, since " +
+                   node.logon->recipe + " runs twincatch-logon for " + node.label,
+               "", Kind::hint);
+  }
   LineEnds counted;
   counted.keep_line = kTimesOnLine;
   if (!count_line_ends(path, kDropFileRole, where, "the drop file cannot be read", counted, report))
@@ -228,25 +293,61 @@ void check_drop_file(const std::string& label, const std::string& path,
   }
 }
 
-void check_lockout_entries(const std::string& label, std::string_view path, Report& report) {
+// The names twincatch-lockout-copy held back for review from the list at `list` (a host path):
+// the lines of its review file beside it, LIST.review, in any letter case.
+std::vector<std::string> held_for_review(textio::host::Host& host, const std::string& list,
+                                         std::string& review_name) {
+  const std::string folder = host.folder_of_path(list);
+  const std::string_view list_name = last_part(list);
+  const std::optional<std::string> review =
+      entry_in_any_case(host, folder, std::string(list_name) + ".review");
+  if (!review) return {};
+  const std::optional<std::string> bytes = host_file_bytes(host, *review, std::size_t{16} << 20);
+  if (!bytes) return {};
+  review_name = std::string(last_part(*review));
+  std::vector<std::string> names;
+  for (const std::string_view line : parts_at_line_feeds(*bytes)) {
+    names.emplace_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+  }
+  return names;
+}
+
+void check_lockout_entries(textio::host::Host& host, const std::string& label,
+                           std::string_view path, const Place& place, Report& report) {
   const std::string file = label + ": " + printable(path) + ":";
+  std::string review;
+  const std::vector<std::string> held = held_for_review(host, place.place.host_path, review);
   std::uint64_t at = 1;
-  without_failure(report, file + "1", "the lockout list cannot be read",
-                  textio::kInputPastEndOfFile, [&] {
-                    each_line(path, kLockoutListRole, at, [&](std::string_view line, long) {
-                      const std::vector<std::string_view> parts = parts_at_line_feeds(line);
-                      for (std::size_t i = 0; i < parts.size(); ++i) {
-                        const NamePatterns patterns = name_patterns(parts[i]);
-                        if (!patterns.any()) continue;
-                        report.add_line(file + std::to_string(at + i),
-                                        "the entry " + quoted(parts[i]) + " " + describe(patterns) +
-                                            ": a host's name filter reads it as a pattern, not as "
-                                            "one name",
-                                        "review it before the host reads the file; copy only plain "
-                                        "names into the host's filter");
-                      }
-                    });
-                  });
+  without_failure(
+      report, file + "1", "the lockout list cannot be read", textio::kInputPastEndOfFile, [&] {
+        each_line(path, kLockoutListRole, at, [&](std::string_view line, long) {
+          const std::vector<std::string_view> parts = parts_at_line_feeds(line);
+          for (std::size_t i = 0; i < parts.size(); ++i) {
+            const NamePatterns patterns = name_patterns(parts[i]);
+            if (!patterns.any()) continue;
+            const bool held_back =
+                std::any_of(held.begin(), held.end(), [&](const std::string& name) {
+                  return textio::same_but_ascii_case(name, parts[i]);
+                });
+            if (held_back) {
+              report.add_line(file + std::to_string(at + i),
+                              "the entry " + quoted(parts[i]) + " " + describe(patterns) +
+                                  ": twincatch-lockout-copy held it back for "
+                                  "review in " +
+                                  printable(review) +
+                                  ", so no host's name filter got it from the copy",
+                              "", Kind::hint);
+              continue;
+            }
+            report.add_line(file + std::to_string(at + i),
+                            "the entry " + quoted(parts[i]) + " " + describe(patterns) +
+                                ": a host's name filter reads it as a pattern, not as "
+                                "one name",
+                            "review it before the host reads the file; copy only plain "
+                            "names into the host's filter");
+          }
+        });
+      });
 }
 
 void check_lockout_flag(const Node& node, const Configuration& configuration, Report& report) {
@@ -275,7 +376,7 @@ std::optional<Place> check_written_file(const Node& node, std::string_view path,
 
 }  // namespace
 
-void check_node(Node& node, const std::optional<std::string>& drop_file,
+void check_node(textio::host::Host& host, Node& node, const std::optional<std::string>& drop_file,
                 const FirstLines& first_lines, std::set<std::string>& lockout_lists,
                 Report& report) {
   if (!check_configuration_file(node, report) || !node.outcome.configuration) {
@@ -284,6 +385,14 @@ void check_node(Node& node, const std::optional<std::string>& drop_file,
   }
   const Configuration& configuration = *node.outcome.configuration;
   check_lockout_flag(node, configuration, report);
+  if (node.logon && !reads_logon_copy(node)) {
+    report.add(node.label + ": entry 1",
+               "the drop file " + quoted(configuration.drop_file_path) +
+                   " is not the copy twincatch-logon makes for this node: " + node.logon->recipe +
+                   " runs it with the copy " + quoted(node.logon->copy) +
+                   ", so the door never reads the DOOR.SYS the host writes for a call",
+               "write " + printable(node.logon->copy) + " in entry 1");
+  }
   check_drop_file(node.label, drop_file.value_or(configuration.drop_file_path), node.outcome.caller,
                   node, report);
   node.notice_file = check_written_file(node, configuration.notice_file_path, "entry 2",
@@ -299,7 +408,7 @@ void check_node(Node& node, const std::optional<std::string>& drop_file,
   }
   if (lockout_place && lockout_place->exists() &&
       lockout_lists.insert(lockout_place->place.name.dos_path).second) {
-    check_lockout_entries(node.label, lockout, report);
+    check_lockout_entries(host, node.label, lockout, *lockout_place, report);
   }
   report_verdict(node, first_lines, drop_file.has_value(), report);
 }

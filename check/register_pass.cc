@@ -461,9 +461,9 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
   return true;
 }
 
-void placeholder_phone(std::string_view line, std::uint64_t at, PassState& state,
-                       Findings& report) {
-  const std::string_view phone = leading_phone(line);
+// `phone`: leading_phone(line), which a dashed key is whole.
+void placeholder_phone(std::string_view line, std::string_view phone, std::uint64_t at,
+                       PassState& state, Findings& report) {
   if (phone.size() != kKey) return;  // no caller's phone equals a key of another form
   const std::optional<std::string_view> reason = placeholder_reason(phone);
   if (!reason) return;
@@ -482,21 +482,26 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
                  const std::optional<std::uint64_t>& dashed, PassState& state, Findings& report) {
   std::uint32_t first = 0;
   constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
-  std::optional<std::uint64_t> digits = phone_digits(line);
+  // Where the host writes another form, a dashed phone is a phone of another form like the rest.
+  const bool in_host_form = dashed && state.host_dashed;
+  // A dashed key is looked up only among the other forms' digits, which most registers lack.
+  if (in_host_form && state.other_phones.size() == 0) return;
+  // The digits of a dashed key are the ten it was read with, behind phone_digits' leading 1.
+  std::optional<std::uint64_t> digits =
+      dashed ? std::optional<std::uint64_t>(kTenDigits + *dashed) : phone_digits(line);
   if (!digits) return;
   // A long-distance 1 before ten digits is the same phone.
-  if (const std::optional<std::string> ten = ten_digits(leading_phone(line))) {
-    digits = kTenDigits + std::stoull(*ten);
+  if (!dashed) {
+    if (const std::optional<std::string> ten = ten_digits(leading_phone(line))) {
+      digits = kTenDigits + std::stoull(*ten);
+    }
   }
-  const std::string digits_text = std::to_string(*digits).substr(1);
   const DigitsKey digits_key = {static_cast<std::uint32_t>(*digits),
                                 static_cast<std::uint32_t>(*digits >> 32)};
   // The line of the pair not written nnn-nnn-nnnn, when the other one is: no caller's
   // 12-character phone ever equals it, so it is the one to remove.
   std::uint64_t other_form = 0;
-  // Where the host writes another form, a dashed phone is a phone of another form like the rest.
-  if (dashed && state.host_dashed) {
-    if (state.other_phones.size() == 0) return;
+  if (in_host_form) {
     first = state.other_phones.find(digits_key);
     other_form = first;
   } else {
@@ -510,6 +515,7 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
     }
   }
   if (first == 0) return;
+  const std::string digits_text = std::to_string(*digits).substr(1);
   // The line to be removed is then no record its form's rewrite must keep.
   const std::uint64_t removed = other_form != 0 ? other_form : at;
   if (const auto known = state.form_of_line.find(removed); known != state.form_of_line.end()) {
@@ -538,7 +544,22 @@ void note_first_line(std::string_view line, std::uint64_t at, PassState& state) 
   if (state.first_lines->empty()) return;
   const auto found = state.first_lines->find(line.substr(0, kKey));
   if (found == state.first_lines->end() || found->second.number != 0) return;
-  found->second = {at, std::string(line)};
+  found->second.number = at;
+  found->second.text = line;
+  if (found->second.rewritten_number == 0) {
+    found->second.rewritten_number = at;
+    found->second.rewritten_text = line;
+  }
+}
+
+// A line in another form, as the key it takes once rewritten in the host's form.
+void note_rewritten_line(std::string_view line, std::string_view as_host, std::uint64_t at,
+                         PassState& state) {
+  if (state.first_lines->empty()) return;
+  const auto found = state.first_lines->find(as_host);
+  if (found == state.first_lines->end() || found->second.rewritten_number != 0) return;
+  found->second.rewritten_number = at;
+  found->second.rewritten_text = line;
 }
 
 // The rules that look a dashed key up, on its 12 characters.
@@ -550,7 +571,7 @@ void dashed_line(const PassState::Waiting& line, PassState& state, Findings& rep
                     report)) {
     return;
   }
-  placeholder_phone(key, line.at, state, report);
+  placeholder_phone(key, key, line.at, state, report);
   same_digits(key, line.number, line.at, dashed, state, report);
 }
 
@@ -583,27 +604,26 @@ void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at
 }
 
 // A line whose phone has ten digits written in another form than the host writes: no caller's
-// phone ever equals its first 12 characters.
-bool in_other_form(std::string_view line, const PassState& state) {
-  const std::optional<std::string> digits = ten_digits(leading_phone(line));
-  if (!digits) return false;
-  return line.substr(0, kKey) != written_in(state.host->form, *digits);
-}
-
-// Such a line, counted by form, for one rewrite of each.
-void count_other_form(std::string_view line, std::uint64_t at, PassState& state) {
+// phone ever equals its first 12 characters. Counted by form, for one rewrite of each.
+bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
   const std::string_view phone = leading_phone(line);
+  const std::optional<std::string> digits = ten_digits(phone);
+  if (!digits) return false;
+  const std::string as_host = written_in(state.host->form, *digits);
+  if (line.substr(0, kKey) == as_host) return false;
+  note_rewritten_line(line, as_host, at, state);
   const std::string form = phone_form(phone);
   std::size_t index = 0;
   while (index < state.other_forms.size() && state.other_forms[index].form != form) ++index;
   if (index == state.other_forms.size()) {
-    if (index == PassState::kMostForms) return;
+    if (index == PassState::kMostForms) return true;
     state.other_forms.push_back({form, std::string(phone), at, 0});
   }
   ++state.other_forms[index].count;
   if (state.form_of_line.size() < PassState::kMostFormLines) {
     state.form_of_line[at] = static_cast<std::uint8_t>(index);
   }
+  return true;
 }
 
 // A register an editor saved as UTF-16 or with a byte-order mark: the first record's key begins
@@ -708,8 +728,7 @@ void judge_line(std::string_view line, std::uint64_t at, long feeds, PassState& 
       empty_line(at + part, state);
     }
   }
-  if (in_other_form(line, state)) {
-    count_other_form(line, at, state);
+  if (in_other_form(line, at, state)) {
     // Its digits are still looked for in the other lines' phones.
     same_digits(line, number, at, dashed, state, report);
     return;
@@ -723,7 +742,7 @@ void judge_line(std::string_view line, std::uint64_t at, long feeds, PassState& 
     return;
   }
   if (duplicate_key(line, at, number, stamp, text, dashed, hidden, state, report)) return;
-  placeholder_phone(line, at, state, report);
+  placeholder_phone(line, leading_phone(line), at, state, report);
   same_digits(line, number, at, dashed, state, report);
 }
 

@@ -1,15 +1,31 @@
 #include "door/records.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace door {
 namespace {
 
 // "dd<separator>dd".
 bool is_stamp(std::string_view text, char separator) {
-  if (text.size() != kStampLength || text[2] != separator) return false;
-  for (const std::size_t i : {0, 1, 3, 4}) {
-    if (text[i] < '0' || text[i] > '9') return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return text.size() == kStampLength && text[2] == separator && digit(text[0]) && digit(text[1]) &&
+         digit(text[3]) && digit(text[4]);
+}
+
+// Whether `caller` holds " of ", by a walk of four-byte words from its end, where the city is
+// shorter than the phone and name before it: a search for its first byte would stop at every
+// blank of the line, and the checker asks this of every register line.
+bool holds_city_mark(std::string_view caller) {
+  static_assert(kRecordBeforeCity.size() == sizeof(std::uint32_t));
+  std::uint32_t mark;
+  std::memcpy(&mark, kRecordBeforeCity.data(), sizeof mark);
+  for (std::size_t i = caller.size(); i >= sizeof mark; --i) {
+    std::uint32_t word;
+    std::memcpy(&word, caller.data() + i - sizeof mark, sizeof word);
+    if (word == mark) return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -53,7 +69,7 @@ std::optional<NewUserRecordSeen> read_new_user_record(std::string_view line) {
   seen.date = after_time.substr(kRecordBeforeDate.size());
   if (!is_stamp(seen.time, ':') || !is_stamp(seen.date, '-')) return std::nullopt;
   seen.caller = line.substr(0, line.size() - kTail);
-  seen.has_city = seen.caller.find(kRecordBeforeCity) != std::string_view::npos;
+  seen.has_city = holds_city_mark(seen.caller);
   return seen;
 }
 

@@ -5,7 +5,10 @@
 //   - "no problem": a new phone in the host's form is recorded and a second account with it is
 //     caught (and in lockout mode listed), every phone on file is caught when the host gives it,
 //     a returning caller is not caught by their own record, and no run fails;
-//   - a problem: one of those fails, or a file the host reads is wrong;
+//   - each problem: one of those fails because of the file it is about (a run that stops on it,
+//     or on a file the configuration names before it; a caller caught or let through wrongly
+//     by the register, the drop file or the configuration; a catch's files left unreached), or
+//     a file the host reads is wrong;
 //   - the advice, every command run in the order printed: each runs, the findings it was given
 //     for are gone, none is added, every phone that caught still catches, and the mended board's
 //     own claims hold;
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kBoardUser = 65534;  // the BBS user the door runs as, when the tests run as root
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 // --- the board as the sysop meant it, and as it is ------------------------------------------
 
@@ -137,8 +140,11 @@ struct Board {
       {"caught.log",
        "ANNA LEIGH a.k.a., ANNIE using 972-555-0101 got caught on 03-07 at 14:05\r\n"},
       {"LOCKOUT.LST", "ANNA LEIGH\r\nANNIE\r\n"}};
-  std::set<std::string> missing;    // files of the clean board taken away
-  std::set<std::string> read_only;  // files the door's user may read only
+  std::set<std::string> missing;           // files of the clean board taken away
+  std::set<std::string> read_only;         // files the door's user may read only
+  std::set<std::string> theirs;            // files another user (root) owns, readable by the door's
+  bool folder_read_only = false;           // the node's folder, which the door's user may not write
+  std::string notice_path = "CAUGHT.TXT";  // where the host shows the notice from
   // What the sysop has on file and means to catch: the ten digits of each phone.
   std::vector<std::string> on_file = {"9725550101", "8175550199", "4695550142"};
   bool lockout_wanted = true;
@@ -229,8 +235,16 @@ std::vector<Mistake> mistakes() {
        [](Board& b, Draw& d) { b.register_style.utf16 = 1 + static_cast<int>(d.below(2)); }},
       {"register name in CP437",
        [](Board& b, Draw& d) {
+         // The name, wherever the phone before it ends: a phone holds no letter.
          std::string& line = b.register_lines[d.below(b.register_lines.size())];
-         if (line.size() > 16) line.replace(13, 3, "JOS\x82");
+         const std::size_t name = line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+         if (name == std::string::npos || line.size() <= name + 3) return;
+         // The returning caller's own record: the host writes their name the same way.
+         std::string& caller = b.drop_lines[9];
+         if (b.returning_caller && line.compare(name, caller.size() + 4, caller + " of ") == 0) {
+           caller.replace(0, 3, "JOS\x82");
+         }
+         line.replace(name, 3, "JOS\x82");
        }},
       {"register lines ended by LF", [](Board& b, Draw&) { b.register_style.line_end = "\n"; }},
       {"register lines ended by CR", [](Board& b, Draw&) { b.register_style.line_end = "\r"; }},
@@ -355,6 +369,23 @@ std::vector<Mistake> mistakes() {
          b.host_file_wrong = true;
        }},
       {"lockout list missing", [](Board& b, Draw&) { b.missing.insert("LOCKOUT.LST"); }},
+      // Folders whose names share one 8.3 form, the notice in one of them by its full name, or
+      // by a name mistyped after its eighth character.
+      {"8.3 twins on the notice's path",
+       [](Board& b, Draw& d) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path =
+             std::string(d.chance(50) ? "twincatch-node1" : "twincatch-node2") + "/CAUGHT.TXT";
+         b.config_entries[1] = b.notice_path;
+       }},
+      {"8.3 twins, the notice's folder mistyped",
+       [](Board& b, Draw&) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path = "twincatch-node1/CAUGHT.TXT";
+         b.config_entries[1] = "twincatch-nodeX/CAUGHT.TXT";
+       }},
       // The catch log.
       {"catch log missing", [](Board& b, Draw&) { b.missing.insert("caught.log"); }},
       // The drop file.
@@ -370,6 +401,7 @@ std::vector<Mistake> mistakes() {
          const std::vector<std::string> forms = {"(nnn)nnn-nnnn", "nnnnnnnnnn",    "nnn nnn nnnn",
                                                  "nnn.nnn.nnnn",  "nnn-nnn-nnnn ", "nnn/nnn-nnnn"};
          b.host_form = forms[d.below(forms.size())];
+         b.host_fixed_phone.reset();  // each caller's own phone, in the host's form
          b.drop_lines[11] = in_form(b.host_form, "2145550134");
        }},
       {"host writes one phone for everybody",
@@ -379,9 +411,17 @@ std::vector<Mistake> mistakes() {
        }},
       {"door run at every logon",
        [](Board& b, Draw& d) {
-         b.register_lines.insert(b.register_lines.begin() + somewhere(d, b),
-                                 "214-555-0134 JANE ROE of DALLAS, TX at 08:00 on 01-05");
-         b.on_file.push_back("2145550134");
+         // The drop file's caller, whose first call the door recorded as the host wrote it.
+         const std::string& phone = b.drop_lines[11];
+         b.register_lines.insert(
+             b.register_lines.begin() + somewhere(d, b),
+             phone + " " + b.drop_lines[9] + " of " + b.drop_lines[10] + " at 08:00 on 01-05");
+         std::string digits;
+         for (const char c : phone) {
+           if (c >= '0' && c <= '9') digits += c;
+         }
+         // A phone the host writes for everybody is nobody's to catch.
+         if (digits.size() == 10 && !b.host_fixed_phone) b.on_file.push_back(digits);
          b.drop_lines[15] = std::to_string(2 + d.below(6));
          b.returning_caller = true;
        }},
@@ -392,6 +432,7 @@ std::vector<Mistake> mistakes() {
         "synchronet-3.22-running/DOOR.SYS", "wwiv-5.9-running/door.sys"}) {
     all.push_back({std::string("drop file from ") + host, [host](Board& b, Draw&) {
                      const std::string bytes = testdata(std::string("hosts/") + host);
+                     const std::vector<std::string> before = b.drop_lines;
                      b.drop_lines = lines_of(bytes);
                      b.drop_style.line_end =
                          bytes.find("\r\n") == std::string::npos ? "\n" : "\r\n";
@@ -401,7 +442,20 @@ std::vector<Mistake> mistakes() {
                      for (char& c : b.host_form) {
                        if (c >= '0' && c <= '9') c = 'n';
                      }
-                     b.drop_lines[15] = "1";
+                     if (!b.returning_caller) {
+                       b.drop_lines[15] = "1";
+                       return;
+                     }
+                     // The caller who has called before stays the caller, in this host's file.
+                     b.drop_lines[9] = before[9];
+                     b.drop_lines[10] = before[10];
+                     b.drop_lines[11] = before[11];
+                     b.drop_lines[15] = before[15];
+                     b.host_fixed_phone.reset();  // this caller's own phone, as recorded
+                     b.host_form = before[11];
+                     for (char& c : b.host_form) {
+                       if (c >= '0' && c <= '9') c = 'n';
+                     }
                    }});
   }
   if (::geteuid() == 0) {
@@ -409,7 +463,10 @@ std::vector<Mistake> mistakes() {
     for (const char* name : {"numbers.dat", "caught.log", "LOCKOUT.LST"}) {
       all.push_back({std::string(name) + " read-only",
                      [name](Board& b, Draw&) { b.read_only.insert(name); }});
+      all.push_back({std::string(name) + " owned by root",
+                     [name](Board& b, Draw&) { b.theirs.insert(name); }});
     }
+    all.push_back({"folder read-only", [](Board& b, Draw&) { b.folder_read_only = true; }});
   }
   return all;
 }
@@ -417,14 +474,7 @@ std::vector<Mistake> mistakes() {
 // Mistakes whose boards still break a claim of the check: a board with one of them is tried only
 // with TWINCATCH_BOARDS_ALL=1 (scripts/broken-boards --all), so that every CI run proves what
 // is mended and shows no less; the others are counted as left out.
-const std::set<std::string> kNotYetMended = {
-    "host writes phones in another form",
-    "host writes one phone for everybody",
-    "drop file from enigma/DOOR.SYS",
-    "door run at every logon",
-    "configuration with a comma in a path",
-    "configuration on one line with commas",
-};
+const std::set<std::string> kNotYetMended = {};
 
 bool all_mistakes() {
   const char* all = std::getenv("TWINCATCH_BOARDS_ALL");
@@ -475,42 +525,58 @@ Board board_of_seed(std::uint64_t seed) {
 struct FileState {
   std::string bytes;
   mode_t mode = 0644;
+  bool theirs = false;  // owned by another user than the door's
 };
+// The node's folder itself, in a Disk, when the door's user may not write it.
+constexpr const char* kFolder = ".";
 using Disk = std::map<std::string, FileState>;
 
 Disk disk_of(const Board& board) {
   Disk disk;
   for (const auto& [name, bytes] : files_of(board)) {
-    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644)};
+    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644),
+                  board.theirs.count(name) > 0};
   }
+  if (board.folder_read_only) disk[kFolder] = {"", 0555};
   return disk;
 }
+
+bool as_root() { return ::geteuid() == 0; }
 
 Disk disk_in(const Node& node) {
   Disk disk;
   for (const auto& [name, bytes] : node.files()) {
     struct stat status {};
     ::stat(node.path(name).c_str(), &status);
-    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777)};
+    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777),
+                  as_root() && status.st_uid != kBoardUser};
   }
+  struct stat folder {};
+  ::stat(node.root().c_str(), &folder);
+  if ((folder.st_mode & 0200) == 0)
+    disk[kFolder] = {"", static_cast<mode_t>(folder.st_mode & 07777)};
   return disk;
 }
-
-bool as_root() { return ::geteuid() == 0; }
 
 // Lays `disk` out in `node`, owned by the board's user when the tests run as root.
 void lay(const Node& node, const Disk& disk) {
   for (const auto& [name, state] : disk) {
+    if (name == kFolder) continue;
     node.write_file(name, state.bytes);
     ::chmod(node.path(name).c_str(), state.mode);
   }
   if (as_root()) {
     ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(node.root())) {
+      const auto file = disk.find(fs::relative(entry.path(), node.root()).generic_string());
+      if (file != disk.end() && file->second.theirs) continue;
       if (::lchown(entry.path().c_str(), kBoardUser, kBoardUser) != 0)
         ADD_FAILURE() << entry.path();
     }
     if (::chown(node.root().c_str(), kBoardUser, kBoardUser) != 0) ADD_FAILURE() << node.root();
+  }
+  if (const auto folder = disk.find(kFolder); folder != disk.end()) {
+    ::chmod(node.root().c_str(), folder->second.mode);
   }
 }
 
@@ -559,7 +625,7 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
   // The register as the door finds it, whatever the case of its name.
   result.recorded = grew("numbers.dat") || grew("NUMBERS.DAT");
   result.caught = grew("caught.log");
-  const auto notice = after.find("CAUGHT.TXT");
+  const auto notice = after.find(board.notice_path);
   result.notice = notice != after.end() && notice->second.bytes.starts_with("@CLS@\r\n") &&
                   notice->second.bytes.find(" caught " + name + " trying ") != std::string::npos;
   const auto list = after.find("LOCKOUT.LST");
@@ -573,13 +639,64 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
 struct Faults {
   std::vector<std::string> said;
   std::set<std::string> caught_phones;  // on-file phones (digits) the door catches
+  // The files a fault may come from, by their last part in capitals: a problem the check finds
+  // in another file changes nothing the door does.
+  std::set<std::string> files;
 };
+
+std::string capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string last_part_of(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return capitals(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+// The files the door reads or writes in its order: configuration, drop file, register, then the
+// catch log, the notice and the lockout list of a catch.
+std::vector<std::string> files_in_order(const Board& board) {
+  return {"DOOR.CFG",
+          last_part_of(board.config_entries[0]),
+          "NUMBERS.DAT",
+          "CAUGHT.LOG",
+          last_part_of(board.config_entries[1]),
+          last_part_of(board.notice_path),
+          last_part_of(board.config_entries[2])};
+}
 
 Faults door_faults(const Disk& disk, const Board& board) {
   Faults faults;
+  const std::vector<std::string> order = files_in_order(board);
+  // A run that stops on a file: that file, and every one after it that the run never reached.
+  auto stopped_on = [&](const CallerRun& run) {
+    const std::string error = capitals(run.error);
+    std::size_t from = 0;
+    while (from < order.size() && error.find(order[from]) == std::string::npos) ++from;
+    if (from == order.size()) from = 0;  // no file named: any of them
+    faults.files.insert(order.begin() + static_cast<std::ptrdiff_t>(from), order.end());
+    // The caller the drop file gives is judged only at the scan; a run stopped after the scan
+    // (the catch log, the notice, the list) has let the scan decide.
+    faults.files.insert(order[1]);
+    if (from >= 3) faults.files.insert("NUMBERS.DAT");
+  };
   auto fault = [&](const std::string& what, const CallerRun& run) {
     faults.said.push_back(what + (run.failed ? " (the door stops: " + run.error + ")" : ""));
+    // The configuration names every file and steers every step, those a failure hides too.
+    faults.files.insert("DOOR.CFG");
+    if (run.failed) {
+      stopped_on(run);
+      return;
+    }
+    // A caller caught or let through wrongly: what the door compares, and what names it.
+    faults.files.insert({order[1], "NUMBERS.DAT"});
+    // Not caught, the files of a catch were never reached.
+    if (!run.caught) faults.files.insert(order.begin() + 3, order.end());
+    if (!run.notice) faults.files.insert({order[4], order[5]});
+    if (board.lockout_wanted && !run.listed) faults.files.insert(order[6]);
   };
+
   auto caught_as_meant = [&](const CallerRun& run) {
     return !run.failed && run.caught && run.notice && (!board.lockout_wanted || run.listed) &&
            !run.recorded;
@@ -715,8 +832,8 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
   for (const std::string& mistake : board.mistakes) text += " [" + mistake + "]";
   text += "\n";
   for (const auto& [name, state] : disk) {
-    text +=
-        "  " + name + (state.mode == 0444 ? " (read-only)" : "") + ": " + shown(state.bytes) + "\n";
+    text += "  " + name + (state.mode == 0444 || state.mode == 0555 ? " (read-only)" : "") +
+            (state.theirs ? " (root's)" : "") + ": " + shown(state.bytes) + "\n";
   }
   return text + "check, exit status " + std::to_string(run.exit_status) + ":\n" + run.output;
 }
@@ -724,19 +841,47 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
 // Findings after an advice that lay in a part of a file the check had said it could not read.
 std::size_t g_hidden_before = 0;
 
-// The file a finding is about: "numbers.dat", "caught.log", the configuration, or a file it names.
+// The file a finding is about: "numbers.dat", "caught.log", the configuration, or a file it names
+// (with or without a line number: "door.cfg: DOOR.SYS:12: ...").
 std::string file_of(const std::string& finding) {
   const std::size_t colon = finding.find(':');
   const std::string first = finding.substr(0, colon);
   if (first == "numbers.dat" || first == "caught.log") return first;
   const std::size_t name = colon + 2;
   const std::size_t end = finding.find_first_of(": ", name);
+  if (end == std::string::npos) return first;
   const std::string named = finding.substr(name, end - name);
-  return named.find('.') != std::string::npos && finding.compare(end, 2, ": ") == 0 ? named : first;
+  std::size_t after = end;
+  if (finding.compare(after, 1, ":") == 0) {
+    std::size_t digits = after + 1;
+    while (digits < finding.size() && finding[digits] >= '0' && finding[digits] <= '9') ++digits;
+    if (digits > after + 1) after = digits;
+  }
+  return named.find('.') != std::string::npos && finding.compare(after, 2, ": ") == 0 ? named
+                                                                                      : first;
+}
+
+// Whether a finding rests on a line of `file` it cites ("(numbers.dat:4)", "(door.cfg:
+// DOOR.SYS:12)"): a finding about another file that the check could judge only from that line.
+bool cites_line_of(const std::string& finding, const std::string& file) {
+  for (std::size_t at = finding.find(file + ":"); at != std::string::npos;
+       at = finding.find(file + ":", at + 1)) {
+    const std::size_t digit = at + file.size() + 1;
+    const bool whole_name = at == 0 || finding[at - 1] == ' ' || finding[at - 1] == '(';
+    if (whole_name && digit < finding.size() && finding[digit] >= '0' && finding[digit] <= '9')
+      return true;
+  }
+  return false;
 }
 
 // A finding that says the door, and so the check, reads the file no further.
 bool stops_reading(const std::string& finding) {
+  // The drop file's phone written for everybody tells nothing of the form the host writes each
+  // caller's own in.
+  if (finding.find(": the home phone ") != std::string::npos &&
+      finding.find("looks like a placeholder") != std::string::npos) {
+    return true;
+  }
   for (const char* marker :
        {"saved as UTF-16", "byte-order mark: the door reads", "here ends the register",
         "reading the register here", "from the drop file, not 52", "end with LF alone",
@@ -820,6 +965,23 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
   }
   const Faults faults = door_faults(disk, judged);
   const bool something_wrong = !faults.said.empty() || board.host_file_wrong;
+  // Each problem, not only the board: its file is one a fault may come from, or one the host
+  // reads wrong.
+  std::set<std::string> wrong_files = faults.files;
+  if (board.host_file_wrong) {
+    wrong_files.insert(
+        {"DOOR.CFG", last_part_of(board.config_entries[1]), last_part_of(board.config_entries[2])});
+  }
+  for (const std::string& finding : run.findings) {
+    if (finding.find(": hint: ") != std::string::npos) continue;
+    const std::string file = last_part_of(file_of(finding));
+    if (!wrong_files.count(file)) {
+      broken.push_back("a problem in " + file +
+                       ", but no run fails, no caller is caught or let through wrongly and no "
+                       "file the host reads is wrong for it: " +
+                       finding);
+    }
+  }
   if (run.exit_status == 0 && !faults.said.empty()) {
     for (const std::string& fault : faults.said) broken.push_back("\"no problem\", but " + fault);
   } else if (run.exit_status == 1 && !something_wrong) {
@@ -871,8 +1033,13 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
     const std::string key = unnumbered(finding);
     if (advised.count(key)) broken.push_back("still there after its advice: " + finding);
     if (before.count(key)) continue;
-    // An unreadable configuration hides every file of its node.
-    if (read_in_part.count(file_of(finding)) ||
+    // An unreadable configuration hides every file of its node; a finding that rests on a line
+    // past where a file's reading stopped was hidden as well.
+    const bool rests_on_hidden =
+        std::any_of(read_in_part.begin(), read_in_part.end(),
+                    [&](const std::string& file) { return cites_line_of(finding, file); }) ||
+        (read_in_part.count("door.cfg") && finding.find("(door.cfg: ") != std::string::npos);
+    if (read_in_part.count(file_of(finding)) || rests_on_hidden ||
         (read_in_part.count("door.cfg") && finding.starts_with("door.cfg"))) {
       ++g_hidden_before;  // behind what stopped the reading: the check could not see it
       continue;
@@ -885,8 +1052,13 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
       broken.push_back("the advice lost the phone " + digits + ", which caught before");
     }
   }
+  const std::size_t before_mended = broken.size();
   for (const std::string& claim : broken_claims(host, after, depth + 1)) {
     broken.push_back("after the advice: " + claim);
+  }
+  if (broken.size() > before_mended || !broken.empty()) {
+    broken.push_back("the check after the advice, exit status " +
+                     std::to_string(again.exit_status) + ":\n" + again.output);
   }
   return broken;
 }
@@ -910,6 +1082,14 @@ class BrokenBoards : public testing::TestWithParam<Round> {};
 // Each round: its boards, the seeds from first_seed on; TWINCATCH_BOARDS_SEED moves every
 // round's first seed by that much and TWINCATCH_BOARDS sets the boards per round.
 TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
+  // Run as root, every board is the BBS user's and every run that user's: modes bind only so.
+  if (as_root()) {
+    for (const char* binary : {TWINCATCH_BINARY, TWINCATCH_CHECK_BINARY}) {
+      if (const std::string cannot = not_runnable_as_other_user(binary); !cannot.empty()) {
+        GTEST_SKIP() << cannot;
+      }
+    }
+  }
   const std::uint64_t boards = from_environment("TWINCATCH_BOARDS", 16);
   const std::uint64_t first = GetParam().first_seed + from_environment("TWINCATCH_BOARDS_SEED", 0);
   std::size_t held = 0;

@@ -32,6 +32,9 @@ TEST(PlaceholderReason, PhonesNoCallerHas) {
       {"1234567", "is a run of consecutive digits"},
       {"123456", std::nullopt},  // too short to be anybody's pattern
       {"123-456-7891", std::nullopt},
+      {"112-345-6789", std::nullopt},
+      {"890-123-4567", "is a run of consecutive digits"},  // past 9 comes 0
+      {"098-765-4321", "is a run of consecutive digits"},  // and below 0 comes 9
   };
   for (const Case& c : cases) EXPECT_EQ(placeholder_reason(c.phone), c.reason) << c.phone;
 }
@@ -152,6 +155,43 @@ TEST(QuotedList, JoinsWithCommasAndAnd) {
   EXPECT_EQ(quoted_list({"A"}), "\"A\"");
   EXPECT_EQ(quoted_list({"A", "B"}), "\"A\" and \"B\"");
   EXPECT_EQ(quoted_list({"A", "B", "C\x1B"}), "\"A\", \"B\" and \"C\\x1B\"");
+}
+
+// The recipes' own lines, and lines that start no copy for the configuration asked about.
+TEST(LogonCopyInLine, TheCopyTwincatchLogonMakesForOneConfiguration) {
+  struct Case {
+    std::string line;
+    std::string configuration;
+    std::optional<std::string> copy;
+  };
+  const std::string wwiv =
+      "  \"${bin}twincatch-logon\" ${3:+\"$3\"} \"$from\" \"door$2.sys\" \"node$2.cfg\" "
+      "</dev/null >/dev/null";
+  const std::string synchronet =
+      "cmd = twincatch-logon --phone-form=nnn-nnn-nnnn %f door%#.sys node%#.cfg";
+  const std::vector<Case> cases = {
+      {wwiv, "node1.cfg", "door1.sys"},
+      {wwiv, "NODE12.CFG", "door12.sys"},
+      {synchronet, "node3.cfg", "door3.sys"},
+      {"twincatch-logon /sbbs/node1/DOOR.SYS copy.sys door.cfg", "door.cfg", "copy.sys"},
+      {"exec twincatch-logon \"$1\" \"${2}.sys\" \"node${2}.cfg\"", "node7.cfg", "7.sys"},
+      // Another node's configuration, another name, no number where the pattern wants one.
+      {"twincatch-logon FROM copy.sys door.cfg", "node1.cfg", std::nullopt},
+      {synchronet, "nodeX.cfg", std::nullopt},
+      {synchronet, "node1.cfg.bak", std::nullopt},
+      // A copy named by a number this line does not give.
+      {"twincatch-logon %f door%1.sys node%#.cfg", "node1.cfg", std::nullopt},
+      // Comments, and lines that only mention the wrapper.
+      {"# twincatch-logon %f door%#.sys node%#.cfg", "node1.cfg", std::nullopt},
+      {"; cmd = twincatch-logon %f door%#.sys node%#.cfg", "node1.cfg", std::nullopt},
+      {"rem twincatch-logon %1 door%2.sys node%2.cfg", "node1.cfg", std::nullopt},
+      {"twincatch-logon --help", "node1.cfg", std::nullopt},
+      {"twincatch node1.cfg", "node1.cfg", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(logon_copy_in_line(c.line, c.configuration), c.copy)
+        << c.line << " / " << c.configuration;
+  }
 }
 
 }  // namespace

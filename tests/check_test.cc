@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lockout_copy/lockout_copy.h"
 #include "tests/support/node.h"
 #include "tests/support/rows.h"
 
@@ -21,8 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
-constexpr const char* kNobody = "65534";
+constexpr const char* kNobody = kOtherUser;
 
 struct CheckCase {
   std::string name;  // its folder under testdata/check, if it has files of its own
@@ -57,6 +58,10 @@ std::string with_node(const std::string& text, const std::string& root) {
   return replaced(replaced(text, "{node}", root), "{dos-node}", "C:" + replaced(root, "/", "\\"));
 }
 
+// Node configurations as the WWIV and Synchronet recipes write them: twincatch-logon's copy.
+constexpr const char* kLogonNode1 = "door1.sys\r\nCAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n";
+constexpr const char* kLogonNode2 = "door2.sys\r\nCAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n";
+
 constexpr const char* kAsRoot =
     " (access judged as root: give --user and the BBS user the door runs as)";
 std::vector<CheckCase> check_cases() {
@@ -82,6 +87,12 @@ std::vector<CheckCase> check_cases() {
       {.name = "config-mixed"},
       {.name = "config-six-entries"},
       {.name = "config-eight-entries"},
+      // The same comma with lockout off: wherever the entries moved, the door does the same.
+      {.name = "config-eight-entries-lockout-off", .exit_status = 0},
+      // The comma and a line too few: seven entries, the lockout flag sixth.
+      {.name = "config-lockout-flag-moved"},
+      // Seven entries on one line with commas, ended by LF alone: the door reads them all.
+      {.name = "config-commas-lf", .exit_status = 0},
       // Seven entries on one line with commas, and no line end after the last.
       {.name = "config-commas-no-line-end"},
       {.name = "config-missing", .arguments = {"NODE9.CFG"}},
@@ -129,6 +140,41 @@ std::vector<CheckCase> check_cases() {
       {.name = "drop-file-typo"},
       // Between calls, as hosts that write DOOR.SYS for each call leave a board.
       {.name = "drop-file-between-calls", .removed = {"DOOR.SYS"}, .exit_status = 0},
+      // Boards whose recipe starts the door through twincatch-logon, which copies the host's
+      // DOOR.SYS to entry 1 for each call and removes the copy after the door's run.
+      {.name = "drop-file-logon-between-calls",
+       .arguments = {"node1.cfg"},
+       .from_testdata = {{"logon", "../examples/hosts/wwiv/logon"}},
+       .written = {{"node1.cfg", kLogonNode1}},
+       .removed = {"DOOR.SYS"},
+       .exit_status = 0},
+      {.name = "drop-file-logon-between-calls-synchronet",
+       .arguments = {"node2.cfg"},
+       .from_testdata = {{"install-xtrn.ini", "../examples/hosts/synchronet/install-xtrn.ini"}},
+       .written = {{"node2.cfg", kLogonNode2}},
+       .removed = {"DOOR.SYS"},
+       .exit_status = 0},
+      // Entry 1 names the host's DOOR.SYS, but twincatch-logon writes the door's copy elsewhere.
+      {.name = "drop-file-logon-elsewhere",
+       .arguments = {"node1.cfg"},
+       .from_testdata = {{"logon", "../examples/hosts/wwiv/logon"}},
+       .written = {{"node1.cfg", "DOOR.SYS\r\nCAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n"}},
+       .removed = {"DOOR.SYS"}},
+      // The host's LF DOOR.SYS of a call, given with --drop as the man page says, on such boards.
+      {.name = "drop-file-logon-given",
+       .arguments = {"--drop", "kept.sys", "node1.cfg"},
+       .from_testdata = {{"logon", "../examples/hosts/wwiv/logon"},
+                         {"kept.sys", "hosts/wwiv-5.9-running/door.sys"}},
+       .written = {{"node1.cfg", kLogonNode1}},
+       .removed = {"DOOR.SYS"},
+       .exit_status = 0},
+      {.name = "drop-file-logon-given-synchronet",
+       .arguments = {"--drop", "kept.sys", "node2.cfg"},
+       .from_testdata = {{"install-xtrn.ini", "../examples/hosts/synchronet/install-xtrn.ini"},
+                         {"kept.sys", "hosts/synchronet-3.22-running/DOOR.SYS"}},
+       .written = {{"node2.cfg", kLogonNode2}},
+       .removed = {"DOOR.SYS"},
+       .exit_status = 0},
       {.name = "drop-file-placeholder-phone",
        .from_testdata = {{"DOOR.SYS", "hosts/enigma/DOOR.SYS"}}},
       {.name = "drop-phone-parentheses"},
@@ -176,7 +222,20 @@ std::vector<CheckCase> check_cases() {
       {.name = "caught-own-record"},
       // Lockout on, and the caller on their second call is caught by their own record.
       {.name = "caught-returning-caller"},
+      // The same caller, whose record was migrated into another form: it catches them once
+      // rewritten as the host writes phones.
+      {.name = "caught-returning-caller-other-form"},
+      // The same caller, whose host writes a blank after the phone: their record catches them
+      // once the host writes nnn-nnn-nnnn.
+      {.name = "caught-returning-caller-long-phone"},
+      // The same caller, where the door stops on writing the catch's notice.
+      {.name = "caught-returning-caller-stops",
+       .from_testdata = {{"numbers.dat", "check/caught-returning-caller/numbers.dat"},
+                         {"DOOR.SYS", "check/caught-returning-caller/DOOR.SYS"},
+                         {"door.cfg", "check/notice-no-folder/door.cfg"}}},
       {.name = "lockout-patterns"},
+      // The same list after twincatch-lockout-copy held all but its last entry back for review.
+      {.name = "lockout-held-for-review"},
       {.name = "shared-lockout-pattern", .arguments = {"door.cfg", "node2.cfg"}},
   };
 }
@@ -200,22 +259,6 @@ std::string as_run_here(std::string output) {
   return output;
 }
 
-// Why root cannot run the checker as user 65534 here, or "" when it can: root's checks of a
-// folder the door's user may not write run as that user, who must be given its ids and reach
-// the build (one under /root is out of its reach).
-std::string checker_not_runnable_as_nobody() {
-  Node probe;
-  RunOptions options;
-  options.binary = kSetpriv;
-  const RunResult result =
-      probe.run({"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
-                 "--clear-groups", TWINCATCH_CHECK_BINARY, "--help"},
-                options);
-  if (result.exited && result.exit_status == 0) return "";
-  return "the checker cannot be run as user " + std::string(kNobody) +
-         " here: " + result.standard_error;
-}
-
 // Lays the case's board out in `node` and runs twincatch-check on it.
 RunResult check_on_board(const CheckCase& c, Node& node) {
   lay_over(node, "clean");
@@ -231,8 +274,10 @@ RunResult check_on_board(const CheckCase& c, Node& node) {
     for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
     ::chmod(node.root().c_str(), 0555);
     if (::geteuid() == 0) {
-      // Root may write any folder: the check runs as nobody, who can reach the node.
+      // Root may write any folder: the check runs as nobody, who can reach the node and owns
+      // its folder, as the BBS user owns the door's.
       ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+      if (::chown(node.root().c_str(), 65534, 65534) != 0) ADD_FAILURE() << node.root();
       options.binary = kSetpriv;
       arguments.insert(arguments.begin(),
                        {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
@@ -252,7 +297,7 @@ TEST_P(CheckBoard, GivesItsFindingsAndTheDoorsVerdict) {
   const CheckCase& c = GetParam();
   const bool as_nobody = c.folder_read_only && ::geteuid() == 0;
   if (as_nobody) {
-    const std::string cannot = checker_not_runnable_as_nobody();
+    const std::string cannot = not_runnable_as_other_user(TWINCATCH_CHECK_BINARY);
     if (!cannot.empty()) GTEST_SKIP() << cannot;
   }
   Node node;
@@ -476,6 +521,16 @@ std::vector<AdviceCase> advice_cases() {
        .action = "write seven entries, one per line, with no comma in a path",
        .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg",
        .verdict = kNewUserVerdict},
+      {.board = "config-lockout-flag-moved",
+       .finding = "the lockout flag moved from entry 5",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice CAUGHT.TXT, and adds both names to the lockout list "
+                    "LOCKOUT.LST"}},
+       .action = "write seven entries, one per line, the lockout flag fifth, with no comma in a "
+                 "path",
+       .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg && printf '\r\n' >> door.cfg",
+       .verdict = kNewUserVerdict},
       {.board = "config-missing",
        .finding = "NODE9.CFG: the configuration cannot be read",
        .callers = {},
@@ -648,6 +703,12 @@ std::vector<AdviceCase> advice_cases() {
        .action = "have the host write DOOR.SYS as plain text",
        .edit = "iconv -f UTF-16 -t CP437 DOOR.SYS > DOOR.NEW && mv DOOR.NEW DOOR.SYS",
        .verdict = kNewUserVerdict},
+      {.board = "drop-file-logon-elsewhere",
+       .finding = "is not the copy twincatch-logon makes for this node",
+       .callers = {},
+       .action = "write door1.sys in entry 1",
+       .edit = "sed -i '1s/.*/door1.sys\r/' node1.cfg",
+       .verdict = "node1.cfg: the door now: not judged: there is no drop file door1.sys now"},
       {"config-byte-order-mark",
        "saved as UTF-8 with a byte-order mark",
        {{"214-555-0134", "is a new user"}}},
@@ -989,7 +1050,7 @@ TEST(AppliedAdviceForAccess, ADropFileWrittenOnlyDuringACallGivenWithDrop) {
 TEST(AppliedAdviceForAccess, TheFolderMadeWritableForTheDoorsUser) {
   const bool as_root = ::geteuid() == 0;
   if (as_root) {
-    const std::string cannot = checker_not_runnable_as_nobody();
+    const std::string cannot = not_runnable_as_other_user(TWINCATCH_CHECK_BINARY);
     if (!cannot.empty()) GTEST_SKIP() << cannot;
   }
   const CheckCase& board = board_named("folder-not-writable");
@@ -1043,15 +1104,15 @@ RunOptions checker_taking_another_user() {
 }
 
 // Run as root, the check judges access as the BBS user given with --user: a catch log that
-// root owns and only root may write is the door's failure on every catch, and the advice is
-// chown, after which the door catches.
+// root owns and nobody may write is the door's failure on every catch, and the advice is chown
+// and chmod, after which the door catches (chown alone would leave it read-only).
 TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   Node node;
   lay_over(node, "clean");
   node.write_file("DOOR.SYS", drop_file_with_phone("972-555-0101"));
   for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
-  ::chmod(node.path("caught.log").c_str(), 0644);
+  ::chmod(node.path("caught.log").c_str(), 0444);
   ::chmod(node.root().c_str(), 0777);
   ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
   const RunOptions check = checker_taking_another_user();
@@ -1059,7 +1120,8 @@ TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
 
   const RunResult before = node.run(arguments, check);
   EXPECT_EQ(before.exit_status, 1);
-  const std::string chown = "chown nobody " + node.path("caught.log") + ", as root";
+  const std::string chown = "chown nobody " + node.path("caught.log") + " && chmod u+w " +
+                            node.path("caught.log") + ", as root";
   EXPECT_NE(before.standard_output.find("caught.log: the catch log is owned by root and not "
                                         "writable (" +
                                         node.path("caught.log") +
@@ -1126,6 +1188,49 @@ TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
 
 // Options are answered, or refused with the usage, before any file is read: the board is left
 // as it was and no finding is made.
+// twincatch-lockout-copy run on the board, as the host recipes run it after a catch: the entries
+// it held back for review are hints from then on, and an entry the door adds after that copy is
+// a problem until the next copy holds it back too.
+TEST(Check, LockoutEntriesTheCopyHeldBackAreHints) {
+  Node node;
+  lay_over(node, "clean");
+  lay_over(node, "lockout-patterns");
+  RunOptions check;
+  check.binary = TWINCATCH_CHECK_BINARY;
+  const auto problems_and_hints = [&](const RunResult& run) {
+    std::pair<int, int> counted;
+    for (const std::string& line : findings_of(run.standard_output)) {
+      if (line.find(": the entry ") == std::string::npos) continue;
+      (line.find(": hint: the entry ") != std::string::npos ? counted.second : counted.first)++;
+    }
+    return counted;
+  };
+  const RunResult before = node.run({"door.cfg"}, check);
+  EXPECT_EQ(before.exit_status, 1);
+  EXPECT_EQ(problems_and_hints(before), std::make_pair(7, 0)) << before.standard_output;
+
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(
+      lockout_copy::copy_lockout_list({node.path("LOCKOUT.LST"), node.path("name.can")}, out, err),
+      lockout_copy::kSomeHeld)
+      << err.str();
+  const RunResult copied = node.run({"door.cfg"}, check);
+  EXPECT_EQ(copied.exit_status, 0) << copied.standard_output;
+  EXPECT_EQ(problems_and_hints(copied), std::make_pair(0, 7)) << copied.standard_output;
+  EXPECT_NE(copied.standard_output.find("LOCKOUT.LST:4: hint: the entry \"!ANN\" begins with "
+                                        "'!'"),
+            std::string::npos)
+      << copied.standard_output;
+
+  node.write_file("LOCKOUT.LST", node.files().at("LOCKOUT.LST") + "D~\r\nDAVE\r\n");
+  const RunResult added = node.run({"door.cfg"}, check);
+  EXPECT_EQ(added.exit_status, 1);
+  EXPECT_EQ(problems_and_hints(added), std::make_pair(1, 7)) << added.standard_output;
+  EXPECT_NE(added.standard_output.find("LOCKOUT.LST:11: the entry \"D~\""), std::string::npos)
+      << added.standard_output;
+}
+
 TEST(Check, OptionsAreAnsweredOrRefusedBeforeAnyFileIsRead) {
   struct Case {
     std::vector<std::string> arguments;

@@ -6,19 +6,24 @@
 #include "textio/failure_context.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/support/door_case.h"
@@ -293,17 +298,24 @@ std::string no_private_mount_namespace() {
 // Runs the door in a private mount namespace whose /dev is an empty tmpfs but for /dev/log, a
 // link to `receiver`. The door's standard streams are opened before, so they stay what `options`
 // make them.
-RunResult run_with_system_log(const Node& node, const LogReceiver& receiver,
-                              std::vector<std::string> arguments, RunOptions options,
-                              std::vector<std::string> program = {TWINCATCH_BINARY}) {
-  options.binary = kUnshare;
+// The arguments of unshare that run `program` so (the one process, by its execs).
+std::vector<std::string> with_system_log(const LogReceiver& receiver,
+                                         const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& program) {
   std::vector<std::string> command = {
       "--mount", "/bin/sh", "-c",
       "mount -t tmpfs twincatch-test /dev && ln -s \"$0\" /dev/log && exec \"$@\"",
       receiver.path()};
   command.insert(command.end(), program.begin(), program.end());
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return node.run(command, options);
+  return command;
+}
+
+RunResult run_with_system_log(const Node& node, const LogReceiver& receiver,
+                              std::vector<std::string> arguments, RunOptions options,
+                              std::vector<std::string> program = {TWINCATCH_BINARY}) {
+  options.binary = kUnshare;
+  return node.run(with_system_log(receiver, arguments, program), options);
 }
 
 struct LogCase {
@@ -447,6 +459,57 @@ TEST_F(SystemLog, HelpAndVersionLogNothing) {
   const RunResult failed = run_with_system_log(node, receiver, {"missing.cfg"}, {});
   ASSERT_TRUE(failed.exited) << failed.standard_error;
   EXPECT_EQ(receiver.messages().size(), 1u);
+}
+
+// A run that a request ends (a hang-up, a host's stop) is heard of in the system log too, as a
+// warning with the request's name, at the local time, besides the line on standard error.
+TEST_F(SystemLog, ARunEndedByARequestSaysSo) {
+  using namespace std::chrono_literals;
+  const std::regex syslog_line(
+      "<12>([A-Z][a-z]{2} [ 0-9][0-9]) ([0-9]{2}):([0-9]{2}):([0-9]{2}) twincatch\\[([0-9]+)\\]: "
+      "(.*)");
+  for (const auto& [signal, name] :
+       {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}}) {
+    SCOPED_TRACE(name);
+    Node node;
+    const Files before = new_user_node();
+    node.write_files(before);
+    // The run waits for the register, holding nothing, when the request comes.
+    const HeldLock lock(node.path("numbers.dat"), Hold::exclusive, 5s);
+    ASSERT_TRUE(lock.holding());
+    const LogReceiver receiver;
+    RunOptions options;
+    options.binary = kUnshare;
+    options.standard_error = node.outside("err");
+    // A zone half an hour off the hour and without summer time: the stamp is the zone's.
+    options.environment = {"TZ=Asia/Kolkata"};
+    const pid_t door =
+        node.start(with_system_log(receiver, {"door.cfg"}, {TWINCATCH_BINARY}), options);
+    std::this_thread::sleep_for(500ms);
+    const std::time_t sent = std::time(nullptr);
+    ::kill(door, signal);
+    EXPECT_EQ(Node::wait_for(door), 0);
+    EXPECT_EQ(read_bytes(node.outside("err")), std::string("twincatch: ended by ") + name + "\n");
+    const std::vector<std::string> messages = receiver.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(messages[0], parts, syslog_line)) << messages[0];
+    EXPECT_EQ(parts[5].str(), std::to_string(door));
+    EXPECT_EQ(parts[6].str(), std::string("ended by ") + name);
+    // The stamp is the local clock's, as syslog(3) writes it: the date and a time within moments.
+    constexpr std::time_t kKolkataOffset = 5 * 3600 + 30 * 60;
+    const std::time_t there = sent + kKolkataOffset;
+    std::tm local{};
+    ::gmtime_r(&there, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%b %e", &local);
+    EXPECT_EQ(parts[1].str(), date);
+    const long stamped =
+        std::stol(parts[2]) * 3600 + std::stol(parts[3]) * 60 + std::stol(parts[4]);
+    const long clock = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+    EXPECT_LE(std::labs(stamped - clock), 5L) << messages[0];
+    expect_files(node, before);
+  }
 }
 
 // twincatch-logon's own failures reach the system log under the door's ident, as the door's do.

@@ -24,11 +24,12 @@
 #include "tests/support/door_texts.h"
 #include "tests/support/node.h"
 #include "tests/support/rows.h"
+#include "tests/support/sweep_states.h"
 
 namespace twincatch_test {
 namespace {
 
-enum class Kind { new_user, caught, lockout };
+using Kind = SweepKind;
 enum class Act { fail, kill, term };
 
 struct SweepCase {
@@ -39,50 +40,14 @@ struct SweepCase {
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
-Caller caller_of(bool long_records) {
-  Caller caller;
-  if (long_records) {  // the lengths that tore a record across two hand-overs of 512 bytes
-    caller.name = std::string(600, 'N');
-    caller.city = std::string(300, 'C');
-    caller.alias = std::string(600, 'A');
-  }
-  return caller;
-}
+Caller caller_of(bool long_records) { return sweep_caller(long_records); }
 
-// What each file of the node may hold: as before the run, or with the run's whole outcome.
-struct States {
-  Files before;
-  Files after;  // only the files the run changes
-};
-
+using States = SweepStates;
 States states_of(Kind kind, const Caller& caller) {
-  States states;
-  const std::string older_lockouts = kOlderLockouts;
-  if (kind == Kind::new_user) {
-    states.before = node_files(kOlderRecord, "N", caller);
-    states.after["numbers.dat"] = kOlderRecord + new_user_record(caller, kMaskedStamps);
-    return states;
-  }
-  states.before = node_files(kOlderRecord + new_user_record(caller) + kOlderRecord,
-                             kind == Kind::lockout ? "Y" : "N", caller);
-  states.before["caught.log"] = kOlderCatch;
-  // Longer than the new notice, so that a notice written over it in part would show.
-  std::string older_notice;
-  for (int line = 0; line < 40; ++line) older_notice += kOlderNotice;
-  states.before["NOTICE.TXT"] = older_notice;
-  states.before["LOCKOUT.TXT"] = older_lockouts;
-  states.after["caught.log"] = kOlderCatch + catch_record(caller, kMaskedStamps);
-  states.after["NOTICE.TXT"] = notice(caller, kMaskedStamps);
-  if (kind == Kind::lockout) states.after["LOCKOUT.TXT"] = older_lockouts + lockout_lines(caller);
-  return states;
+  return sweep_states(kind, caller, kMaskedStamps);
 }
 
-// The files the run changes, in the order it writes them.
-std::vector<std::string> written_in_order(Kind kind) {
-  if (kind == Kind::new_user) return {"numbers.dat"};
-  if (kind == Kind::caught) return {"caught.log", "NOTICE.TXT"};
-  return {"caught.log", "NOTICE.TXT", "LOCKOUT.TXT"};
-}
+std::vector<std::string> written_in_order(Kind kind) { return sweep_written_in_order(kind); }
 
 RunOptions options_for(const std::vector<std::string>& fault) {
   RunOptions options;
@@ -90,8 +55,6 @@ RunOptions options_for(const std::vector<std::string>& fault) {
   options.environment.insert(options.environment.end(), fault.begin(), fault.end());
   return options;
 }
-
-constexpr std::string_view kMixedNotice = "the new notice over the old one's tail";
 
 // How many of the run's steps (files written in order) are done, or -1 when some file holds
 // neither its old bytes nor its whole new ones, or a later file is done before an earlier.
@@ -108,13 +71,6 @@ int steps_done(const Node& node, Kind kind, const States& states, std::string* w
       ++done;
     } else if (now == stamps_masked(states.before.at(name))) {
       gap = true;
-    } else if (name == "NOTICE.TXT" && now.starts_with(stamps_masked(states.after.at(name))) &&
-               stamps_masked(states.before.at(name))
-                   .ends_with(now.substr(stamps_masked(states.after.at(name)).size()))) {
-      // The new notice written whole over a longer old one, not yet cut: the one window a kill
-      // (not a failure, not a request to end) still finds, between the notice's write and its cut.
-      *why = kMixedNotice;
-      return -1;
     } else {
       *why = name + " holds " + std::to_string(now.size()) + " bytes, neither before nor after";
       return -1;
@@ -132,6 +88,13 @@ std::string judge_runs(const SweepCase& c, const Node& node, const States& state
   std::string why;
   const int done = steps_done(node, c.kind, states, &why);
   if (done < 0) return why;
+  // Only a kill leaves the notice's replacement behind, which no run reads.
+  for (const auto& [name, bytes] : node.files()) {
+    if (states.before.count(name) != 0) continue;
+    if (c.act != Act::kill || !is_left_replacement(name)) {
+      return "left " + name + " behind";
+    }
+  }
   const int all = static_cast<int>(written_in_order(c.kind).size());
   // A run that stopped short says why, unless it was killed.
   // A catch's lines for the sysop are no report of a failure.
@@ -215,20 +178,14 @@ TEST_P(FaultSweep, LeavesNoTornLineAndTheNextRunRight) {
   const long calls = calls_of_a_run(c);
   ASSERT_GT(calls, 20) << "the shim counted too little: is it preloaded?";
   long wrong = 0;
-  long mixed_notices = 0;
   for (long call = 1; call <= calls; ++call) {
     const std::string why = run_with_fault(c, call);
-    if (why == kMixedNotice && c.act == Act::kill) {
-      ++mixed_notices;  // said in the figures, and at most one run (the one call) may show it
-    } else if (!why.empty()) {
+    if (!why.empty()) {
       ++wrong;
       ADD_FAILURE() << c.name << ", fault at call " << call << ": " << why;
     }
   }
-  EXPECT_LE(mixed_notices, 1);
-  std::cout << "fault sweep: " << c.name << ": " << calls << " runs, " << wrong << " wrong";
-  if (mixed_notices > 0) std::cout << ", " << mixed_notices << " notice left uncut by the kill";
-  std::cout << "\n";
+  std::cout << "fault sweep: " << c.name << ": " << calls << " runs, " << wrong << " wrong\n";
 }
 
 // A record the disk took in part, whose undo fails too (every ftruncate after the fault fails):
@@ -397,7 +354,6 @@ TEST_P(SystemCallSweep, LeavesNoTornLineAndTheNextRunRight) {
   ASSERT_GT(trace.handler_set, 0u) << "no SIGTERM handler set in the trace";
   long runs = 0;
   long wrong = 0;
-  long mixed_notices = 0;
   for (std::size_t index = 0; index < trace.calls.size(); ++index) {
     const SystemCall& call = trace.calls[index];
     if (!in_sample(call, index, trace.calls.size())) continue;
@@ -406,18 +362,13 @@ TEST_P(SystemCallSweep, LeavesNoTornLineAndTheNextRunRight) {
     const std::string why = run_at_system_call(c, call, index < trace.handler_set, &reached);
     const std::string where = c.name + ", at call " + std::to_string(index + 1) + " (" + call.name +
                               " #" + std::to_string(call.occurrence) + "): ";
-    if (why == kMixedNotice && c.act == Act::kill) {
-      ++mixed_notices;  // said in the figures, and at most one run (the one call) may show it
-    } else if (!why.empty() || !reached) {
+    if (!why.empty() || !reached) {
       ++wrong;
       ADD_FAILURE() << where << (why.empty() ? "the run never got the signal" : why);
     }
   }
-  EXPECT_LE(mixed_notices, 1);
   std::cout << "kill sweep: " << c.name << ": " << runs << " runs (of " << trace.calls.size()
-            << " system calls), " << wrong << " wrong";
-  if (mixed_notices > 0) std::cout << ", " << mixed_notices << " notice left uncut by the kill";
-  std::cout << "\n";
+            << " system calls), " << wrong << " wrong\n";
 }
 
 std::vector<SweepCase> system_call_cases() {

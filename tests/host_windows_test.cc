@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,50 @@ TEST(HostWindows, TheFolderListingGivesTheLongNamesAsTheyAreSpelt) {
   const std::vector<std::string> expected = {".", "..", "LongFileName.text", "Zürich.dat"};
   EXPECT_EQ(names, expected);
   EXPECT_NE(list_folder(node.path("MISSING"), &names), kSuccess);
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The notice's replacement: made beside it with its attributes, kept out of its place while
+// another program has the notice open to show it, then put in its place in one rename.
+TEST(HostWindows, AReplacementTakesTheFilesPlaceOnceNoOtherProgramHasItOpen) {
+  Node node;
+  node.write_file("NOTICE.TXT", "old\r\n");
+  const std::string path = node.path("NOTICE.TXT");
+  const std::wstring wide_path = windows::wide_from_bytes(path);
+  ASSERT_TRUE(::SetFileAttributesW(wide_path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  std::string replacement;
+  OpenFile made;
+  ASSERT_EQ(create_replacement(path, &replacement, &made), kSuccess);
+  EXPECT_EQ(fs::path(replacement).parent_path(), fs::path(path).parent_path());
+  EXPECT_TRUE(fs::path(replacement).filename().string().starts_with(".NOTICE.TXT.twincatch-"))
+      << replacement;
+  std::size_t taken = 0;
+  ASSERT_EQ(write_file(made.handle, "new\r\n", 5, &taken), kSuccess);
+  ASSERT_EQ(close_file(made.handle), kSuccess);
+
+  const HANDLE shown =
+      ::CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(shown, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(replace_file(replacement, path), kSharingViolation);
+  ::CloseHandle(shown);
+  EXPECT_EQ(bytes_of(path), "old\r\n");
+
+  ASSERT_EQ(replace_file(replacement, path), kSuccess);
+  EXPECT_EQ(bytes_of(path), "new\r\n");
+  EXPECT_FALSE(fs::exists(replacement));
+  EXPECT_NE(::GetFileAttributesW(wide_path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+  // A notice with a second name is not replaced: the other name would keep the old one.
+  ASSERT_TRUE(::CreateHardLinkW(windows::wide_from_bytes(node.path("SHOWN.TXT")).c_str(),
+                                wide_path.c_str(), nullptr));
+  EXPECT_EQ(create_replacement(path, &replacement, &made), kInvalidFunction);
+  EXPECT_EQ(remove_file(node.path("SHOWN.TXT")), kSuccess);
+  EXPECT_FALSE(fs::exists(node.path("SHOWN.TXT")));
 }
 
 TEST(HostWindows, TheDoorsBytesAreUtf8OrElseCodePage437) {

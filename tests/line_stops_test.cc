@@ -208,6 +208,50 @@ TEST(LineStopsTest, FindKeyOrStopFindsWhatThePlainLoopFinds) {
             text.data() + 15);  // the key must lie whole before the end
 }
 
+TEST(LineStopsTest, CarriageReturnsCountsWhatTheBytesHold) {
+  // Sixteen bytes at a time: an LF CR must be seen where the LF ends one group and the CR
+  // begins the next, and in the bytes after the last whole group.
+  const char kMix[] = {'x', 'x', 'x', '\r', '\n'};
+  std::mt19937 random(28);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(static_cast<std::size_t>(random() % 70), 'x');
+    for (char& byte : bytes) byte = kMix[random() % sizeof kMix];
+    const char* end = bytes.data() + bytes.size();
+    for (const char* from = bytes.data(); from <= end; ++from) {
+      const std::string_view range(from, static_cast<std::size_t>(end - from));
+      const CarriageReturns found = carriage_returns(from, end);
+      const CarriageReturns portable = carriage_returns_portable(from, end);
+      const auto count = static_cast<std::size_t>(std::count(range.begin(), range.end(), '\r'));
+      const bool after_line_feed = range.find("\n\r") != std::string_view::npos;
+      EXPECT_EQ(found.count, count) << "round " << round << ", from " << (from - bytes.data());
+      EXPECT_EQ(found.after_line_feed, after_line_feed)
+          << "round " << round << ", from " << (from - bytes.data());
+      EXPECT_EQ(portable.count, count);
+      EXPECT_EQ(portable.after_line_feed, after_line_feed);
+    }
+  }
+  for (std::size_t at = 0; at + 1 < 48; ++at) {  // one LF CR at each place around two groups
+    std::string bytes(48, 'x');
+    bytes[at] = '\n';
+    bytes[at + 1] = '\r';
+    const CarriageReturns found = carriage_returns(bytes.data(), bytes.data() + bytes.size());
+    EXPECT_TRUE(found.after_line_feed) << "LF at " << at;
+    EXPECT_EQ(found.count, 1u) << "LF at " << at;
+  }
+  // Long runs: every byte a CR, so that each count of its place is as full as it gets, and an
+  // LF CR across the 4,080 bytes counted at a time.
+  const std::string returns(10'000, '\r');
+  EXPECT_EQ(carriage_returns(returns.data(), returns.data() + returns.size()).count, 10'000u);
+  for (const std::size_t at : {4078u, 4079u, 4080u, 8159u}) {
+    std::string bytes(9'000, 'x');
+    bytes[at] = '\n';
+    bytes[at + 1] = '\r';
+    const CarriageReturns found = carriage_returns(bytes.data(), bytes.data() + bytes.size());
+    EXPECT_TRUE(found.after_line_feed) << "LF at " << at;
+    EXPECT_EQ(found.count, 1u) << "LF at " << at;
+  }
+}
+
 // The register scan as the door runs it: lines that cannot begin with the key are passed over,
 // a line that may is read and compared on its first 12 characters. Then the lines after the
 // match, and the failure that ends it all, if any.

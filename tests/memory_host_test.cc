@@ -125,9 +125,10 @@ TEST(InMemory, ARunKilledAtAnyCallLeavesNoPartOfARecord) {
       for (const auto& [name, bytes] : memory.files_under(kNode)) {
         const auto was = before.find(name);
         const bool as_before = was != before.end() && was->second == bytes;
-        // The notice is rewritten: cut at its first hand-over, then written whole.
-        const bool notice_cut = name == "NOTICE.TXT" && bytes.empty();
-        EXPECT_TRUE(as_before || bytes == after.at(name) || notice_cut) << name << ": " << bytes;
+        // The notice's replacement, made beside it, stays where the kill came before it was
+        // put in place; no run reads it.
+        if (name.starts_with(".NOTICE.TXT.twincatch-")) continue;
+        EXPECT_TRUE(as_before || bytes == after.at(name)) << name << ": " << bytes;
       }
     }
   }

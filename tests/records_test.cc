@@ -64,10 +64,27 @@ TEST(Records, LinesOfAnotherFormAreNoRecords) {
                            "214-555-0134 JANE ROE of DALLAS at 14:05 in 03-07"}) {
     EXPECT_FALSE(door::read_new_user_record(line)) << line;
   }
-  const std::optional<door::NewUserRecordSeen> no_city =
-      door::read_new_user_record("214-555-0134 JANE ROE at 14:05 on 03-07");
-  ASSERT_TRUE(no_city);
-  EXPECT_FALSE(no_city->has_city);
+  // " of " anywhere before the stamps, and nothing that only looks like it.
+  const struct {
+    const char* caller;
+    bool has_city;
+  } kCallers[] = {
+      {"214-555-0134 JANE ROE", false},
+      {" of ", true},
+      {" of X", true},
+      {"X of ", true},
+      {"X of", false},
+      {"of X", false},
+      {"JANE ROE OF DALLAS", false},
+      {"A of B of C", true},
+      {"", false},
+  };
+  for (const auto& c : kCallers) {
+    const std::optional<door::NewUserRecordSeen> seen =
+        door::read_new_user_record(std::string(c.caller) + " at 14:05 on 03-07");
+    ASSERT_TRUE(seen) << c.caller;
+    EXPECT_EQ(seen->has_city, c.has_city) << c.caller;
+  }
   for (const char* line : {"", "JANE ROE using 214 got caught on 03-07 at 14:05",
                            "JANE ROE a.k.a., JR got caught on 03-07 at 14:05",
                            "JANE ROE got caught on 03-07 a.k.a., JR using 214"}) {

@@ -91,7 +91,8 @@ struct Channel {
   std::uint64_t size_before = 0;
   std::uint64_t append_point = 0;
   std::string overwritten;  // the old bytes from the append point to the old end
-  // Writing a disk file: its old content, put back when the new one cannot be written whole.
+  // Writing a disk file in place (it cannot be replaced whole): its old content, put back when
+  // the new one cannot be written whole.
   bool restorable = false;
   std::string old_content;
 
@@ -469,6 +470,46 @@ void restore_old_content(Channel& channel) {
       "the new one";
 }
 
+// What replace_whole says when the file cannot be replaced, and is written in place instead.
+constexpr int kWrittenInPlace = -1;
+
+// A rewritten file's new content goes to a file of its own, which then takes the old one's place
+// in one step: a host shows the caller the old notice or the new one, never a cut or mixed one,
+// whatever stops the run. The channel's own handle, through which nothing was written, is closed
+// before (Windows keeps an open file in place); a replacement that is not used is removed.
+// Returns the failure, 0, or kWrittenInPlace when no replacement can be made (a folder the door
+// may not write, a file with other names or an owner the door cannot give it).
+int replace_whole(Channel& channel) {
+  std::string replacement;
+  host::OpenFile made;
+  if (run_host().create_replacement(channel.host_path, &replacement, &made) != host::kSuccess) {
+    return kWrittenInPlace;
+  }
+  std::size_t taken = 0;
+  host::Error error =
+      run_host().write_file(made.handle, channel.out.data(), channel.out.size(), &taken);
+  const host::Error closed = run_host().close_file(made.handle);
+  if (error == host::kSuccess) error = closed;
+  int failure = error == host::kSuccess ? 0 : failure_for_transfer_refusal(error, false);
+  if (failure == 0) {
+    run_host().close_file(std::exchange(channel.handle, host::Handle::none));
+    CollisionWait wait(run_host().on_network_share(channel.host_path) ? kShareWaitMilliseconds
+                                                                      : kCollisionWaitMilliseconds);
+    while (is_collision(error = run_host().replace_file(replacement, channel.host_path)) &&
+           !wait.over()) {
+      run_host().sleep_milliseconds(kCollisionRetryMilliseconds);
+      --wait.attempts_left;
+    }
+    if (error != host::kSuccess) {
+      failure = is_collision(error) ? failure_for_access_denied(error)
+                                    : failure_for_transfer_refusal(error, false);
+      channel.about.detail = "its new content could not take the old one's place, which it keeps";
+    }
+  }
+  if (failure != 0) run_host().remove_file(replacement);
+  return failure;
+}
+
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
 // file took, an appending one gives it back.
 [[noreturn]] void fail_and_drop(int number, int failure) {
@@ -507,10 +548,11 @@ int write_buffered(Channel& channel) {
 int write_buffered_at_close(Channel& channel) {
   if (!rewrites_disk_file(channel) || channel.handed_over) return write_buffered(channel);
   channel.handed_over = true;
-  const int failure = write_buffered(channel);
+  // A write the file refused is not cut after: what it took is put back by the close, and a file
+  // that took nothing keeps its old content as it is.
+  if (const int failure = write_buffered(channel)) return failure;
   const host::Error error = truncate_file(channel, channel.handed);
-  if (failure == 0 && error != host::kSuccess) return failure_for_transfer_refusal(error, false);
-  return failure;
+  return error == host::kSuccess ? 0 : failure_for_transfer_refusal(error, false);
 }
 
 void hand_over(int number, Channel& channel) {
@@ -581,9 +623,6 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
     seek_append_point(*channel, file->size);
     refuse_append_after_end_mark(*channel);
   }
-  if (mode == Mode::writing && !channel->device) {
-    keep_old_content(*channel, file->size);
-  }
   channel->scan = held;
   if (mode == Mode::reading) {
     channel->about.step = std::move(reading_step);
@@ -630,14 +669,21 @@ FailureContext channel_context(int number) {
     table().held = std::move(channel->hold);
     return;
   }
-  int failure = channel->mode == Mode::reading ? 0 : write_buffered_at_close(*channel);
-  if (failure != 0) {
-    undo_append(*channel);
-    restore_old_content(*channel);
+  int failure = rewrites_disk_file(*channel) ? replace_whole(*channel) : kWrittenInPlace;
+  if (channel->mode != Mode::reading && failure == kWrittenInPlace) {
+    if (rewrites_disk_file(*channel)) keep_old_content(*channel, channel->size_at_open);
+    failure = write_buffered_at_close(*channel);
+    if (failure != 0) {
+      undo_append(*channel);
+      restore_old_content(*channel);
+    }
   }
-  const host::Error error = close_file(*channel);
-  if (failure == 0 && error != host::kSuccess) {
-    failure = failure_for_transfer_refusal(error, channel->device);
+  if (failure == kWrittenInPlace) failure = 0;  // a reading channel
+  if (channel->handle != host::Handle::none) {
+    const host::Error error = close_file(*channel);
+    if (failure == 0 && error != host::kSuccess) {
+      failure = failure_for_transfer_refusal(error, channel->device);
+    }
   }
   if (failure != 0) fail(failure, &channel->about);
 }

@@ -1,5 +1,6 @@
 #include "textio/kept_writes_host.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace textio {
@@ -12,10 +13,21 @@ std::string KeptWritesHost::take_console_text() { return std::exchange(console_,
 
 std::vector<std::string> KeptWritesHost::take_log_lines() { return std::exchange(log_, {}); }
 
+void KeptWritesHost::read_as(std::string host_path, std::string bytes) {
+  given_path_ = std::move(host_path);
+  given_bytes_ = std::move(bytes);
+}
+
 host::Error KeptWritesHost::open_file(const std::string& path, host::FileAccess access,
                                       host::Sharing sharing, host::OpenFile* file) {
   if (access == host::FileAccess::read_only) {
-    return target().open_file(path, access, sharing, file);
+    const host::Error error = target().open_file(path, access, sharing, file);
+    if (error == host::kSuccess && !given_path_.empty() && path == given_path_ &&
+        !file->character_device && !file->other_kind) {
+      given_[file->handle] = Given{given_bytes_, 0};
+      file->size = given_bytes_.size();
+    }
+    return error;
   }
   const auto memory_file = [&](std::uint64_t size) {
     const auto handle = static_cast<host::Handle>(next_memory_handle_--);
@@ -55,6 +67,13 @@ host::Error KeptWritesHost::create_file(const std::string& path) {
 
 host::Error KeptWritesHost::read_file(host::Handle handle, char* buffer, std::size_t capacity,
                                       std::size_t* got) {
+  if (const auto given = given_.find(handle); given != given_.end()) {
+    Given& file = given->second;
+    *got = std::min(capacity, file.bytes.size() - std::min(file.at, file.bytes.size()));
+    std::copy_n(file.bytes.data() + file.at, *got, buffer);
+    file.at += *got;
+    return host::kSuccess;
+  }
   const auto found = kept_.find(handle);
   if (found != kept_.end() && !found->second.real) {
     *got = 0;
@@ -73,6 +92,11 @@ host::Error KeptWritesHost::write_file(host::Handle handle, const char* bytes, s
 }
 
 host::Error KeptWritesHost::seek_file(host::Handle handle, std::uint64_t offset) {
+  if (const auto given = given_.find(handle); given != given_.end()) {
+    given->second.at =
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset, given->second.bytes.size()));
+    return host::kSuccess;
+  }
   const auto found = kept_.find(handle);
   if (found != kept_.end() && !found->second.real) return host::kSuccess;
   return target().seek_file(handle, offset);
@@ -87,6 +111,7 @@ host::Error KeptWritesHost::truncate_file(host::Handle handle, std::uint64_t len
 }
 
 host::Error KeptWritesHost::close_file(host::Handle handle) {
+  given_.erase(handle);
   const auto found = kept_.find(handle);
   if (found == kept_.end()) return target().close_file(handle);
   Kept kept = std::move(found->second);

@@ -30,6 +30,10 @@ class KeptWritesHost final : public host::HostWrapper {
   // What went to standard output, standard error and the system log since the last call.
   std::string take_console_text();
   std::vector<std::string> take_log_lines();
+  // Reads of the host file `host_path` give `bytes` in place of the file's own from now on
+  // (the open is still the real host's, refusals and all): what a wrapper that converts the
+  // file would hand the door. An empty `host_path` ends it.
+  void read_as(std::string host_path, std::string bytes);
 
   host::Error open_file(const std::string& path, host::FileAccess access, host::Sharing sharing,
                         host::OpenFile* file) override;
@@ -41,6 +45,14 @@ class KeptWritesHost final : public host::HostWrapper {
   host::Error seek_file(host::Handle handle, std::uint64_t offset) override;
   host::Error truncate_file(host::Handle handle, std::uint64_t length) override;
   host::Error close_file(host::Handle handle) override;
+  // No replacement is made: the run writes its file in place, which is kept as any write is.
+  host::Error create_replacement(const std::string&, std::string*, host::OpenFile*) override {
+    return host::kInvalidFunction;
+  }
+  host::Error replace_file(const std::string&, const std::string&) override {
+    return host::kInvalidFunction;
+  }
+  host::Error remove_file(const std::string&) override { return host::kInvalidFunction; }
   bool is_terminal(host::Handle handle) override;
   bool start_terminal(host::Handle) override { return false; }
   void end_terminal(host::Handle) override {}
@@ -54,6 +66,13 @@ class KeptWritesHost final : public host::HostWrapper {
     bool real = true;  // a real handle for reading lies behind it
     std::string bytes;
   };
+  struct Given {
+    std::string bytes;
+    std::size_t at = 0;
+  };
+  std::string given_path_;
+  std::string given_bytes_;
+  std::map<host::Handle, Given> given_;    // handles of given_path_ opened for reading
   std::map<host::Handle, Kept> kept_;      // handles opened for writing
   std::set<std::string> made_;             // files the run would have made
   std::intptr_t next_memory_handle_ = -2;  // handles with no real file behind them

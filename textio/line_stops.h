@@ -107,6 +107,63 @@ inline const char* find_line_stop(const char* from, const char* to) {
   return from;
 }
 
+// The CRs of [from, to), and whether an LF stands right before one of them (LF CR, which a
+// read keeps as data): a register scan's passed-over lines are its CRs when there is none.
+struct CarriageReturns {
+  std::size_t count = 0;
+  bool after_line_feed = false;
+};
+
+inline CarriageReturns carriage_returns_portable(const char* from, const char* to) {
+  CarriageReturns found;
+  char before = 0;
+  for (; from != to; ++from) {
+    const bool carriage_return = *from == kStopCarriageReturn;
+    found.count += carriage_return ? 1 : 0;
+    found.after_line_feed |= carriage_return && before == kLineFeed;
+    before = *from;
+  }
+  return found;
+}
+
+#if defined(__SSE2__)
+inline CarriageReturns carriage_returns(const char* from, const char* to) {
+  const __m128i carriage_return = _mm_set1_epi8(kStopCarriageReturn);
+  const __m128i line_feed = _mm_set1_epi8(kLineFeed);
+  constexpr auto kBytes = static_cast<std::ptrdiff_t>(sizeof(__m128i));
+  // Each byte of `counts` counts the CRs at its place in up to 255 groups of sixteen, then
+  // goes into the total.
+  constexpr int kMostGroups = 255;
+  CarriageReturns found;
+  unsigned feed_before = 0;  // 1: the byte before the sixteen is an LF
+  unsigned feed_then_return = 0;
+  while (to - from >= kBytes) {
+    __m128i counts = _mm_setzero_si128();
+    for (int group = 0; group < kMostGroups && to - from >= kBytes; ++group, from += kBytes) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      const __m128i returns = _mm_cmpeq_epi8(bytes, carriage_return);
+      counts = _mm_sub_epi8(counts, returns);  // a match is -1
+      const auto return_bits = static_cast<unsigned>(_mm_movemask_epi8(returns));
+      const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
+      feed_then_return |= ((feeds << 1) | feed_before) & return_bits;
+      feed_before = feeds >> (kBytes - 1);
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    found.count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+  const CarriageReturns tail = carriage_returns_portable(from, to);
+  found.count += tail.count;
+  found.after_line_feed = feed_then_return != 0 || tail.after_line_feed ||
+                          (feed_before != 0 && from != to && *from == kStopCarriageReturn);
+  return found;
+}
+#else
+inline CarriageReturns carriage_returns(const char* from, const char* to) {
+  return carriage_returns_portable(from, to);
+}
+#endif
+
 // The first place in [from, to) that holds a NUL, a `mark` byte (where `mark` is not negative)
 // or the start of all of `key`, or `to`. The key (not empty) holds none of those bytes. The
 // first and the last byte of the key are tested together, so that a text full of one of them

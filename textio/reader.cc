@@ -164,11 +164,8 @@ void Reader::read_line(std::string& line) {
 // with no NUL or 26 in between: its CRs that end a line, which are all of them unless an LF
 // stands right before one (LF CR is data, read_line).
 std::size_t Reader::lines_in(const char* from, const char* to) {
-  const std::string_view range(from, static_cast<std::size_t>(to - from));
-  constexpr char kLineFeedCarriageReturn[] = {kLineFeed, kCarriageReturn, '\0'};
-  if (range.find(kLineFeedCarriageReturn) == std::string_view::npos) {
-    return static_cast<std::size_t>(std::count(range.begin(), range.end(), kCarriageReturn));
-  }
+  const CarriageReturns returns = carriage_returns(from, to);
+  if (!returns.after_line_feed) return returns.count;
   std::size_t lines = 0;
   bool after_line_feed = false;
   for (const char* at = from; at != to; ++at) {

@@ -154,7 +154,21 @@ check_bytes "$SCRATCH/crlf-stock.can" '; names\r\nSYSOP\r\nNEW ONE\r\nGUEST\r\n!
 # --- a filter copied as root keeps its owner, group and mode, so that the host still reads it;
 # a user who could write the file but not give its copy the owner is refused, the file left as
 # it was.
+# The other user must be had: a user nobody, setpriv, and the program within that user's reach.
+other_user=
 if [ -z "$RUNNER" ] && [ "$(id -u)" = 0 ]; then
+  if ! id nobody >/dev/null 2>&1; then
+    other_user="there is no user nobody"
+  elif ! command -v setpriv >/dev/null 2>&1; then
+    other_user="there is no setpriv"
+  elif ! setpriv --reuid nobody --regid "$(id -g nobody)" --clear-groups "$program" --version \
+    </dev/null >/dev/null 2>&1; then
+    other_user="nobody cannot run $program"
+  fi
+  [ -z "$other_user" ] ||
+    echo "$test_name: skipped the copies as root of a file nobody owns: $other_user"
+fi
+if [ -z "$RUNNER" ] && [ "$(id -u)" = 0 ] && [ -z "$other_user" ]; then
   group=$(id -gn nobody)
   owned=$SCRATCH/owned
   mkdir -p "$owned"

@@ -15,8 +15,7 @@ namespace twincatch_test {
 namespace {
 
 #ifndef _WIN32
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
-constexpr const char* kNobody = "65534";
+constexpr const char* kNobody = kOtherUser;
 #endif
 
 }  // namespace
@@ -129,6 +128,9 @@ void run_door_case(const DoorCase& c) {
   for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0);
   if (!c.unreadable.empty() && ::geteuid() == 0) {
     // Nothing is unreadable to root: the door runs as nobody, who can reach the node.
+    if (const std::string cannot = not_runnable_as_other_user(TWINCATCH_BINARY); !cannot.empty()) {
+      GTEST_SKIP() << c.name << ": " << cannot;
+    }
     ::chmod(std::filesystem::path(node.root()).parent_path().c_str(), 0755);
     options.faketime.clear();  // its shared memory is root's; these rows write no stamp
     options.binary = kSetpriv;

@@ -1,6 +1,6 @@
 // A preloaded library for the fault sweep: it counts the file calls of a run (open, read,
-// write, lseek, ftruncate, close, flock, fcntl, fstat, stat) and, at the one numbered
-// TWINCATCH_FAULT_AT, acts as TWINCATCH_FAULT_ACT says:
+// write, lseek, ftruncate, close, flock, fcntl, fstat, stat, fchown, fchmod, rename, unlink) and,
+// at the one numbered TWINCATCH_FAULT_AT, acts as TWINCATCH_FAULT_ACT says:
 //   fail  the call fails (EIO; a write takes half its bytes, and the next write fails ENOSPC,
 //         as a disk that fills does)
 //   kill  the process gets SIGKILL before the call
@@ -179,6 +179,38 @@ int stat(const char* path, struct stat* st) {
     return -1;
   }
   return NEXT(stat)(path, st);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (fault_here()) {
+    errno = EIO;
+    return -1;
+  }
+  return NEXT(fchown)(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+  if (fault_here()) {
+    errno = EIO;
+    return -1;
+  }
+  return NEXT(fchmod)(fd, mode);
+}
+
+int rename(const char* from, const char* to) {
+  if (fault_here()) {
+    errno = EIO;
+    return -1;
+  }
+  return NEXT(rename)(from, to);
+}
+
+int unlink(const char* path) {
+  if (fault_here()) {
+    errno = EIO;
+    return -1;
+  }
+  return NEXT(unlink)(path);
 }
 
 }  // extern "C"

@@ -283,6 +283,46 @@ host::Error MemoryHost::close_file(Handle handle) {
   return refused;
 }
 
+host::Error MemoryHost::create_replacement(const std::string& path, std::string* replacement,
+                                           host::OpenFile* file) {
+  if (const Error refused = count_call()) return refused;
+  const Node* node = find(path);
+  if (node == nullptr || node->folder) return host::kFileNotFound;
+  const std::string folder = parent_of(path);
+  if (find(folder)->read_only) return host::kAccessDenied;
+  std::string name;
+  do {
+    name = path_in(folder, "." + path.substr(path.find_last_of('/') + 1) + ".twincatch-" +
+                               std::to_string(++replacements_made_));
+  } while (find(name) != nullptr);  // made anew, as an exclusive create is
+  Node made;
+  made.read_only = node->read_only;
+  nodes_[name] = made;
+  const std::intptr_t number = next_handle_++;
+  handles_[number] = OpenHandle{name, false, false, true, 0};
+  *file = host::OpenFile{};
+  file->handle = static_cast<Handle>(number);
+  *replacement = name;
+  return host::kSuccess;
+}
+
+host::Error MemoryHost::replace_file(const std::string& replacement, const std::string& path) {
+  if (const Error refused = count_call()) return refused;
+  Node* made = find(replacement);
+  if (made == nullptr) return host::kFileNotFound;
+  if (const std::optional<Error> refusal = collision(path, true)) return *refusal;
+  nodes_[path] = *made;
+  nodes_.erase(replacement);
+  return host::kSuccess;
+}
+
+host::Error MemoryHost::remove_file(const std::string& path) {
+  if (const Error refused = count_call()) return refused;
+  if (find(path) == nullptr) return host::kFileNotFound;
+  nodes_.erase(path);
+  return host::kSuccess;
+}
+
 // --- folders, drives, devices ----------------------------------------------------------------
 
 std::optional<std::vector<std::string>> MemoryHost::current_folder(char drive) {

@@ -8,8 +8,9 @@
 //
 // Paths are POSIX-like: drive C: is "/", folders are separated by '/', names are case-sensitive.
 // Calls are counted in order: every file, folder and drive call (open, create, the access
-// question, read, write, seek, truncate, close, list, drive root), not the console, the log or
-// the clock, so that a sweep can fault each of a run's file calls in turn.
+// question, read, write, seek, truncate, close, a replacement made, put in place or removed,
+// list, drive root), not the console, the log or the clock, so that a sweep can fault each of a
+// run's file calls in turn.
 
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +104,12 @@ class MemoryHost : public textio::host::Host {
   Error seek_file(Handle handle, std::uint64_t offset) override;
   Error truncate_file(Handle handle, std::uint64_t length) override;
   Error close_file(Handle handle) override;
+  // A replacement is made beside its file as "/folder/.NAME.twincatch-N"; another program's
+  // hold (hold()) on the file keeps it in place, as on Windows.
+  Error create_replacement(const std::string& path, std::string* replacement,
+                           textio::host::OpenFile* file) override;
+  Error replace_file(const std::string& replacement, const std::string& path) override;
+  Error remove_file(const std::string& path) override;
   std::optional<std::string> other_owner(const std::string&) override { return std::nullopt; }
   char current_drive() override { return 'C'; }
   std::optional<std::vector<std::string>> current_folder(char drive) override;
@@ -161,6 +168,7 @@ class MemoryHost : public textio::host::Host {
   std::map<std::string, Hold, std::less<>> holds_;
   std::map<std::intptr_t, OpenHandle> handles_;
   std::intptr_t next_handle_ = 100;
+  unsigned replacements_made_ = 0;
   std::string current_folder_ = "/";
   std::optional<std::uint64_t> disk_capacity_;
   std::optional<std::uint64_t> file_size_limit_;

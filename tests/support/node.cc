@@ -371,6 +371,22 @@ HeldLock::HeldLock(const std::string& path, Hold hold, std::chrono::milliseconds
   if (!holding_) ADD_FAILURE() << "cannot lock " << path;
 }
 
+std::string not_runnable_as_other_user(const std::string& binary) {
+  if (::access(kSetpriv, X_OK) != 0) {
+    return std::string("no ") + kSetpriv + " to run " + binary + " as user " + kOtherUser;
+  }
+  Node probe;
+  RunOptions options;
+  options.binary = kSetpriv;
+  const std::string id = kOtherUser;
+  const RunResult result =
+      probe.run({"--reuid=" + id, "--regid=" + id, "--clear-groups", binary, "--version"}, options);
+  if (result.exited && result.exit_status == 0) return "";
+  return binary + " cannot be run as user " + id + " here: " +
+         (result.standard_error.empty() ? "exit status " + std::to_string(result.exit_status)
+                                        : result.standard_error);
+}
+
 HeldLock::~HeldLock() {
   if (release_ >= 0) ::close(release_);
   if (holder_ > 0) ::waitpid(holder_, nullptr, 0);

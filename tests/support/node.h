@@ -150,6 +150,14 @@ class HeldLock {
   int release_ = -1;  // closed to let go at once
   bool holding_ = false;
 };
+
+// The user root's tests run a program as, so that file modes bind it: nobody, 65534.
+inline constexpr const char* kOtherUser = "65534";
+inline constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+// Why `binary` cannot be run here as kOtherUser through setpriv (no setpriv, or the user cannot
+// reach the build), or "" when it can; `binary` must answer --version.
+std::string not_runnable_as_other_user(const std::string& binary);
 #endif
 
 // The bytes of a file at `path`; "" when there is none.

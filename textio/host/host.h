@@ -76,8 +76,8 @@ void ignore_break_keys();
 // The requests of a host, a service manager or a hang-up to end the door (POSIX: SIGTERM, SIGHUP
 // and a SIGINT that a program sent, not the terminal's break key; Windows: the console's close,
 // logoff, shutdown and Ctrl-Break events) end the run at once, as after a failure: standard error
-// gets "twincatch: ended by <signal>", a terminal the bytes of set_ending_terminal_bytes, and the
-// exit status is 0. No file is written to at that moment, and none needs to be: the door holds
+// gets "twincatch: ended by <signal>", the system log a warning "ended by <signal>", a terminal
+// the bytes of set_ending_terminal_bytes, and the exit status is 0. No file is written to at that moment, and none needs to be: the door holds
 // such a request off while it writes (hold_off_ending, nested, until as many let_ending_in), and
 // it then ends the run right after the last let_ending_in.
 void end_on_request();
@@ -198,6 +198,25 @@ class Host {
   virtual Error truncate_file(Handle handle, std::uint64_t length) = 0;  // the position stays
   // The handle is gone afterwards even when this refuses.
   virtual Error close_file(Handle handle) = 0;
+
+  // A file that another program shows whole (the notice) is replaced whole: its new content goes
+  // to a file of its own beside it, which then takes its place in one step, so that a reader
+  // finds the old content or the new, never a part of one or a mix, whatever stops the run.
+  //
+  // Makes a new, empty file in the folder of the file `path` leads to (through symbolic links),
+  // under a name that no other run uses and that no DOS name reaches, with the permissions and
+  // owner of that file, and opens it to write (`file`, `*replacement` its host path). Refused
+  // where the file cannot be replaced so: kInvalidFunction when a replacement would not be the
+  // same file to other programs (it has other names, hard links; its owner or group cannot be
+  // given; it is a link the host cannot follow), or the refusal to make a file in the folder.
+  virtual Error create_replacement(const std::string& path, std::string* replacement,
+                                   OpenFile* file) = 0;
+  // Puts the closed file `replacement` in the place of the file `path` leads to, in one step.
+  // kSharingViolation while another program has that file open in a way that keeps it in place
+  // (Windows), which ends as a collision of an open does.
+  virtual Error replace_file(const std::string& replacement, const std::string& path) = 0;
+  // Removes the file `path` (a replacement that will not be used).
+  virtual Error remove_file(const std::string& path) = 0;
 
   // Who owns the existing file `path`, when it is not this process's effective user: the owner's
   // name (or number); nullopt when it is ours, or there is no owner to tell (Windows, no file).
@@ -321,6 +340,14 @@ class HostWrapper : public Host {
     return target_.truncate_file(handle, length);
   }
   Error close_file(Handle handle) override { return target_.close_file(handle); }
+  Error create_replacement(const std::string& path, std::string* replacement,
+                           OpenFile* file) override {
+    return target_.create_replacement(path, replacement, file);
+  }
+  Error replace_file(const std::string& replacement, const std::string& path) override {
+    return target_.replace_file(replacement, path);
+  }
+  Error remove_file(const std::string& path) override { return target_.remove_file(path); }
   bool on_network_share(const std::string& path) override { return target_.on_network_share(path); }
   std::optional<std::string> other_owner(const std::string& path) override {
     return target_.other_owner(path);

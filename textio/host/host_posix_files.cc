@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "textio/host/host.h"
 #include "textio/host/host_posix_errors.h"
@@ -269,6 +271,78 @@ Error close_file(Handle handle) {
   // Only once the file is closed may another door of this machine open it.
   posix::end_turn_after_close(fd);
   return result == 0 || error == EINTR ? kSuccess : error_from_errno(error);
+}
+
+// --- replacing a file whole ------------------------------------------------------------
+
+namespace {
+
+// The file `path` leads to, through symbolic links, so that a link is kept and its target
+// replaced.
+Error target_of(const std::string& path, std::string* target) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return last_error();
+  target->assign(resolved);
+  std::free(resolved);
+  return kSuccess;
+}
+
+// Removes a replacement that will not be used, keeping the refusal that made it give up.
+Error refuse_removing(int fd, const std::string& path, Error error) {
+  ::close(fd);
+  ::unlink(path.c_str());
+  return error;
+}
+
+}  // namespace
+
+Error create_replacement(const std::string& path, std::string* replacement, OpenFile* file) {
+  std::string target;
+  if (const Error error = target_of(path, &target)) return error;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0) return last_error();
+  // A file with other names would keep its old content under them.
+  if (!S_ISREG(old.st_mode) || old.st_nlink != 1) return kInvalidFunction;
+  const std::size_t cut = target.find_last_of(kSeparator);
+  // A name with a dot before and two in it: hidden, and no DOS name reaches it.
+  const std::string stem = target.substr(0, cut + 1) + "." + target.substr(cut + 1) +
+                           ".twincatch-" + std::to_string(::getpid()) + "-";
+  static unsigned made = 0;
+  int fd = -1;
+  std::string name;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    name = stem + std::to_string(++made);
+    do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno != EEXIST) return last_error();
+  }
+  if (fd < 0) return kCannotMake;
+  // The owner first: giving a file away takes its set-id bits off.
+  struct stat made_as {};
+  if (::fstat(fd, &made_as) != 0) return refuse_removing(fd, name, last_error());
+  if ((made_as.st_uid != old.st_uid || made_as.st_gid != old.st_gid) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return refuse_removing(fd, name, kInvalidFunction);
+  }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) return refuse_removing(fd, name, last_error());
+  *replacement = name;
+  *file = OpenFile{};
+  file->handle = static_cast<Handle>(fd);
+  return kSuccess;
+}
+
+Error replace_file(const std::string& replacement, const std::string& path) {
+  std::string target;
+  if (const Error error = target_of(path, &target)) return error;
+  if (::rename(replacement.c_str(), target.c_str()) != 0) {
+    // A file server that keeps an open file in place (SMB) refuses as busy.
+    return errno == EBUSY || errno == ETXTBSY ? kSharingViolation : last_error();
+  }
+  return kSuccess;
+}
+
+Error remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? kSuccess : last_error();
 }
 
 // --- folders, drives and devices -------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
@@ -91,16 +93,95 @@ void write_all(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+// The local clock's offset from UTC when the run began, for the time of the system log's line
+// about an ending: the time zone's rules cannot be read in a signal handler.
+long g_utc_offset_seconds = 0;
+
+// Appends `text` to the line being built in `line` (of `capacity`) at `*length`.
+void append(char* line, std::size_t capacity, std::size_t* length, const char* text) {
+  while (*text != '\0' && *length + 1 < capacity) line[(*length)++] = *text++;
+}
+
+void append_number(char* line, std::size_t capacity, std::size_t* length, long number, int width,
+                   char pad) {
+  char digits[24];
+  int count = 0;
+  do digits[count++] = static_cast<char>('0' + number % 10);
+  while ((number /= 10) > 0 && count < 23);
+  while (count < width) digits[count++] = pad;
+  while (count > 0 && *length + 1 < capacity) line[(*length)++] = digits[--count];
+}
+
+// The system log's line that a request ended the run, as syslog(3) would send it (facility user,
+// a warning, the ident and process id), made and sent with async-signal-safe calls only, which
+// syslog(3) is not: the datagram to /dev/log, lost without a word where there is none.
+void log_ending(const char* what) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long local = static_cast<long long>(now.tv_sec) + g_utc_offset_seconds;
+  long long days = local / 86400;
+  long long seconds = local % 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  // The civil date of a day count from 1970-01-01 (H. Hinnant's days_from_civil, reversed).
+  const long long shifted = days + 719468;
+  const long long era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+  const long long of_era = shifted - era * 146097;
+  const long long year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const long long day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const long long month_index = (5 * day_of_year + 2) / 153;  // from March
+  const long day = static_cast<long>(day_of_year - (153 * month_index + 2) / 5 + 1);
+  const int month = static_cast<int>(month_index < 10 ? month_index + 2 : month_index - 10);
+
+  char line[256];
+  std::size_t length = 0;
+  append(line, sizeof line, &length, "<12>");  // LOG_USER | LOG_WARNING
+  append(line, sizeof line, &length, kMonths[month]);
+  append(line, sizeof line, &length, " ");
+  append_number(line, sizeof line, &length, day, 2, ' ');
+  append(line, sizeof line, &length, " ");
+  append_number(line, sizeof line, &length, static_cast<long>(seconds / 3600), 2, '0');
+  append(line, sizeof line, &length, ":");
+  append_number(line, sizeof line, &length, static_cast<long>(seconds / 60 % 60), 2, '0');
+  append(line, sizeof line, &length, ":");
+  append_number(line, sizeof line, &length, static_cast<long>(seconds % 60), 2, '0');
+  append(line, sizeof line, &length, " twincatch[");
+  append_number(line, sizeof line, &length, static_cast<long>(::getpid()), 1, '0');
+  append(line, sizeof line, &length, "]: ");
+  append(line, sizeof line, &length, what);
+
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  constexpr char kLogPath[] = "/dev/log";
+  static_assert(sizeof kLogPath <= sizeof address.sun_path);
+  for (std::size_t i = 0; i < sizeof kLogPath; ++i) address.sun_path[i] = kLogPath[i];
+  ::sendto(fd, line, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+           sizeof address);
+  ::close(fd);
+}
+
 // Runs only where no file is being written (the signals are blocked there), so ending the process
 // leaves every file whole; only async-signal-safe calls.
 void end_by_request(int signal, siginfo_t* info, void*) {
   // The break key typed at the terminal ends nothing, as it never has.
   if (signal == SIGINT && info != nullptr && info->si_code == SI_KERNEL) return;
-  const char* line = signal == SIGTERM  ? "twincatch: ended by SIGTERM\n"
-                     : signal == SIGHUP ? "twincatch: ended by SIGHUP\n"
-                                        : "twincatch: ended by SIGINT\n";
+  const char* what = signal == SIGTERM  ? "ended by SIGTERM"
+                     : signal == SIGHUP ? "ended by SIGHUP"
+                                        : "ended by SIGINT";
   if (::isatty(STDOUT_FILENO) == 1) write_all(STDOUT_FILENO, g_terminal_bytes, g_terminal_length);
-  write_all(STDERR_FILENO, line, std::strlen(line));
+  char line[64];
+  std::size_t length = 0;
+  append(line, sizeof line, &length, "twincatch: ");
+  append(line, sizeof line, &length, what);
+  append(line, sizeof line, &length, "\n");
+  write_all(STDERR_FILENO, line, length);
+  log_ending(what);
   ::_exit(0);
 }
 
@@ -114,6 +195,9 @@ void set_ending_blocked(bool blocked) {
 }  // namespace
 
 void end_on_request() {
+  const time_t now = ::time(nullptr);
+  tm local{};
+  if (::localtime_r(&now, &local) != nullptr) g_utc_offset_seconds = local.tm_gmtoff;
   struct sigaction action {};
   action.sa_sigaction = end_by_request;
   action.sa_flags = SA_SIGINFO | SA_RESTART;

@@ -23,6 +23,9 @@ Error write_file(Handle handle, const char* bytes, std::size_t count, std::size_
 Error seek_file(Handle handle, std::uint64_t offset);
 Error truncate_file(Handle handle, std::uint64_t length);
 Error close_file(Handle handle);
+Error create_replacement(const std::string& path, std::string* replacement, OpenFile* file);
+Error replace_file(const std::string& replacement, const std::string& path);
+Error remove_file(const std::string& path);
 std::optional<std::string> other_owner(const std::string& path);
 bool on_network_share(const std::string& path);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cwctype>
+#include <string>
 
 #include "textio/host/host.h"
 #include "textio/host/host_windows_internal.h"
@@ -224,6 +225,69 @@ Error truncate_file(Handle handle, std::uint64_t length) {
 }
 
 Error close_file(Handle handle) { return ::CloseHandle(native(handle)) ? kSuccess : last_error(); }
+
+// --- replacing a file whole ------------------------------------------------------------
+
+Error create_replacement(const std::string& path, std::string* replacement, OpenFile* file) {
+  const std::wstring name = wide_from_bytes(path);
+  // Opened for nothing but its facts, sharing everything, so that no other program notices.
+  const HANDLE old =
+      ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (old == INVALID_HANDLE_VALUE) return last_error();
+  BY_HANDLE_FILE_INFORMATION about{};
+  const bool known = ::GetFileInformationByHandle(old, &about);
+  ::CloseHandle(old);
+  if (!known) return last_error();
+  // A link would be replaced as a link, and a file with other names keeps its old content there.
+  if ((about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || about.nNumberOfLinks != 1) {
+    return kInvalidFunction;
+  }
+  const DWORD kept =
+      about.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  const std::size_t cut = path.find_last_of("\\/");
+  const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+  // A name with a dot before and two in it: no DOS name reaches it.
+  const std::string stem = path.substr(0, start) + "." + path.substr(start) + ".twincatch-" +
+                           std::to_string(::GetCurrentProcessId()) + "-";
+  static unsigned made = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string candidate = stem + std::to_string(++made);
+    const HANDLE handle =
+        ::CreateFileW(wide_from_bytes(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        continue;
+      }
+      return last_error();
+    }
+    *replacement = candidate;
+    *file = OpenFile{};
+    file->handle = ours(handle);
+    return kSuccess;
+  }
+  return kCannotMake;
+}
+
+Error replace_file(const std::string& replacement, const std::string& path) {
+  // One rename over the old file: a reader opens the old one or the new one.
+  if (::MoveFileExW(wide_from_bytes(replacement).c_str(), wide_from_bytes(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+    return kSuccess;
+  }
+  // Another program's open of the old file without leave to delete it keeps it in place.
+  const DWORD error = ::GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                 error == ERROR_ACCESS_DENIED
+             ? kSharingViolation
+             : error_from_windows(error);
+}
+
+Error remove_file(const std::string& path) {
+  return ::DeleteFileW(wide_from_bytes(path).c_str()) ? kSuccess : last_error();
+}
 
 // --- folders, drives and devices -------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "textio/host/host.h"
 #include "textio/host/host_windows_internal.h"
@@ -29,6 +30,9 @@ BOOL WINAPI ignore_break(DWORD event) {
 // it to end the run, so it waits until the writing is done.
 SRWLOCK g_writing = SRWLOCK_INIT;  // ready without a call: every program of the build writes
 int g_ending_held_off = 0;
+// Set by the handler thread before it waits for the writing to be done: the run's thread then
+// goes no further than the writing's end, as a signal held off on POSIX ends the run there.
+volatile LONG g_ending_requested = 0;
 
 void write_to_standard_error(const char* line) {
   DWORD written = 0;
@@ -39,12 +43,15 @@ void write_to_standard_error(const char* line) {
 BOOL WINAPI end_by_request(DWORD event) {
   // Ctrl-C, the break key, ends nothing, as it never has.
   if (event == CTRL_C_EVENT) return TRUE;
+  ::InterlockedExchange(&g_ending_requested, 1);
   ::AcquireSRWLockExclusive(&g_writing);
+  const char* what = event == CTRL_BREAK_EVENT   ? "ended by Ctrl-Break"
+                     : event == CTRL_CLOSE_EVENT ? "ended by the console's close"
+                                                 : "ended by logoff or shutdown";
   // CR LF, as every line of a Windows program's.
-  write_to_standard_error(event == CTRL_BREAK_EVENT ? "twincatch: ended by Ctrl-Break\r\n"
-                          : event == CTRL_CLOSE_EVENT
-                              ? "twincatch: ended by the console's close\r\n"
-                              : "twincatch: ended by logoff or shutdown\r\n");
+  write_to_standard_error((std::string("twincatch: ") + what + "\r\n").c_str());
+  // The sysop hears of it where the catches are, as a warning event.
+  write_system_log(SystemLogPriority::warning, what);
   // The run's own thread stops where it is, outside any write: nothing of it may run on.
   ::TerminateProcess(::GetCurrentProcess(), 0);
   return TRUE;
@@ -62,7 +69,10 @@ void hold_off_ending() {
 }
 
 void let_ending_in() {
-  if (--g_ending_held_off == 0) ::ReleaseSRWLockExclusive(&g_writing);
+  if (--g_ending_held_off != 0) return;
+  ::ReleaseSRWLockExclusive(&g_writing);
+  // A request that came meanwhile ends the run here: the handler thread ends the process.
+  if (::InterlockedCompareExchange(&g_ending_requested, 0, 0) != 0) ::Sleep(INFINITE);
 }
 
 // The Windows console is put back by the system when the process ends.

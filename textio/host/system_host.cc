@@ -26,6 +26,14 @@ class SystemHost final : public Host {
     return host::truncate_file(handle, length);
   }
   Error close_file(Handle handle) override { return host::close_file(handle); }
+  Error create_replacement(const std::string& path, std::string* replacement,
+                           OpenFile* file) override {
+    return host::create_replacement(path, replacement, file);
+  }
+  Error replace_file(const std::string& replacement, const std::string& path) override {
+    return host::replace_file(replacement, path);
+  }
+  Error remove_file(const std::string& path) override { return host::remove_file(path); }
   std::optional<std::string> other_owner(const std::string& path) override {
     return host::other_owner(path);
   }
