@@ -686,6 +686,7 @@ void judge_parts(std::string_view line, std::uint64_t at, PassState& state, Find
     } else {
       state.joined.back().hidden.push_back(part_at);
       state.hidden_lines.insert(part_at);
+      note_rewritten_line(part, part.substr(0, kKey), part_at, state);  // once the lines are ended
       judge_line(part, part_at, 0, state, report, /*hidden=*/true);
     }
     if (end == std::string_view::npos) return;
@@ -697,7 +698,10 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
               Findings& report) {
   if (saved_encoded(line, at, state, report)) return;
   note_first_line(line, at, state);
-  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) {
+    line.remove_prefix(3);
+    note_rewritten_line(line, line.substr(0, kKey), at, state);  // once the mark is off
+  }
   judge_line(line, at, feeds, state, report);
 }
 

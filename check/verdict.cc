@@ -128,7 +128,7 @@ void check_returning_caller(const Node& node, const FirstLines& first_lines, Rep
                             "): the door runs at logon, so it catches every returning caller" +
                             (lockout ? " and locks them out" : "")
                       : ", and the new-user record of their own first call (" + record +
-                            ") catches them once phones are written as advised above: the door "
+                            ") catches them once the register is mended as advised above: the door "
                             "runs at logon, so it will then catch every returning caller" +
                             (lockout ? " and lock them out" : "")),
              "run the door once per new account, from the host's new-user event, never at "

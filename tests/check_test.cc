@@ -197,6 +197,10 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-lf-judged"},
       // The record an LF hides is caught by a later line: nothing is lost, so only hints.
       {.name = "register-lf-caught-later", .exit_status = 0},
+      // The returning caller's own record, hidden now behind an LF or a byte-order mark, catches
+      // them once the register is mended.
+      {.name = "register-lf-returning-caller"},
+      {.name = "register-byte-order-mark-returning-caller"},
       {.name = "register-race", .exit_status = 0},
       {.name = "register-placeholder"},
       {.name = "register-same-digits", .exit_status = 0},
