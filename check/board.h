@@ -24,8 +24,8 @@ struct Place {
   bool exists() const { return place.lookup == textio::Lookup::found; }
   std::string shown() const { return printable(place.host_path); }
   std::string folder() const { return printable(textio::folder_of(place)); }
-  // The register's other spelling beside it: its finding, said once the register's lines have
-  // been, since its command appends the other's lines after them.
+  // The register's other spelling beside it: its finding, said among the register's own, since
+  // its command appends the other's lines after the lines they name.
   std::optional<Finding> join_later;
 };
 

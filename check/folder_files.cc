@@ -154,10 +154,7 @@ void check_folder_files(textio::host::Host& system, const std::vector<std::strin
       // Beside another spelling, the advice keeps this one, with the other's lines after its
       // own: the commands act on it, at the lines as numbered now.
       const std::string file = found.substr(found.find_last_of("/\\") + 1);
-      check_register_lines(report, first_lines, host, file, found);
-      if (const std::optional<Finding>& join = place->join_later) {
-        report.add(join->where, join->problem, join->action, join->kind);
-      }
+      check_register_lines(report, first_lines, host, file, found, place->join_later);
     }
   }
   check_own_catches(log, first_lines, report);

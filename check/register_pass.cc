@@ -812,7 +812,8 @@ void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& 
 }  // namespace
 
 void check_register_lines(Report& whole_report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file, const std::string& host_path) {
+                          const std::string& file, const std::string& host_path,
+                          const std::optional<Finding>& join) {
   Findings report(whole_report);
   PassState state;
   state.file = file;
@@ -861,7 +862,9 @@ void check_register_lines(Report& whole_report, FirstLines& first_lines, const H
                                "line still that long (" +
                                    mend_register_long_lines(state.file) + ")"
                              : action_for_failure(failure->number));
-  } else if (!state.utf16) {
+  }
+  if (join) report.add_line(join->where, join->problem, join->action, join->kind);
+  if (!failure && !state.utf16) {
     other_forms(state, report);
     dead_records(state, report);
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "check/report.h"
@@ -34,8 +35,11 @@ struct HostForm {
 // the first line whose first 12 characters equal each, as the door's scan finds it.
 // `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
 // which the commands of the findings act on.
-// `host_path`: where it lies, for a look at its first bytes as they are on disk.
+// `host_path`: where it lies, for a look at its first bytes as they are on disk. `join`: the
+// finding that puts another spelling's lines after this one's, said once the commands that
+// number this one's lines have been, and before those that rewrite every line.
 void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file, const std::string& host_path);
+                          const std::string& file, const std::string& host_path,
+                          const std::optional<Finding>& join);
 
 }  // namespace door::check
