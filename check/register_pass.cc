@@ -14,6 +14,7 @@
 #include "check/check_index.h"
 #include "check/check_rules.h"
 #include "check/file_lines.h"
+#include "check/read_watch.h"
 #include "door/facts.h"
 #include "door/records.h"
 #include "textio/channels.h"
@@ -47,10 +48,9 @@ std::string mend_line_ends_advice(const std::string& file) {
 
 // The first bytes of the register as they lie on disk, for what the door's reader does not tell:
 // how its lines end. Empty where they cannot be read; the door's own read then says why.
-std::string first_bytes(const std::string& host_path) {
+std::string first_bytes(textio::host::Host& system, const std::string& host_path) {
   constexpr std::size_t kLooked = 65536;
   namespace host = textio::host;
-  host::Host& system = host::system_host();
   host::OpenFile file;
   if (system.open_file(host_path, host::FileAccess::read_only, host::Sharing::deny_none, &file) !=
           host::kSuccess ||
@@ -189,6 +189,7 @@ struct PassState {
   std::uint64_t file_bytes = 0;  // the register's size when opened
   std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
   bool utf16 = false;              // saved as UTF-16: no line is read as the door's
+  bool mark_alone = false;         // line 1 holds a UTF-8 byte-order mark and nothing else
   // Records whose phone is written in another form than the host's, by form, in the order met.
   const HostForm* host = nullptr;
   bool host_dashed = true;
@@ -359,6 +360,15 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, Pa
 }
 
 void short_line(std::string_view line, std::uint64_t at, PassState& state, Findings& report) {
+  // The mark alone catches no caller; taken off, it leaves this empty line.
+  if (line.empty() && at == 1 && state.mark_alone) {
+    report.add_line(where(at),
+                    "once the mark is taken off, the line is empty, which catches every caller "
+                    "without a home phone",
+                    mend_line_ends_once(state), Kind::hint);
+    empty_line(at, state);
+    return;
+  }
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
@@ -636,6 +646,16 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Fi
   const std::string_view encoding = encoding_of(line);
   if (encoding.empty()) return false;
   state.utf16 = encoding.starts_with("UTF-16");
+  if (!state.utf16 && line == "\xEF\xBB\xBF") {
+    // No record on the line: the door reads a line that catches nobody.
+    state.mark_alone = true;
+    report.add_line(where(at),
+                    "the register is saved as " + std::string(encoding) +
+                        ": its first line holds the mark alone, which catches no caller",
+                    "with no node running the door, " + save_as_plain_text(state.file, false),
+                    Kind::hint);
+    return false;
+  }
   const std::size_t finding = report.add_line(
       where(at),
       "the register is saved as " + std::string(encoding) +
@@ -784,8 +804,9 @@ void dead_records(const PassState& state, Findings& report) {
                   Kind::hint);
 }
 
-void end_mark_before_end(std::uint64_t at, const std::string& file, Findings& report) {
-  const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
+void end_mark_before_end(ReadWatch& reading, std::uint64_t at, const std::string& file,
+                         Findings& report) {
+  const ReadWatch::AfterEndOfData after = reading.after_end_of_data();
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
   report.add_line(
@@ -811,9 +832,9 @@ void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& 
 
 }  // namespace
 
-void check_register_lines(Report& whole_report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file, const std::string& host_path,
-                          const std::optional<Finding>& join) {
+void check_register_lines(textio::Run& run, Report& whole_report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file,
+                          const std::string& host_path, const std::optional<Finding>& join) {
   Findings report(whole_report);
   PassState state;
   state.file = file;
@@ -821,13 +842,18 @@ void check_register_lines(Report& whole_report, FirstLines& first_lines, const H
   state.host = &host;
   state.host_dashed = host.form == "nnn-nnn-nnnn";
   std::uint64_t at = 1;
+  // A run of its own for the read, on a view of the check's host that sees what the door's
+  // reader passes over.
+  ReadWatch watch(run.host());
+  textio::Run reading(watch);
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, kRegisterRole, at,
+        reading, kRegisterName, kRegisterRole, at,
         [&] {
-          state.file_bytes = textio::size_at_open(kCheckChannel);
+          state.file_bytes = watch.size_at_open();
           // Said first: every command below numbers the lines as the door reads them.
-          if (kSystem == System::posix && ends_lines_with_cr_alone(first_bytes(host_path))) {
+          if (kSystem == System::posix &&
+              ends_lines_with_cr_alone(first_bytes(run.host(), host_path))) {
             report.add_line(where(1),
                             "its lines end with CR alone: the door reads each as a line, but sed "
                             "and most editors see them as one, so the commands below would miss "
@@ -844,7 +870,7 @@ void check_register_lines(Report& whole_report, FirstLines& first_lines, const H
         [&] {
           let_waiting_through(state, report);
           end_duplicates(state, report);
-          if (!state.utf16) end_mark_before_end(at, state.file, report);
+          if (!state.utf16) end_mark_before_end(watch, at, state.file, report);
         });
   });
   let_waiting_through(state, report);

@@ -38,8 +38,8 @@ struct HostForm {
 // `host_path`: where it lies, for a look at its first bytes as they are on disk. `join`: the
 // finding that puts another spelling's lines after this one's, said once the commands that
 // number this one's lines have been, and before those that rewrite every line.
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file, const std::string& host_path,
-                          const std::optional<Finding>& join);
+void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file,
+                          const std::string& host_path, const std::optional<Finding>& join);
 
 }  // namespace door::check

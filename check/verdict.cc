@@ -32,10 +32,11 @@
 namespace door::check {
 
 // The door itself, run now over the node's files with its writes kept in memory.
-void run_door(Node& node, const CheckOptions& options, textio::KeptWritesHost& kept) {
-  node.failure =
-      failure_of([&] { run_on(node.name, options.drop_file, node.outcome, options.phone_form); });
-  textio::close_all_channels();
+void run_door(textio::Run& run, Node& node, const CheckOptions& options,
+              textio::KeptWritesHost& kept) {
+  node.failure = failure_of(
+      [&] { run_on(run, node.name, options.drop_file, node.outcome, options.phone_form); });
+  textio::close_all_channels(run);
   kept.take_kept_writes();
   kept.take_console_text();
   kept.take_log_lines();

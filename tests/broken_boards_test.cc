@@ -15,7 +15,8 @@
 //   - the check changes no byte of the board.
 //
 // A broken claim names the seed that makes the board again: TWINCATCH_BOARDS_SEED=<seed>
-// TWINCATCH_BOARDS=1 reruns just that board. scripts/broken-boards runs more rounds.
+// TWINCATCH_BOARDS=1 reruns just that board. scripts/broken-boards runs more rounds, and with
+// --wine runs them on the Windows build under wine.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -209,6 +210,46 @@ std::map<std::string, std::string> files_of(const Board& board) {
   return files;
 }
 
+// The Windows build under wine (scripts/broken-boards --wine): TWINCATCH_BOARDS_WINE names wine
+// and TWINCATCH_BOARDS_WINDOWS the folder of the Windows programs; the door and the check are
+// those, every advice command runs with cmd /c, and the board's files keep this user's.
+std::string wine() {
+  const char* wine = std::getenv("TWINCATCH_BOARDS_WINE");
+  return wine == nullptr ? "" : wine;
+}
+bool on_wine() { return !wine().empty(); }
+
+// What every wine run takes from this one's environment: the prefix and wine's settings.
+std::vector<std::string> wine_environment() {
+  std::vector<std::string> entries;
+  for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LC_ALL", "HOME"}) {
+    if (const char* value = std::getenv(name)) entries.push_back(std::string(name) + "=" + value);
+  }
+  return entries;
+}
+
+// The Windows program of a POSIX one of this build, by its name.
+std::string windows_program(const std::string& binary) {
+  const char* folder = std::getenv("TWINCATCH_BOARDS_WINDOWS");
+  return std::string(folder == nullptr ? "" : folder) + "/" + fs::path(binary).filename().string() +
+         ".exe";
+}
+
+// A host path as the Windows programs show it: wine's drive Z: is the host's root.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// Root's boards are the BBS user's and its runs that user's, so that modes bind (not under
+// wine, which keeps this user's files and needs this user's prefix).
+bool as_root() { return ::geteuid() == 0 && !on_wine(); }
+
 // --- the sysop's mistakes ---------------------------------------------------------------------
 
 const std::vector<std::string> kOtherForms = {"nnn/nnn-nnnn",   "nnn.nnn.nnnn",   "nnn nnn nnnn",
@@ -347,7 +388,10 @@ std::vector<Mistake> mistakes() {
          b.lockout_wanted = true;  // what a sysop who writes YES means
        }},
       {"configuration lockout flag with blanks",
-       [](Board& b, Draw&) { b.config_entries[4] = "  Y  "; }},
+       [](Board& b, Draw&) {
+         b.config_entries[4] = "  Y  ";
+         b.lockout_wanted = true;  // what a sysop who writes Y means
+       }},
       {"configuration lockout off",
        [](Board& b, Draw&) {
          b.config_entries[4] = "N";
@@ -458,7 +502,7 @@ std::vector<Mistake> mistakes() {
                      }
                    }});
   }
-  if (::geteuid() == 0) {
+  if (as_root()) {
     // Modes bind only another user than root: the door runs as the board's user.
     for (const char* name : {"numbers.dat", "caught.log", "LOCKOUT.LST"}) {
       all.push_back({std::string(name) + " read-only",
@@ -541,8 +585,6 @@ Disk disk_of(const Board& board) {
   return disk;
 }
 
-bool as_root() { return ::geteuid() == 0; }
-
 Disk disk_in(const Node& node) {
   Disk disk;
   for (const auto& [name, bytes] : node.files()) {
@@ -585,6 +627,16 @@ RunResult run_as_user(const Node& node, const std::string& binary,
                       const std::vector<std::string>& arguments) {
   RunOptions options;
   options.binary = binary;
+  if (on_wine()) {
+    options.binary = wine();
+    options.environment = wine_environment();
+    std::vector<std::string> all = {windows_program(binary)};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    RunResult run = node.run(all, options);
+    run.standard_output = without_cr(run.standard_output);
+    run.standard_error = without_cr(run.standard_error);
+    return run;
+  }
   if (!as_root()) return node.run(arguments, options);
   options.binary = kSetpriv;
   std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", binary};
@@ -759,8 +811,10 @@ CheckRun check(const Node& node) {
   result.output = run.standard_output + run.standard_error;
   for (std::string line : output_lines(run.standard_output)) {
     // The node's own path, which differs from copy to copy.
-    for (std::size_t at; (at = line.find(node.root())) != std::string::npos;) {
-      line.replace(at, node.root().size(), "{node}");
+    for (const std::string& root : {node.root(), windows_path(node.root())}) {
+      for (std::size_t at; (at = line.find(root)) != std::string::npos;) {
+        line.replace(at, root.size(), "{node}");
+      }
     }
     if (line.find(": the door now: ") != std::string::npos) continue;
     if (line.rfind("twincatch-check: ", 0) == 0) continue;
@@ -778,8 +832,9 @@ std::optional<Command> command_of(const std::string& finding) {
   const std::size_t action = finding.find(" -- ");
   if (action == std::string::npos || !finding.ends_with(")")) return std::nullopt;
   // The parenthesis that opens with one of the commands the check gives.
-  static const std::vector<std::string> kVerbs = {"touch", "chmod", "chown", "cat", "sed",
-                                                  "perl",  "iconv", "mv",    "rm",  "mount"};
+  static const std::vector<std::string> kVerbs = {"touch", "chmod",  "chown",  "cat", "sed",
+                                                  "perl",  "iconv",  "mv",     "rm",  "mount",
+                                                  "type",  "attrib", "icacls", "del"};
   std::size_t open = std::string::npos;
   for (const std::string& verb : kVerbs) {
     const std::size_t at = finding.find(" (" + verb + " ", action);
@@ -985,7 +1040,8 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
   if (run.exit_status == 0 && !faults.said.empty()) {
     for (const std::string& fault : faults.said) broken.push_back("\"no problem\", but " + fault);
   } else if (run.exit_status == 1 && !something_wrong) {
-    broken.push_back("a problem, but the door does all the sysop wants");
+    broken.push_back("a problem, but the door does all the sysop wants; the check said:\n" +
+                     run.output);
   } else if (run.exit_status != 0 && run.exit_status != 1) {
     broken.push_back("exit status " + std::to_string(run.exit_status));
   }
@@ -1004,12 +1060,17 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
     }
     std::optional<Command> command = command_of(finding);
     if (!command) continue;
+    const std::string root = on_wine() ? windows_path(mended.root()) : mended.root();
     for (std::size_t at; (at = command->text.find("{node}")) != std::string::npos;) {
-      command->text.replace(at, 6, mended.root());
+      command->text.replace(at, 6, root);
     }
     any_command = true;
     advised.insert(unnumbered(finding));
-    const RunResult applied = command->as_root
+    RunOptions windows_shell;
+    windows_shell.binary = wine();
+    windows_shell.environment = wine_environment();
+    const RunResult applied = on_wine() ? mended.run({"cmd", "/c", command->text}, windows_shell)
+                              : command->as_root
                                   ? mended.run({"-c", command->text}, shell_options())
                                   : run_as_user(mended, "/bin/sh", {"-c", command->text});
     if (!applied.exited || applied.exit_status != 0) {

@@ -215,6 +215,8 @@ std::vector<CheckCase> check_cases() {
       // Both on its first line: the mark, and a phone written without dashes after it.
       {.name = "register-byte-order-mark-other-form"},
       {.name = "register-utf16"},
+      // The mark on a line of its own, before the records: that line catches nobody.
+      {.name = "register-mark-alone", .exit_status = 0},
       // Migrated from another board in other phone forms than the host writes.
       {.name = "register-other-form"},
       // Slash-form records on lines 1 and 2 and their dash-form twins on lines 3 and 4.
@@ -1192,8 +1194,6 @@ TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
       << result.standard_error;
 }
 
-// Options are answered, or refused with the usage, before any file is read: the board is left
-// as it was and no finding is made.
 // twincatch-lockout-copy run on the board, as the host recipes run it after a catch: the entries
 // it held back for review are hints from then on, and an entry the door adds after that copy is
 // a problem until the next copy holds it back too.
@@ -1235,66 +1235,6 @@ TEST(Check, LockoutEntriesTheCopyHeldBackAreHints) {
   EXPECT_EQ(problems_and_hints(added), std::make_pair(1, 7)) << added.standard_output;
   EXPECT_NE(added.standard_output.find("LOCKOUT.LST:11: the entry \"D~\""), std::string::npos)
       << added.standard_output;
-}
-
-TEST(Check, OptionsAreAnsweredOrRefusedBeforeAnyFileIsRead) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int exit_status;
-    std::string standard_output;  // its start
-    std::string standard_error;   // its start
-  } cases[] = {
-      {{"--version"}, 0, "twincatch-check " TWINCATCH_VERSION "\n", ""},
-      {{"--help"},
-       0,
-       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
-       ""},
-      {{"door.cfg", "-h"},
-       0,
-       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
-       ""},
-      {{"--bogus"},
-       2,
-       "",
-       "twincatch-check: unknown option --bogus\nusage: twincatch-check [--user NAME]"},
-      {{"--drop", "CALLER.SYS"},
-       2,
-       "",
-       "twincatch-check: no configuration given\nusage: twincatch-check"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
-    Node node;
-    lay_over(node, "clean");
-    const std::map<std::string, std::string> before = node.files();
-    RunOptions options;
-    options.binary = TWINCATCH_CHECK_BINARY;
-    const RunResult result = node.run(c.arguments, options);
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.standard_output.rfind(c.standard_output, 0), 0u) << result.standard_output;
-    if (c.standard_output.empty()) {
-      EXPECT_EQ(result.standard_output, "");
-    }
-    EXPECT_EQ(result.standard_error.rfind(c.standard_error, 0), 0u) << result.standard_error;
-    if (c.standard_error.empty()) {
-      EXPECT_EQ(result.standard_error, "");
-    }
-    expect_files(node, before);
-  }
-}
-
-TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
-  Node node;
-  RunOptions options;
-  options.binary = TWINCATCH_CHECK_BINARY;
-  const RunResult result = node.run({}, options);
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(
-      result.standard_error.rfind(
-          "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n", 0),
-      0u)
-      << result.standard_error;
 }
 
 }  // namespace

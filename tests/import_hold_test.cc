@@ -61,7 +61,8 @@ TEST(ImportHold, NoDoorPassesBetweenTheScanAndTheRecords) {
   const std::vector<account_import::Account> accounts = account_import::read_user_base(
       account_import::HostKind::wwiv, testdata("user-bases/wwiv-5.9-user.lst"));
   ASSERT_EQ(::chdir(node.path("").c_str()), 0);
-  const account_import::RegisterKeys on_file = account_import::scan_register(true);
+  textio::Run import_run(textio::host::system_host());
+  const account_import::RegisterKeys on_file = account_import::scan_register(import_run, true);
   const account_import::ImportPlan plan = account_import::plan_import(accounts, on_file, {});
 
   RunOptions options;
@@ -71,7 +72,7 @@ TEST(ImportHold, NoDoorPassesBetweenTheScanAndTheRecords) {
             kBannerOutput + report_output("Permission denied"));
   EXPECT_EQ(read_bytes(node.path("NUMBERS.DAT")), "");
 
-  account_import::append_records(plan.to_add);
+  account_import::append_records(import_run, plan.to_add);
   const std::string imported = read_bytes(node.path("NUMBERS.DAT"));
   EXPECT_EQ(imported.find("214-555-0134"), imported.rfind("214-555-0134")) << imported;
   const RunResult caught = node.run({"door.cfg"}, options);
