@@ -720,7 +720,7 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   note_first_line(line, at, state);
   if (at == 1 && line.starts_with("\xEF\xBB\xBF")) {
     line.remove_prefix(3);
-    note_rewritten_line(line, line.substr(0, kKey), at, state);  // once the mark is off
+    note_rewritten_line(line, line.substr(0, kKey), at, state);  // once the mark is taken off
   }
   judge_line(line, at, feeds, state, report);
 }

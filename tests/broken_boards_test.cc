@@ -518,7 +518,11 @@ std::vector<Mistake> mistakes() {
 // Mistakes whose boards still break a claim of the check: a board with one of them is tried only
 // with TWINCATCH_BOARDS_ALL=1 (scripts/broken-boards --all), so that every CI run proves what
 // is mended and shows no less; the others are counted as left out.
-const std::set<std::string> kNotYetMended = {};
+// One mistake a line, as they are taken off one by one.
+// clang-format off
+const std::set<std::string> kNotYetMended = {
+};
+// clang-format on
 
 bool all_mistakes() {
   const char* all = std::getenv("TWINCATCH_BOARDS_ALL");

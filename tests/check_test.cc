@@ -199,10 +199,9 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-lf-judged"},
       // The record an LF hides is caught by a later line: nothing is lost, so only hints.
       {.name = "register-lf-caught-later", .exit_status = 0},
-      // The returning caller's own record, hidden now behind an LF or a byte-order mark, catches
-      // them once the register is mended.
+      // The returning caller's own record, hidden now behind an LF, catches them once the line
+      // ends are mended.
       {.name = "register-lf-returning-caller"},
-      {.name = "register-byte-order-mark-returning-caller"},
       {.name = "register-race", .exit_status = 0},
       {.name = "register-placeholder"},
       {.name = "register-same-digits", .exit_status = 0},
@@ -233,8 +232,10 @@ std::vector<CheckCase> check_cases() {
       // The same caller, whose record was migrated into another form: it catches them once
       // rewritten as the host writes phones.
       {.name = "caught-returning-caller-other-form"},
-      // The same caller, whose host writes a blank after the phone: their record catches them
-      // once the host writes nnn-nnn-nnnn.
+      // The same caller, whose record an editor saved with a byte-order mark before it.
+      {.name = "caught-returning-caller-byte-order-mark"},
+      // The same caller, whose host writes a blank after the phone, as it did in their record:
+      // the record catches them once the host writes nnn-nnn-nnnn.
       {.name = "caught-returning-caller-long-phone"},
       // The same caller, where the door stops on writing the catch's notice.
       {.name = "caught-returning-caller-stops",
