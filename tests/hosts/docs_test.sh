@@ -238,8 +238,8 @@ in_docs=$(sed -n '/^| Line length | Lines | MB |/,/^$/p' "$performance")
 for said in \
   "$(sed -n "s/^summary: the door takes \([0-9.]* to [0-9.]*\) of grep's time and \([0-9.]* to [0-9.]*\) times wc -l's; .*/the door takes \1 of grep's time and \2 times \`wc -l\`'s/p" "$scan")" \
   "$(sed -n 's/^summary: .*; its peak resident memory was \([0-9.]* to [0-9.]*\) MiB$/Its peak resident memory was \1 MiB/p' "$scan")" \
-  "$(sed -n 's/^scan, .*: medians of \([0-9][0-9 or]*\) runs, ms, load average \([0-9.]*\) before and \([0-9.]*\) after$/Medians of \1 runs, ms (load average \2 before the runs, \3 after)/p' "$scan")" \
-  "$(sed -n 's/^machine: \([0-9]*\) cores, \(.*\), \([0-9.]* GiB\), Linux \([^,]*\), \([a-z0-9]*\); .*/Measured on a \1-core \2 machine with \3 of memory, Linux \4, \5/p' "$scan")"; do
+  "$(sed -n 's/^scan, .*: medians of \([0-9][0-9 or]*\) runs, ms, load average \([0-9.]*\) before and \([0-9.]*\) after$/Medians of \1 runs of each command, ms (load average \2 before the runs, \3 after)/p' "$scan")" \
+  "$(sed -n 's/^machine: \([0-9]*\) cores, .*, \([0-9.]*\) GiB, Linux \([^,]*\), .*/Measured on a \1-core machine with \2 GiB of memory, Linux \3,/p' "$scan")"; do
   case $said in
     *[0-9]*) ;;
     *) fail "bench/register-scan.out lacks a figure docs/performance.md gives" ;;
