@@ -51,7 +51,17 @@ std::string give_to_user(std::string_view path, std::string_view user) {
   if constexpr (kWindows) {
     return "icacls " + shell_word(path) + " /grant " + shell_word(user) + ":M";
   }
-  return "chown " + shell_word(user) + " " + shell_word(path) + ", as root";
+  // Its mode may still keep its owner from writing it.
+  return "chown " + shell_word(user) + " " + shell_word(path) + " && " + make_writable(path) +
+         ", as root";
+}
+
+std::optional<std::string> make_folder_writable(std::string_view folder,
+                                                const std::optional<std::string>& owner,
+                                                std::string_view user) {
+  if constexpr (kWindows) return std::nullopt;
+  if (owner) return give_to_user(folder, user);
+  return make_writable(folder);
 }
 
 std::string append_and_remove(std::string_view from, std::string_view to) {

@@ -3,6 +3,7 @@
 // Windows gets its own (cmd.exe, attrib, Notepad), never a POSIX tool.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,15 @@ std::string create_empty_file(std::string_view name);
 // "chmod u+w FILE" / "attrib -r FILE".
 std::string make_writable(std::string_view path);
 
-// For a file owned by another user: "chown USER FILE, as root".
+// For a file owned by another user: "chown USER FILE && chmod u+w FILE, as root".
 std::string give_to_user(std::string_view path, std::string_view user);
+
+// For a folder the door's user may not make files in, owned by `owner` when that is another
+// user: "chmod u+w FOLDER", or as give_to_user; nullopt on Windows, where a folder's read-only
+// attribute keeps nobody from making files in it.
+std::optional<std::string> make_folder_writable(std::string_view folder,
+                                                const std::optional<std::string>& owner,
+                                                std::string_view user);
 
 // Puts the lines of `from` at the end of `to` and removes `from`.
 std::string append_and_remove(std::string_view from, std::string_view to);

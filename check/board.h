@@ -44,6 +44,8 @@ struct Node {
   std::string times_on;                // DOOR.SYS line 16: the caller's calls so far
   std::optional<LogonCopy> logon;      // the node's drop file comes through twincatch-logon
   bool drop_as_logon_copy = false;     // --drop's file judged as twincatch-logon's copy of it
+  // The caller's phone as the host gives it once it writes phones as the findings advise.
+  std::string phone_as_advised;
 };
 
 // --- places.cc: where a name leads ---------------------------------------------------------
@@ -89,8 +91,8 @@ std::string as_logon_copies(std::string_view bytes);
 
 // --- folder_files.cc: the register and the catch log -----------------------------------------
 
-void check_folder_files(const std::vector<std::string>& phones, const HostForm& host,
-                        FirstLines& first_lines, Report& report);
+void check_folder_files(textio::host::Host& system, const std::vector<std::string>& phones,
+                        const HostForm& host, FirstLines& first_lines, Report& report);
 
 // --- node_files.cc: one node's configuration and the files it names ------------------------
 

@@ -108,7 +108,8 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
               {},
               {},
               {},
-              false};
+              false,
+              {}};
     node.logon = logon_copy_of(kept, node);
     if (options.drop_file && node.logon) {
       std::optional<Configuration> configuration;
@@ -136,8 +137,18 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
     nodes.push_back(std::move(node));
   }
   kept.read_as("", "");
+  const HostForm host = host_form_of(nodes, options.drop_file);
+  for (Node& node : nodes) {
+    if (!node.outcome.caller) continue;
+    const std::string& phone = node.outcome.caller->home_phone;
+    const std::optional<std::string> digits = ten_digits(phone);
+    if (!digits) continue;
+    node.phone_as_advised =
+        static_cast<long>(phone.size()) == kKeyLength ? phone : written_in(host.form, *digits);
+    phones.push_back(node.phone_as_advised);
+  }
   FirstLines first_lines;
-  check_folder_files(phones, host_form_of(nodes, options.drop_file), first_lines, report);
+  check_folder_files(kept, phones, host, first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
     given_as_logon_copy(node);

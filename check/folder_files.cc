@@ -101,10 +101,31 @@ void check_own_catches(const CatchLog& log, const FirstLines& first, Report& rep
                  "were copied into (Synchronet: text/name.can; WWIV: trashcan.txt)");
 }
 
+// The register's folder, when the door's user may not make a file in it: the door needs that
+// only to create a file, but a command that creates the register (touch) or rewrites one of
+// its files (sed -i, iconv and mv) makes a new file there, so the folder is mended before them.
+void check_register_folder(textio::host::Host& system, const Place& place, Report& report) {
+  const std::string folder = textio::folder_of(place.place);
+  if (system.write_access(system.path_in(folder, "twincatch-check.probe")) !=
+      textio::host::kAccessDenied) {
+    return;
+  }
+  const std::optional<std::string> command =
+      make_folder_writable(folder, system.other_owner(folder), textio::acting_user_name());
+  if (!command) return;
+  report.add(
+      std::string(kRegisterName),
+      "the register's folder " + printable(folder) +
+          " is not writable: the door needs that only to create a file there, but a command "
+          "that creates the register or rewrites one of its files needs it too",
+      "make it writable for the user the door runs as before any such command (" + *command + ")",
+      Kind::hint);
+}
+
 }  // namespace
 
-void check_folder_files(const std::vector<std::string>& phones, const HostForm& host,
-                        FirstLines& first_lines, Report& report) {
+void check_folder_files(textio::host::Host& system, const std::vector<std::string>& phones,
+                        const HostForm& host, FirstLines& first_lines, Report& report) {
   const std::string register_where(kRegisterName);
   CatchLog log;
   const std::string log_where(kCaughtLogName);
@@ -117,6 +138,7 @@ void check_folder_files(const std::vector<std::string>& phones, const HostForm& 
   for (const std::string& phone : phones) first_lines[phone];
   if (const std::optional<Place> place =
           place_of(kRegisterName, register_where, kRegisterRole, report)) {
+    check_register_folder(system, *place, report);
     if (place->place.lookup == textio::Lookup::file_missing) {
       report.add(
           register_where,

@@ -71,6 +71,39 @@ bool count_line_ends(std::string_view name, std::string_view role, const std::st
   return false;
 }
 
+// The fields of `lines` as the door reads them, one after another to the end.
+std::vector<std::string> fields_of(const std::string& lines) {
+  std::vector<std::string> fields;
+  textio::MemorySource source(lines);
+  char block[4096];
+  textio::Reader reader(source, block, sizeof block, true);
+  std::string field;
+  while (!reader.at_end()) {
+    reader.read_field(field);
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// `lines` with each LF alone made CR LF, as converting the file's line ends does.
+std::string with_cr_lf(const std::string& lines) {
+  std::string converted;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == '\n' && (i == 0 || lines[i - 1] != '\r')) converted += '\r';
+    converted += lines[i];
+  }
+  return converted;
+}
+
+// Whether both give the door the same entries 1, 2, 3 and 5, the ones it uses.
+bool used_entries_alike(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() < kConfigurationEntries || b.size() < kConfigurationEntries) return false;
+  for (const std::size_t entry : {1, 2, 3, 5}) {
+    if (a[entry - 1] != b[entry - 1]) return false;
+  }
+  return true;
+}
+
 // Line ends, encoding and the number of entries; false when the file cannot be read at all.
 bool check_configuration_file(const Node& node, Report& report) {
   const std::string& label = node.label;
@@ -90,26 +123,26 @@ bool check_configuration_file(const Node& node, Report& report) {
                save_as_plain_text(node.argument, encoding.starts_with("UTF-16")));
     return false;
   }
-  if (const std::string problem = line_end_problem(counted.lines, counted.feeds);
-      !problem.empty()) {
-    report.add(label, "the configuration: " + problem, convert_line_ends(node.argument));
-  }
   // The fields of the lines read, each ended by CR LF: a CR, or CR LF, ends a field as it ends
   // a line, and what a line holds (LFs, commas, quotes) is as the file holds it, so the count is
   // the file's without reading it again.
-  int entries = 0;
-  const bool read = without_failure(report, label, "the configuration cannot be read",
-                                    textio::kInputPastEndOfFile, [&] {
-                                      textio::MemorySource source(counted.lines_read);
-                                      char block[4096];
-                                      textio::Reader reader(source, block, sizeof block, true);
-                                      std::string field;
-                                      while (!reader.at_end()) {
-                                        reader.read_field(field);
-                                        ++entries;
-                                      }
-                                    });
+  std::vector<std::string> fields;
+  const bool read =
+      without_failure(report, label, "the configuration cannot be read",
+                      textio::kInputPastEndOfFile, [&] { fields = fields_of(counted.lines_read); });
+  if (const std::string problem = line_end_problem(counted.lines, counted.feeds);
+      !problem.empty()) {
+    // Lines of LF alone that the door still reads as the same entries, as a file of one line
+    // with commas: the mend changes nothing the door uses.
+    const bool same_entries =
+        read && used_entries_alike(fields, fields_of(with_cr_lf(counted.lines_read)));
+    report.add(label,
+               "the configuration: " + problem +
+                   (same_entries ? "; the door still reads the same seven entries from it" : ""),
+               convert_line_ends(node.argument), same_entries ? Kind::hint : Kind::problem);
+  }
   if (!read) return false;
+  const int entries = static_cast<int>(fields.size());
   // Seven fields, but the last meets the end of the file with no line end after it: the door's
   // read of it stops there.
   if (entries >= kConfigurationEntries && node.failure &&
@@ -129,13 +162,37 @@ bool check_configuration_file(const Node& node, Report& report) {
                "write seven entries, one per line (entries 4, 6 and 7 may be empty)");
     return false;
   }
+  // Seven entries, but the lockout flag one or two places late: a comma in a path and a line
+  // too few make seven again, and the door reads entry 5 only.
+  if (entries == kConfigurationEntries && !lockout_flag_on(fields[4])) {
+    for (const std::size_t entry : {6, 7}) {
+      if (!lockout_flag_on(fields[entry - 1])) continue;
+      report.add(label,
+                 "the configuration's entry " + std::to_string(entry) + " holds " +
+                     quoted(fields[entry - 1]) +
+                     ", the lockout flag moved from entry 5, where the door reads it: lockout "
+                     "mode is off; a comma in a path or an extra line before it moves it so",
+                 "write seven entries, one per line, the lockout flag fifth, with no comma in a "
+                 "path: a DOS name cannot hold one");
+      break;
+    }
+  }
   if (entries > kConfigurationEntries) {
+    // Lockout mode meant off however the fields moved: every field from entry 5 on is empty, N
+    // or n. A path the door uses (entry 1 or 2) that held the extra comma would be refused by
+    // the door as a bad file name whatever it read, so only the lockout flag can be moved to
+    // harm here.
+    const bool lockout_off_anyhow =
+        std::all_of(fields.begin() + 4, fields.end(),
+                    [](const std::string& f) { return f.empty() || f == "N" || f == "n"; });
     report.add(label,
                "the configuration holds " + std::to_string(entries) +
                    " entries, not seven: the door reads only the first seven, so a comma in a "
-                   "path or an extra line may have moved an entry",
+                   "path or an extra line may have moved an entry" +
+                   (lockout_off_anyhow ? "; lockout mode stays off wherever it moved" : ""),
                "write seven entries, one per line, with no comma in a path: a DOS name cannot "
-               "hold one");
+               "hold one",
+               lockout_off_anyhow ? Kind::hint : Kind::problem);
   }
   return true;
 }

@@ -81,6 +81,7 @@ struct PassState {
   std::uint64_t file_bytes = 0;  // the register's size when opened
   std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
   bool utf16 = false;              // saved as UTF-16: no line is read as the door's
+  bool mark_alone = false;         // line 1 holds a UTF-8 byte-order mark and nothing else
   // Records whose phone is written in another form than the host's, by form, in the order met.
   const HostForm* host = nullptr;
   bool host_dashed = true;
@@ -203,6 +204,14 @@ bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
 }
 
 void short_line(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
+  // The mark alone catches no caller; taken off, it leaves this empty line.
+  if (line.empty() && at == 1 && state.mark_alone) {
+    report.add_line(where(at),
+                    "once the mark is taken off, the line is empty, which catches every caller "
+                    "without a home phone",
+                    mend_line_ends_advice(state.file), Kind::hint);
+    return;
+  }
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
@@ -339,7 +348,22 @@ void note_first_line(std::string_view line, std::uint64_t at, PassState& state) 
   if (state.first_lines->empty()) return;
   const auto found = state.first_lines->find(line.substr(0, kKey));
   if (found == state.first_lines->end() || found->second.number != 0) return;
-  found->second = {at, std::string(line)};
+  found->second.number = at;
+  found->second.text = line;
+  if (found->second.rewritten_number == 0) {
+    found->second.rewritten_number = at;
+    found->second.rewritten_text = line;
+  }
+}
+
+// A line in another form, as the key it takes once rewritten in the host's form.
+void note_rewritten_line(std::string_view line, std::string_view as_host, std::uint64_t at,
+                         PassState& state) {
+  if (state.first_lines->empty()) return;
+  const auto found = state.first_lines->find(as_host);
+  if (found == state.first_lines->end() || found->second.rewritten_number != 0) return;
+  found->second.rewritten_number = at;
+  found->second.rewritten_text = line;
 }
 
 // The rules that look a dashed key up, on its 12 characters.
@@ -387,6 +411,7 @@ bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
   if (!digits) return false;
   const std::string as_host = written_in(state.host->form, *digits);
   if (line.substr(0, kKey) == as_host) return false;
+  note_rewritten_line(line, as_host, at, state);
   const std::string form = phone_form(phone);
   std::size_t index = 0;
   while (index < state.other_forms.size() && state.other_forms[index].form != form) ++index;
@@ -411,6 +436,16 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
   const std::string_view encoding = encoding_of(line);
   if (encoding.empty()) return false;
   state.utf16 = encoding.starts_with("UTF-16");
+  if (!state.utf16 && line == "\xEF\xBB\xBF") {
+    // No record on the line: the door reads a line that catches nobody.
+    state.mark_alone = true;
+    report.add_line(where(at),
+                    "the register is saved as " + std::string(encoding) +
+                        ": its first line holds the mark alone, which catches no caller",
+                    "with no node running the door, " + save_as_plain_text(state.file, false),
+                    Kind::hint);
+    return false;
+  }
   report.add_line(where(at),
                   "the register is saved as " + std::string(encoding) +
                       (state.utf16 ? ": the door reads its bytes as they are, so no line begins "

@@ -14,6 +14,10 @@ namespace door::check {
 struct RegisterLine {
   std::uint64_t number = 0;  // the editor's line number; 0 when no line holds the key
   std::string text;          // the line as the door reads it
+  // The first line that begins with the key once the lines in another form than the host's are
+  // written in the host's form, as the findings advise: this line or an earlier one.
+  std::uint64_t rewritten_number = 0;
+  std::string rewritten_text;
 };
 
 // Looked up by a line's first characters without a copy of them.

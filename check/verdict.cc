@@ -81,15 +81,37 @@ bool between_calls(const Node& node, bool drop_given) {
   return is_drop_file_name(last_part(node.outcome.configuration->drop_file_path));
 }
 
-// The caller has called before and is caught by the record of their own first call: the door
-// runs at logon, where it catches every returning caller.
+// Whether `text` is the new-user record of `caller`'s own first call, whatever form its phone
+// is written in: "<phone> <name> of ...".
+bool is_own_record(const Caller& caller, std::string_view text) {
+  const std::string after_phone =
+      std::string(kRecordAfterPhone) + caller.user_name + std::string(kRecordBeforeCity);
+  return text.substr(leading_phone(text).size()).starts_with(after_phone);
+}
+
+// The caller has called before and is caught by the record of their own first call, now or
+// once the findings above are followed: the door runs at logon, where it catches every
+// returning caller.
 void check_returning_caller(const Node& node, const FirstLines& first_lines, Report& report) {
   const Caller& caller = *node.outcome.caller;
-  const auto found = first_lines.find(caller.home_phone);
-  if (found == first_lines.end() || found->second.number == 0) return;
-  const std::string own = caller.home_phone + std::string(kRecordAfterPhone) + caller.user_name +
-                          std::string(kRecordBeforeCity);
-  if (found->second.text.compare(0, own.size(), own) != 0) return;
+  std::uint64_t line = 0;
+  bool now = false;
+  const bool caught = node.outcome.caught && *node.outcome.caught;
+  if (const auto found = first_lines.find(caller.home_phone);
+      caught && found != first_lines.end() && found->second.number != 0) {
+    const std::string own = caller.home_phone + std::string(kRecordAfterPhone) + caller.user_name +
+                            std::string(kRecordBeforeCity);
+    if (found->second.text.compare(0, own.size(), own) != 0) return;
+    line = found->second.number;
+    now = true;
+  } else if (const auto later = first_lines.find(node.phone_as_advised);
+             !node.phone_as_advised.empty() && later != first_lines.end() &&
+             later->second.rewritten_number != 0 &&
+             is_own_record(caller, later->second.rewritten_text)) {
+    line = later->second.rewritten_number;
+  } else {
+    return;
+  }
   long times_on = 0;
   for (const char c : node.times_on) {
     if (c < '0' || c > '9' || times_on > 1'000'000) return;
@@ -97,14 +119,18 @@ void check_returning_caller(const Node& node, const FirstLines& first_lines, Rep
   }
   if (times_on < 2) return;
   const std::string path = node.outcome.configuration->drop_file_path;
+  const std::string record = std::string(kRegisterName) + ":" + std::to_string(line);
+  const bool lockout = lockout_mode_on(*node.outcome.configuration);
   report.add(node.label + ": " + printable(path) + ":" + std::to_string(kTimesOnLine),
              "the caller " + quoted(caller.user_name) + " is on their call " +
                  std::to_string(times_on) +
-                 " and is caught by the new-user record of their own "
-                 "first call (" +
-                 std::string(kRegisterName) + ":" + std::to_string(found->second.number) +
-                 "): the door runs at logon, so it catches every returning caller" +
-                 (lockout_mode_on(*node.outcome.configuration) ? " and locks them out" : ""),
+                 (now ? " and is caught by the new-user record of their own first call (" + record +
+                            "): the door runs at logon, so it catches every returning caller" +
+                            (lockout ? " and locks them out" : "")
+                      : ", and the new-user record of their own first call (" + record +
+                            ") catches them once phones are written as advised above: the door "
+                            "runs at logon, so it will then catch every returning caller" +
+                            (lockout ? " and lock them out" : "")),
              "run the door once per new account, from the host's new-user event, never at "
              "every logon (" +
                  new_user_event_advice() + ")");
@@ -129,6 +155,10 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
     return;
   }
   if (node.failure) {
+    // Stopped on writing a catch: the catch itself may be of a returning caller.
+    if (outcome.caller && outcome.caught && outcome.configuration) {
+      check_returning_caller(node, first_lines, report);
+    }
     std::string problem = stops_with(node.failure->number);
     if (!node.failure->context.empty()) problem += " " + printable(node.failure->context);
     if (outcome.caller) problem += ", for the caller " + caller_shown(*outcome.caller);
@@ -174,6 +204,7 @@ void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_g
   }
   const Caller& caller = *outcome.caller;
   if (!*outcome.caught) {
+    check_returning_caller(node, first_lines, report);
     report.add_line(node.label,
                     caller_shown(caller) + " is a new user: the door adds a new-user record to " +
                         std::string(kRegisterName),

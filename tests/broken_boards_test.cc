@@ -5,20 +5,25 @@
 //   - "no problem": a new phone in the host's form is recorded and a second account with it is
 //     caught (and in lockout mode listed), every phone on file is caught when the host gives it,
 //     a returning caller is not caught by their own record, and no run fails;
-//   - a problem: one of those fails, or a file the host reads is wrong;
+//   - each problem: one of those fails because of the file it is about (a run that stops on it,
+//     or on a file the configuration names before it; a caller caught or let through wrongly
+//     by the register, the drop file or the configuration; a catch's files left unreached), or
+//     a file the host reads is wrong;
 //   - the advice, every command run in the order printed: each runs, the findings it was given
 //     for are gone, none is added, every phone that caught still catches, and the mended board's
 //     own claims hold;
 //   - the check changes no byte of the board.
 //
 // A broken claim names the seed that makes the board again: TWINCATCH_BOARDS_SEED=<seed>
-// TWINCATCH_BOARDS=1 reruns just that board. scripts/broken-boards runs more rounds.
+// TWINCATCH_BOARDS=1 reruns just that board. scripts/broken-boards runs more rounds, and with
+// --wine runs them on the Windows build under wine.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -136,8 +141,11 @@ struct Board {
       {"caught.log",
        "ANNA LEIGH a.k.a., ANNIE using 972-555-0101 got caught on 03-07 at 14:05\r\n"},
       {"LOCKOUT.LST", "ANNA LEIGH\r\nANNIE\r\n"}};
-  std::set<std::string> missing;    // files of the clean board taken away
-  std::set<std::string> read_only;  // files the door's user may read only
+  std::set<std::string> missing;           // files of the clean board taken away
+  std::set<std::string> read_only;         // files the door's user may read only
+  std::set<std::string> theirs;            // files another user (root) owns, readable by the door's
+  bool folder_read_only = false;           // the node's folder, which the door's user may not write
+  std::string notice_path = "CAUGHT.TXT";  // where the host shows the notice from
   // What the sysop has on file and means to catch: the ten digits of each phone.
   std::vector<std::string> on_file = {"9725550101", "8175550199", "4695550142"};
   bool lockout_wanted = true;
@@ -202,6 +210,46 @@ std::map<std::string, std::string> files_of(const Board& board) {
   return files;
 }
 
+// The Windows build under wine (scripts/broken-boards --wine): TWINCATCH_BOARDS_WINE names wine
+// and TWINCATCH_BOARDS_WINDOWS the folder of the Windows programs; the door and the check are
+// those, every advice command runs with cmd /c, and the board's files keep this user's.
+std::string wine() {
+  const char* wine = std::getenv("TWINCATCH_BOARDS_WINE");
+  return wine == nullptr ? "" : wine;
+}
+bool on_wine() { return !wine().empty(); }
+
+// What every wine run takes from this one's environment: the prefix and wine's settings.
+std::vector<std::string> wine_environment() {
+  std::vector<std::string> entries;
+  for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LC_ALL", "HOME"}) {
+    if (const char* value = std::getenv(name)) entries.push_back(std::string(name) + "=" + value);
+  }
+  return entries;
+}
+
+// The Windows program of a POSIX one of this build, by its name.
+std::string windows_program(const std::string& binary) {
+  const char* folder = std::getenv("TWINCATCH_BOARDS_WINDOWS");
+  return std::string(folder == nullptr ? "" : folder) + "/" + fs::path(binary).filename().string() +
+         ".exe";
+}
+
+// A host path as the Windows programs show it: wine's drive Z: is the host's root.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// Root's boards are the BBS user's and its runs that user's, so that modes bind (not under
+// wine, which keeps this user's files and needs this user's prefix).
+bool as_root() { return ::geteuid() == 0 && !on_wine(); }
+
 // --- the sysop's mistakes ---------------------------------------------------------------------
 
 const std::vector<std::string> kOtherForms = {"nnn/nnn-nnnn",   "nnn.nnn.nnnn",   "nnn nnn nnnn",
@@ -228,8 +276,16 @@ std::vector<Mistake> mistakes() {
        [](Board& b, Draw& d) { b.register_style.utf16 = 1 + static_cast<int>(d.below(2)); }},
       {"register name in CP437",
        [](Board& b, Draw& d) {
+         // The name, wherever the phone before it ends: a phone holds no letter.
          std::string& line = b.register_lines[d.below(b.register_lines.size())];
-         if (line.size() > 16) line.replace(13, 3, "JOS\x82");
+         const std::size_t name = line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+         if (name == std::string::npos || line.size() <= name + 3) return;
+         // The returning caller's own record: the host writes their name the same way.
+         std::string& caller = b.drop_lines[9];
+         if (b.returning_caller && line.compare(name, caller.size() + 4, caller + " of ") == 0) {
+           caller.replace(0, 3, "JOS\x82");
+         }
+         line.replace(name, 3, "JOS\x82");
        }},
       {"register lines ended by LF", [](Board& b, Draw&) { b.register_style.line_end = "\n"; }},
       {"register lines ended by CR", [](Board& b, Draw&) { b.register_style.line_end = "\r"; }},
@@ -331,7 +387,10 @@ std::vector<Mistake> mistakes() {
          b.lockout_wanted = true;  // what a sysop who writes YES means
        }},
       {"configuration lockout flag with blanks",
-       [](Board& b, Draw&) { b.config_entries[4] = "  Y  "; }},
+       [](Board& b, Draw&) {
+         b.config_entries[4] = "  Y  ";
+         b.lockout_wanted = true;  // what a sysop who writes Y means
+       }},
       {"configuration lockout off",
        [](Board& b, Draw&) {
          b.config_entries[4] = "N";
@@ -353,6 +412,23 @@ std::vector<Mistake> mistakes() {
          b.host_file_wrong = true;
        }},
       {"lockout list missing", [](Board& b, Draw&) { b.missing.insert("LOCKOUT.LST"); }},
+      // Folders whose names share one 8.3 form, the notice in one of them by its full name, or
+      // by a name mistyped after its eighth character.
+      {"8.3 twins on the notice's path",
+       [](Board& b, Draw& d) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path =
+             std::string(d.chance(50) ? "twincatch-node1" : "twincatch-node2") + "/CAUGHT.TXT";
+         b.config_entries[1] = b.notice_path;
+       }},
+      {"8.3 twins, the notice's folder mistyped",
+       [](Board& b, Draw&) {
+         b.other_files["twincatch-node1/NODE.TXT"] = "node 1\r\n";
+         b.other_files["twincatch-node2/NODE.TXT"] = "node 2\r\n";
+         b.notice_path = "twincatch-node1/CAUGHT.TXT";
+         b.config_entries[1] = "twincatch-nodeX/CAUGHT.TXT";
+       }},
       // The catch log.
       {"catch log missing", [](Board& b, Draw&) { b.missing.insert("caught.log"); }},
       // The drop file.
@@ -368,6 +444,7 @@ std::vector<Mistake> mistakes() {
          const std::vector<std::string> forms = {"(nnn)nnn-nnnn", "nnnnnnnnnn",    "nnn nnn nnnn",
                                                  "nnn.nnn.nnnn",  "nnn-nnn-nnnn ", "nnn/nnn-nnnn"};
          b.host_form = forms[d.below(forms.size())];
+         b.host_fixed_phone.reset();  // each caller's own phone, in the host's form
          b.drop_lines[11] = in_form(b.host_form, "2145550134");
        }},
       {"host writes one phone for everybody",
@@ -377,9 +454,17 @@ std::vector<Mistake> mistakes() {
        }},
       {"door run at every logon",
        [](Board& b, Draw& d) {
-         b.register_lines.insert(b.register_lines.begin() + somewhere(d, b),
-                                 "214-555-0134 JANE ROE of DALLAS, TX at 08:00 on 01-05");
-         b.on_file.push_back("2145550134");
+         // The drop file's caller, whose first call the door recorded as the host wrote it.
+         const std::string& phone = b.drop_lines[11];
+         b.register_lines.insert(
+             b.register_lines.begin() + somewhere(d, b),
+             phone + " " + b.drop_lines[9] + " of " + b.drop_lines[10] + " at 08:00 on 01-05");
+         std::string digits;
+         for (const char c : phone) {
+           if (c >= '0' && c <= '9') digits += c;
+         }
+         // A phone the host writes for everybody is nobody's to catch.
+         if (digits.size() == 10 && !b.host_fixed_phone) b.on_file.push_back(digits);
          b.drop_lines[15] = std::to_string(2 + d.below(6));
          b.returning_caller = true;
        }},
@@ -390,6 +475,7 @@ std::vector<Mistake> mistakes() {
         "synchronet-3.22-running/DOOR.SYS", "wwiv-5.9-running/door.sys"}) {
     all.push_back({std::string("drop file from ") + host, [host](Board& b, Draw&) {
                      const std::string bytes = testdata(std::string("hosts/") + host);
+                     const std::vector<std::string> before = b.drop_lines;
                      b.drop_lines = lines_of(bytes);
                      b.drop_style.line_end =
                          bytes.find("\r\n") == std::string::npos ? "\n" : "\r\n";
@@ -399,15 +485,31 @@ std::vector<Mistake> mistakes() {
                      for (char& c : b.host_form) {
                        if (c >= '0' && c <= '9') c = 'n';
                      }
-                     b.drop_lines[15] = "1";
+                     if (!b.returning_caller) {
+                       b.drop_lines[15] = "1";
+                       return;
+                     }
+                     // The caller who has called before stays the caller, in this host's file.
+                     b.drop_lines[9] = before[9];
+                     b.drop_lines[10] = before[10];
+                     b.drop_lines[11] = before[11];
+                     b.drop_lines[15] = before[15];
+                     b.host_fixed_phone.reset();  // this caller's own phone, as recorded
+                     b.host_form = before[11];
+                     for (char& c : b.host_form) {
+                       if (c >= '0' && c <= '9') c = 'n';
+                     }
                    }});
   }
-  if (::geteuid() == 0) {
+  if (as_root()) {
     // Modes bind only another user than root: the door runs as the board's user.
     for (const char* name : {"numbers.dat", "caught.log", "LOCKOUT.LST"}) {
       all.push_back({std::string(name) + " read-only",
                      [name](Board& b, Draw&) { b.read_only.insert(name); }});
+      all.push_back({std::string(name) + " owned by root",
+                     [name](Board& b, Draw&) { b.theirs.insert(name); }});
     }
+    all.push_back({"folder read-only", [](Board& b, Draw&) { b.folder_read_only = true; }});
   }
   return all;
 }
@@ -416,19 +518,9 @@ std::vector<Mistake> mistakes() {
 // with TWINCATCH_BOARDS_ALL=1 (scripts/broken-boards --all), so that every CI run proves what
 // is mended and shows no less; the others are counted as left out.
 const std::set<std::string> kNotYetMended = {
-    "register line ended by LF",
-    "register lines ended by LF",
-    "register lines ended by CR",
-    "register byte 26 at its end",
-    "register byte 26 inside",
-    "register duplicate",
+    "register line ended by LF",       "register lines ended by LF", "register lines ended by CR",
+    "register byte 26 at its end",     "register byte 26 inside",    "register duplicate",
     "register old spelling beside it",
-    "host writes phones in another form",
-    "host writes one phone for everybody",
-    "drop file from enigma/DOOR.SYS",
-    "door run at every logon",
-    "configuration with a comma in a path",
-    "configuration on one line with commas",
 };
 
 bool all_mistakes() {
@@ -480,14 +572,19 @@ Board board_of_seed(std::uint64_t seed) {
 struct FileState {
   std::string bytes;
   mode_t mode = 0644;
+  bool theirs = false;  // owned by another user than the door's
 };
+// The node's folder itself, in a Disk, when the door's user may not write it.
+constexpr const char* kFolder = ".";
 using Disk = std::map<std::string, FileState>;
 
 Disk disk_of(const Board& board) {
   Disk disk;
   for (const auto& [name, bytes] : files_of(board)) {
-    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644)};
+    disk[name] = {bytes, static_cast<mode_t>(board.read_only.count(name) ? 0444 : 0644),
+                  board.theirs.count(name) > 0};
   }
+  if (board.folder_read_only) disk[kFolder] = {"", 0555};
   return disk;
 }
 
@@ -496,26 +593,35 @@ Disk disk_in(const Node& node) {
   for (const auto& [name, bytes] : node.files()) {
     struct stat status {};
     ::stat(node.path(name).c_str(), &status);
-    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777)};
+    disk[name] = {bytes, static_cast<mode_t>(status.st_mode & 07777),
+                  as_root() && status.st_uid != kBoardUser};
   }
+  struct stat folder {};
+  ::stat(node.root().c_str(), &folder);
+  if ((folder.st_mode & 0200) == 0)
+    disk[kFolder] = {"", static_cast<mode_t>(folder.st_mode & 07777)};
   return disk;
 }
-
-bool as_root() { return ::geteuid() == 0; }
 
 // Lays `disk` out in `node`, owned by the board's user when the tests run as root.
 void lay(const Node& node, const Disk& disk) {
   for (const auto& [name, state] : disk) {
+    if (name == kFolder) continue;
     node.write_file(name, state.bytes);
     ::chmod(node.path(name).c_str(), state.mode);
   }
   if (as_root()) {
     ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(node.root())) {
+      const auto file = disk.find(fs::relative(entry.path(), node.root()).generic_string());
+      if (file != disk.end() && file->second.theirs) continue;
       if (::lchown(entry.path().c_str(), kBoardUser, kBoardUser) != 0)
         ADD_FAILURE() << entry.path();
     }
     if (::chown(node.root().c_str(), kBoardUser, kBoardUser) != 0) ADD_FAILURE() << node.root();
+  }
+  if (const auto folder = disk.find(kFolder); folder != disk.end()) {
+    ::chmod(node.root().c_str(), folder->second.mode);
   }
 }
 
@@ -524,6 +630,16 @@ RunResult run_as_user(const Node& node, const std::string& binary,
                       const std::vector<std::string>& arguments) {
   RunOptions options;
   options.binary = binary;
+  if (on_wine()) {
+    options.binary = wine();
+    options.environment = wine_environment();
+    std::vector<std::string> all = {windows_program(binary)};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    RunResult run = node.run(all, options);
+    run.standard_output = without_cr(run.standard_output);
+    run.standard_error = without_cr(run.standard_error);
+    return run;
+  }
   if (!as_root()) return node.run(arguments, options);
   options.binary = kSetpriv;
   std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups", binary};
@@ -564,7 +680,7 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
   // The register as the door finds it, whatever the case of its name.
   result.recorded = grew("numbers.dat") || grew("NUMBERS.DAT");
   result.caught = grew("caught.log");
-  const auto notice = after.find("CAUGHT.TXT");
+  const auto notice = after.find(board.notice_path);
   result.notice = notice != after.end() && notice->second.bytes.starts_with("@CLS@\r\n") &&
                   notice->second.bytes.find(" caught " + name + " trying ") != std::string::npos;
   const auto list = after.find("LOCKOUT.LST");
@@ -578,13 +694,64 @@ CallerRun call(const Node& node, const Board& board, const std::string& name,
 struct Faults {
   std::vector<std::string> said;
   std::set<std::string> caught_phones;  // on-file phones (digits) the door catches
+  // The files a fault may come from, by their last part in capitals: a problem the check finds
+  // in another file changes nothing the door does.
+  std::set<std::string> files;
 };
+
+std::string capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string last_part_of(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return capitals(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+// The files the door reads or writes in its order: configuration, drop file, register, then the
+// catch log, the notice and the lockout list of a catch.
+std::vector<std::string> files_in_order(const Board& board) {
+  return {"DOOR.CFG",
+          last_part_of(board.config_entries[0]),
+          "NUMBERS.DAT",
+          "CAUGHT.LOG",
+          last_part_of(board.config_entries[1]),
+          last_part_of(board.notice_path),
+          last_part_of(board.config_entries[2])};
+}
 
 Faults door_faults(const Disk& disk, const Board& board) {
   Faults faults;
+  const std::vector<std::string> order = files_in_order(board);
+  // A run that stops on a file: that file, and every one after it that the run never reached.
+  auto stopped_on = [&](const CallerRun& run) {
+    const std::string error = capitals(run.error);
+    std::size_t from = 0;
+    while (from < order.size() && error.find(order[from]) == std::string::npos) ++from;
+    if (from == order.size()) from = 0;  // no file named: any of them
+    faults.files.insert(order.begin() + static_cast<std::ptrdiff_t>(from), order.end());
+    // The caller the drop file gives is judged only at the scan; a run stopped after the scan
+    // (the catch log, the notice, the list) has let the scan decide.
+    faults.files.insert(order[1]);
+    if (from >= 3) faults.files.insert("NUMBERS.DAT");
+  };
   auto fault = [&](const std::string& what, const CallerRun& run) {
     faults.said.push_back(what + (run.failed ? " (the door stops: " + run.error + ")" : ""));
+    // The configuration names every file and steers every step, those a failure hides too.
+    faults.files.insert("DOOR.CFG");
+    if (run.failed) {
+      stopped_on(run);
+      return;
+    }
+    // A caller caught or let through wrongly: what the door compares, and what names it.
+    faults.files.insert({order[1], "NUMBERS.DAT"});
+    // Not caught, the files of a catch were never reached.
+    if (!run.caught) faults.files.insert(order.begin() + 3, order.end());
+    if (!run.notice) faults.files.insert({order[4], order[5]});
+    if (board.lockout_wanted && !run.listed) faults.files.insert(order[6]);
   };
+
   auto caught_as_meant = [&](const CallerRun& run) {
     return !run.failed && run.caught && run.notice && (!board.lockout_wanted || run.listed) &&
            !run.recorded;
@@ -647,8 +814,10 @@ CheckRun check(const Node& node) {
   result.output = run.standard_output + run.standard_error;
   for (std::string line : output_lines(run.standard_output)) {
     // The node's own path, which differs from copy to copy.
-    for (std::size_t at; (at = line.find(node.root())) != std::string::npos;) {
-      line.replace(at, node.root().size(), "{node}");
+    for (const std::string& root : {node.root(), windows_path(node.root())}) {
+      for (std::size_t at; (at = line.find(root)) != std::string::npos;) {
+        line.replace(at, root.size(), "{node}");
+      }
     }
     if (line.find(": the door now: ") != std::string::npos) continue;
     if (line.rfind("twincatch-check: ", 0) == 0) continue;
@@ -666,8 +835,9 @@ std::optional<Command> command_of(const std::string& finding) {
   const std::size_t action = finding.find(" -- ");
   if (action == std::string::npos || !finding.ends_with(")")) return std::nullopt;
   // The parenthesis that opens with one of the commands the check gives.
-  static const std::vector<std::string> kVerbs = {"touch", "chmod", "chown", "cat",  "sed",
-                                                  "iconv", "mv",    "rm",    "mount"};
+  static const std::vector<std::string> kVerbs = {"touch",  "chmod",  "chown", "cat",   "sed",
+                                                  "iconv",  "mv",     "rm",    "mount", "type",
+                                                  "attrib", "icacls", "del"};
   std::size_t open = std::string::npos;
   for (const std::string& verb : kVerbs) {
     const std::size_t at = finding.find(" (" + verb + " ", action);
@@ -720,8 +890,8 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
   for (const std::string& mistake : board.mistakes) text += " [" + mistake + "]";
   text += "\n";
   for (const auto& [name, state] : disk) {
-    text +=
-        "  " + name + (state.mode == 0444 ? " (read-only)" : "") + ": " + shown(state.bytes) + "\n";
+    text += "  " + name + (state.mode == 0444 || state.mode == 0555 ? " (read-only)" : "") +
+            (state.theirs ? " (root's)" : "") + ": " + shown(state.bytes) + "\n";
   }
   return text + "check, exit status " + std::to_string(run.exit_status) + ":\n" + run.output;
 }
@@ -729,19 +899,47 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
 // Findings after an advice that lay in a part of a file the check had said it could not read.
 std::size_t g_hidden_before = 0;
 
-// The file a finding is about: "numbers.dat", "caught.log", the configuration, or a file it names.
+// The file a finding is about: "numbers.dat", "caught.log", the configuration, or a file it names
+// (with or without a line number: "door.cfg: DOOR.SYS:12: ...").
 std::string file_of(const std::string& finding) {
   const std::size_t colon = finding.find(':');
   const std::string first = finding.substr(0, colon);
   if (first == "numbers.dat" || first == "caught.log") return first;
   const std::size_t name = colon + 2;
   const std::size_t end = finding.find_first_of(": ", name);
+  if (end == std::string::npos) return first;
   const std::string named = finding.substr(name, end - name);
-  return named.find('.') != std::string::npos && finding.compare(end, 2, ": ") == 0 ? named : first;
+  std::size_t after = end;
+  if (finding.compare(after, 1, ":") == 0) {
+    std::size_t digits = after + 1;
+    while (digits < finding.size() && finding[digits] >= '0' && finding[digits] <= '9') ++digits;
+    if (digits > after + 1) after = digits;
+  }
+  return named.find('.') != std::string::npos && finding.compare(after, 2, ": ") == 0 ? named
+                                                                                      : first;
+}
+
+// Whether a finding rests on a line of `file` it cites ("(numbers.dat:4)", "(door.cfg:
+// DOOR.SYS:12)"): a finding about another file that the check could judge only from that line.
+bool cites_line_of(const std::string& finding, const std::string& file) {
+  for (std::size_t at = finding.find(file + ":"); at != std::string::npos;
+       at = finding.find(file + ":", at + 1)) {
+    const std::size_t digit = at + file.size() + 1;
+    const bool whole_name = at == 0 || finding[at - 1] == ' ' || finding[at - 1] == '(';
+    if (whole_name && digit < finding.size() && finding[digit] >= '0' && finding[digit] <= '9')
+      return true;
+  }
+  return false;
 }
 
 // A finding that says the door, and so the check, reads the file no further.
 bool stops_reading(const std::string& finding) {
+  // The drop file's phone written for everybody tells nothing of the form the host writes each
+  // caller's own in.
+  if (finding.find(": the home phone ") != std::string::npos &&
+      finding.find("looks like a placeholder") != std::string::npos) {
+    return true;
+  }
   for (const char* marker :
        {"saved as UTF-16", "byte-order mark: the door reads", "here ends the register",
         "reading the register here", "from the drop file, not 52", "end with LF alone",
@@ -825,10 +1023,28 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
   }
   const Faults faults = door_faults(disk, judged);
   const bool something_wrong = !faults.said.empty() || board.host_file_wrong;
+  // Each problem, not only the board: its file is one a fault may come from, or one the host
+  // reads wrong.
+  std::set<std::string> wrong_files = faults.files;
+  if (board.host_file_wrong) {
+    wrong_files.insert(
+        {"DOOR.CFG", last_part_of(board.config_entries[1]), last_part_of(board.config_entries[2])});
+  }
+  for (const std::string& finding : run.findings) {
+    if (finding.find(": hint: ") != std::string::npos) continue;
+    const std::string file = last_part_of(file_of(finding));
+    if (!wrong_files.count(file)) {
+      broken.push_back("a problem in " + file +
+                       ", but no run fails, no caller is caught or let through wrongly and no "
+                       "file the host reads is wrong for it: " +
+                       finding);
+    }
+  }
   if (run.exit_status == 0 && !faults.said.empty()) {
     for (const std::string& fault : faults.said) broken.push_back("\"no problem\", but " + fault);
   } else if (run.exit_status == 1 && !something_wrong) {
-    broken.push_back("a problem, but the door does all the sysop wants");
+    broken.push_back("a problem, but the door does all the sysop wants; the check said:\n" +
+                     run.output);
   } else if (run.exit_status != 0 && run.exit_status != 1) {
     broken.push_back("exit status " + std::to_string(run.exit_status));
   }
@@ -847,12 +1063,17 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
     }
     std::optional<Command> command = command_of(finding);
     if (!command) continue;
+    const std::string root = on_wine() ? windows_path(mended.root()) : mended.root();
     for (std::size_t at; (at = command->text.find("{node}")) != std::string::npos;) {
-      command->text.replace(at, 6, mended.root());
+      command->text.replace(at, 6, root);
     }
     any_command = true;
     advised.insert(unnumbered(finding));
-    const RunResult applied = command->as_root
+    RunOptions windows_shell;
+    windows_shell.binary = wine();
+    windows_shell.environment = wine_environment();
+    const RunResult applied = on_wine() ? mended.run({"cmd", "/c", command->text}, windows_shell)
+                              : command->as_root
                                   ? mended.run({"-c", command->text}, shell_options())
                                   : run_as_user(mended, "/bin/sh", {"-c", command->text});
     if (!applied.exited || applied.exit_status != 0) {
@@ -876,8 +1097,13 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
     const std::string key = unnumbered(finding);
     if (advised.count(key)) broken.push_back("still there after its advice: " + finding);
     if (before.count(key)) continue;
-    // An unreadable configuration hides every file of its node.
-    if (read_in_part.count(file_of(finding)) ||
+    // An unreadable configuration hides every file of its node; a finding that rests on a line
+    // past where a file's reading stopped was hidden as well.
+    const bool rests_on_hidden =
+        std::any_of(read_in_part.begin(), read_in_part.end(),
+                    [&](const std::string& file) { return cites_line_of(finding, file); }) ||
+        (read_in_part.count("door.cfg") && finding.find("(door.cfg: ") != std::string::npos);
+    if (read_in_part.count(file_of(finding)) || rests_on_hidden ||
         (read_in_part.count("door.cfg") && finding.starts_with("door.cfg"))) {
       ++g_hidden_before;  // behind what stopped the reading: the check could not see it
       continue;
@@ -890,8 +1116,13 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
       broken.push_back("the advice lost the phone " + digits + ", which caught before");
     }
   }
+  const std::size_t before_mended = broken.size();
   for (const std::string& claim : broken_claims(host, after, depth + 1)) {
     broken.push_back("after the advice: " + claim);
+  }
+  if (broken.size() > before_mended || !broken.empty()) {
+    broken.push_back("the check after the advice, exit status " +
+                     std::to_string(again.exit_status) + ":\n" + again.output);
   }
   return broken;
 }

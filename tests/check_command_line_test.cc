@@ -1,12 +1,19 @@
 // twincatch-check's command line: what each one asks for, and the usage of each system, which
-// names only that system's options.
+// names only that system's options; the built checker answering or refusing its options.
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "check/advice.h"
 #include "check/command_line.h"
+#include "tests/support/door_case.h"
+#include "tests/support/door_texts.h"
+#include "tests/support/node.h"
+#include "tests/support/rows.h"
 
 namespace twincatch_test {
 namespace {
@@ -80,6 +87,64 @@ TEST(CheckCommandLine, UsageNamesOnlyTheSystemsOwnOptions) {
     }
   }
 }
+
+// Options are answered, or refused with the usage, before any file is read: the board is left
+// as it was and no finding is made. The usage is this system's.
+struct OptionCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int exit_status;
+  std::string standard_output;  // its start; empty: nothing
+  std::string standard_error;   // its start; empty: nothing
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<OptionCase> option_cases() {
+  // Each line ends as this system's lines do.
+  const std::string& end = kMessageLineEnd;
+  const std::string usage = door::check::usage_text(door::check::kSystem);
+  const std::string usage_line = usage.substr(0, usage.find('\n')) + end;
+  return {
+      {"version", {"--version"}, 0, "twincatch-check " TWINCATCH_VERSION + end, ""},
+      {"help", {"--help"}, 0, usage_line, ""},
+      {"help after a configuration", {"door.cfg", "-h"}, 0, usage_line, ""},
+      {"an unknown option",
+       {"--bogus"},
+       2,
+       "",
+       "twincatch-check: unknown option --bogus" + end + usage_line},
+      {"a drop file and no configuration",
+       {"--drop", "CALLER.SYS"},
+       2,
+       "",
+       "twincatch-check: no configuration given" + end + usage_line},
+      {"nothing at all", {}, 2, "", usage_line},
+  };
+}
+
+// One test per row: Check/Options.AreAnsweredOrRefusedBeforeAnyFileIsRead/<the row's name>.
+class Options : public ::testing::TestWithParam<OptionCase> {};
+TEST_P(Options, AreAnsweredOrRefusedBeforeAnyFileIsRead) {
+  const OptionCase& c = GetParam();
+  Node node;
+  node.write_files(new_user_node());
+  const std::map<std::string, std::string> before = node.files();
+  RunOptions options;
+  options.binary = TWINCATCH_CHECK_BINARY;
+  const RunResult result = node.run(c.arguments, options);
+  EXPECT_EQ(result.exit_status, c.exit_status);
+  EXPECT_EQ(result.standard_output.rfind(c.standard_output, 0), 0u) << result.standard_output;
+  if (c.standard_output.empty()) {
+    EXPECT_EQ(result.standard_output, "");
+  }
+  EXPECT_EQ(result.standard_error.rfind(c.standard_error, 0), 0u) << result.standard_error;
+  if (c.standard_error.empty()) {
+    EXPECT_EQ(result.standard_error, "");
+  }
+  expect_files(node, before);
+}
+INSTANTIATE_TEST_SUITE_P(Check, Options, ::testing::ValuesIn(option_cases()), RowName());
 
 }  // namespace
 }  // namespace twincatch_test

@@ -87,6 +87,12 @@ std::vector<CheckCase> check_cases() {
       {.name = "config-mixed"},
       {.name = "config-six-entries"},
       {.name = "config-eight-entries"},
+      // The same comma with lockout off: wherever the entries moved, the door does the same.
+      {.name = "config-eight-entries-lockout-off", .exit_status = 0},
+      // The comma and a line too few: seven entries, the lockout flag sixth.
+      {.name = "config-lockout-flag-moved"},
+      // Seven entries on one line with commas, ended by LF alone: the door reads them all.
+      {.name = "config-commas-lf", .exit_status = 0},
       // Seven entries on one line with commas, and no line end after the last.
       {.name = "config-commas-no-line-end"},
       {.name = "config-missing", .arguments = {"NODE9.CFG"}},
@@ -191,6 +197,8 @@ std::vector<CheckCase> check_cases() {
       // Both on its first line: the mark, and a phone written without dashes after it.
       {.name = "register-byte-order-mark-other-form"},
       {.name = "register-utf16"},
+      // The mark on a line of its own, before the records: that line catches nobody.
+      {.name = "register-mark-alone", .exit_status = 0},
       // Migrated from another board in other phone forms than the host writes.
       {.name = "register-other-form"},
       // Slash-form records on lines 1 and 2 and their dash-form twins on lines 3 and 4.
@@ -204,6 +212,17 @@ std::vector<CheckCase> check_cases() {
       {.name = "caught-own-record"},
       // Lockout on, and the caller on their second call is caught by their own record.
       {.name = "caught-returning-caller"},
+      // The same caller, whose record was migrated into another form: it catches them once
+      // rewritten as the host writes phones.
+      {.name = "caught-returning-caller-other-form"},
+      // The same caller, whose host writes a blank after the phone: their record catches them
+      // once the host writes nnn-nnn-nnnn.
+      {.name = "caught-returning-caller-long-phone"},
+      // The same caller, where the door stops on writing the catch's notice.
+      {.name = "caught-returning-caller-stops",
+       .from_testdata = {{"numbers.dat", "check/caught-returning-caller/numbers.dat"},
+                         {"DOOR.SYS", "check/caught-returning-caller/DOOR.SYS"},
+                         {"door.cfg", "check/notice-no-folder/door.cfg"}}},
       {.name = "lockout-patterns"},
       // The same list after twincatch-lockout-copy held all but its last entry back for review.
       {.name = "lockout-held-for-review"},
@@ -245,8 +264,10 @@ RunResult check_on_board(const CheckCase& c, Node& node) {
     for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
     ::chmod(node.root().c_str(), 0555);
     if (::geteuid() == 0) {
-      // Root may write any folder: the check runs as nobody, who can reach the node.
+      // Root may write any folder: the check runs as nobody, who can reach the node and owns
+      // its folder, as the BBS user owns the door's.
       ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
+      if (::chown(node.root().c_str(), 65534, 65534) != 0) ADD_FAILURE() << node.root();
       options.binary = kSetpriv;
       arguments.insert(arguments.begin(),
                        {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
@@ -472,6 +493,16 @@ std::vector<AdviceCase> advice_cases() {
        .callers = {{"972-555-0101", "is caught by numbers.dat:1"}},
        .action = "write seven entries, one per line, with no comma in a path",
        .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg",
+       .verdict = kNewUserVerdict},
+      {.board = "config-lockout-flag-moved",
+       .finding = "the lockout flag moved from entry 5",
+       .callers = {{"972-555-0101",
+                    "is caught by numbers.dat:1: the door adds a catch record to caught.log and "
+                    "rewrites the notice CAUGHT.TXT, and adds both names to the lockout list "
+                    "LOCKOUT.LST"}},
+       .action = "write seven entries, one per line, the lockout flag fifth, with no comma in a "
+                 "path",
+       .edit = "sed -i 's/^LOCK,OUT.LST\r$/LOCKOUT.LST\r/' door.cfg && printf '\r\n' >> door.cfg",
        .verdict = kNewUserVerdict},
       {.board = "config-missing",
        .finding = "NODE9.CFG: the configuration cannot be read",
@@ -1046,15 +1077,15 @@ RunOptions checker_taking_another_user() {
 }
 
 // Run as root, the check judges access as the BBS user given with --user: a catch log that
-// root owns and only root may write is the door's failure on every catch, and the advice is
-// chown, after which the door catches.
+// root owns and nobody may write is the door's failure on every catch, and the advice is chown
+// and chmod, after which the door catches (chown alone would leave it read-only).
 TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   Node node;
   lay_over(node, "clean");
   node.write_file("DOOR.SYS", drop_file_with_phone("972-555-0101"));
   for (const auto& [name, bytes] : node.files()) ::chmod(node.path(name).c_str(), 0666);
-  ::chmod(node.path("caught.log").c_str(), 0644);
+  ::chmod(node.path("caught.log").c_str(), 0444);
   ::chmod(node.root().c_str(), 0777);
   ::chmod(fs::path(node.root()).parent_path().c_str(), 0755);
   const RunOptions check = checker_taking_another_user();
@@ -1062,7 +1093,8 @@ TEST(CheckAsUser, AFileOwnedByAnotherUserGetsChown) {
 
   const RunResult before = node.run(arguments, check);
   EXPECT_EQ(before.exit_status, 1);
-  const std::string chown = "chown nobody " + node.path("caught.log") + ", as root";
+  const std::string chown = "chown nobody " + node.path("caught.log") + " && chmod u+w " +
+                            node.path("caught.log") + ", as root";
   EXPECT_NE(before.standard_output.find("caught.log: the catch log is owned by root and not "
                                         "writable (" +
                                         node.path("caught.log") +
@@ -1127,8 +1159,6 @@ TEST(CheckAsUser, AnUnknownUserIsABadCommandLine) {
       << result.standard_error;
 }
 
-// Options are answered, or refused with the usage, before any file is read: the board is left
-// as it was and no finding is made.
 // twincatch-lockout-copy run on the board, as the host recipes run it after a catch: the entries
 // it held back for review are hints from then on, and an entry the door adds after that copy is
 // a problem until the next copy holds it back too.
@@ -1170,66 +1200,6 @@ TEST(Check, LockoutEntriesTheCopyHeldBackAreHints) {
   EXPECT_EQ(problems_and_hints(added), std::make_pair(1, 7)) << added.standard_output;
   EXPECT_NE(added.standard_output.find("LOCKOUT.LST:11: the entry \"D~\""), std::string::npos)
       << added.standard_output;
-}
-
-TEST(Check, OptionsAreAnsweredOrRefusedBeforeAnyFileIsRead) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int exit_status;
-    std::string standard_output;  // its start
-    std::string standard_error;   // its start
-  } cases[] = {
-      {{"--version"}, 0, "twincatch-check " TWINCATCH_VERSION "\n", ""},
-      {{"--help"},
-       0,
-       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
-       ""},
-      {{"door.cfg", "-h"},
-       0,
-       "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n",
-       ""},
-      {{"--bogus"},
-       2,
-       "",
-       "twincatch-check: unknown option --bogus\nusage: twincatch-check [--user NAME]"},
-      {{"--drop", "CALLER.SYS"},
-       2,
-       "",
-       "twincatch-check: no configuration given\nusage: twincatch-check"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
-    Node node;
-    lay_over(node, "clean");
-    const std::map<std::string, std::string> before = node.files();
-    RunOptions options;
-    options.binary = TWINCATCH_CHECK_BINARY;
-    const RunResult result = node.run(c.arguments, options);
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.standard_output.rfind(c.standard_output, 0), 0u) << result.standard_output;
-    if (c.standard_output.empty()) {
-      EXPECT_EQ(result.standard_output, "");
-    }
-    EXPECT_EQ(result.standard_error.rfind(c.standard_error, 0), 0u) << result.standard_error;
-    if (c.standard_error.empty()) {
-      EXPECT_EQ(result.standard_error, "");
-    }
-    expect_files(node, before);
-  }
-}
-
-TEST(Check, WithoutAConfigurationItShowsHowToCallIt) {
-  Node node;
-  RunOptions options;
-  options.binary = TWINCATCH_CHECK_BINARY;
-  const RunResult result = node.run({}, options);
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(
-      result.standard_error.rfind(
-          "usage: twincatch-check [--user NAME] [--drop FILE] [--phone-form=FORM] CONFIG...\n", 0),
-      0u)
-      << result.standard_error;
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "textio/cp437.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
+#include <optional>
 #include <string>
 
 namespace textio {
@@ -48,24 +53,46 @@ TEST(Cp437, Utf8Samples) {
   }
 }
 
+// The system's own reading of code page 437, as UTF-8: glibc's iconv on POSIX, the code page
+// itself on Windows. Nothing when the system has no such codec.
+#ifdef _WIN32
+std::optional<std::string> system_utf8(std::uint8_t code) {
+  const char in = static_cast<char>(code);
+  wchar_t wide[4];
+  const int points = ::MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &in, 1, wide, 4);
+  if (points <= 0) return std::nullopt;
+  char out[8];
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide, points, out, sizeof out, nullptr, nullptr);
+  if (bytes <= 0) return std::nullopt;
+  return std::string(out, static_cast<std::size_t>(bytes));
+}
+#else
+std::optional<std::string> system_utf8(std::uint8_t code) {
+  const iconv_t codec = iconv_open("UTF-8", "IBM437");
+  if (codec == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  char in = static_cast<char>(code);
+  char out[8] = {};
+  char* in_at = &in;
+  char* out_at = out;
+  std::size_t in_left = 1;
+  std::size_t out_left = sizeof out;
+  const bool converted =
+      iconv(codec, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(codec);
+  if (!converted) return std::nullopt;
+  return std::string(out, sizeof out - out_left);
+}
+#endif
+
 TEST(Cp437, UpperHalfAgreesWithTheSystemCodec) {
-  iconv_t codec = iconv_open("UTF-8", "IBM437");
-  if (codec == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 codec on this system";
+  if (!system_utf8('A')) GTEST_SKIP() << "no code page 437 codec on this system";
   for (int code = 32; code < 256; ++code) {
     if (code == 127) continue;  // DEL to the codec, the house glyph on the PC screen
-    char in = static_cast<char>(code);
-    char out[8] = {};
-    char* in_at = &in;
-    char* out_at = out;
-    std::size_t in_left = 1;
-    std::size_t out_left = sizeof out;
-    ASSERT_NE(iconv(codec, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1))
-        << code;
-    EXPECT_EQ(cp437_utf8(static_cast<std::uint8_t>(code)),
-              std::string_view(out, sizeof out - out_left))
-        << code;
+    const std::optional<std::string> system = system_utf8(static_cast<std::uint8_t>(code));
+    ASSERT_TRUE(system.has_value()) << code;
+    EXPECT_EQ(cp437_utf8(static_cast<std::uint8_t>(code)), *system) << code;
   }
-  iconv_close(codec);
 }
 
 TEST(Cp437, BytesForOtherTerminals) {

@@ -1,16 +1,19 @@
 // The copy of a failure on standard error names the step that failed and its file: the name as
 // the door used it and the host path it resolved to, or the folder where it was looked up. One
-// row per reachable failure, end to end on the built door; the same line in the system log; the
-// pure text rules at the end.
+// row per reachable failure, end to end on the built door (POSIX) and in process over the
+// in-memory host (both builds); the same line in the system log (POSIX, through /dev/log); the
+// pure text rules at the end (both builds).
 
 #include "textio/failure_context.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -28,6 +31,8 @@
 
 #include "tests/support/door_case.h"
 #include "tests/support/door_texts.h"
+#include "tests/support/memory_host.h"
+#include "tests/support/memory_run.h"
 #include "tests/support/node.h"
 
 namespace twincatch_test {
@@ -199,6 +204,10 @@ std::string with_node(std::string text, const std::string& root) {
   return text;
 }
 
+#ifndef _WIN32
+// The built door on the real POSIX system: the other program's hold a flock, the full disk a
+// file-size limit (tests/windows/both_builds_test.sh and failure_report_test.sh have the
+// Windows door's copies of the report).
 void run_case(const ContextCase& c) {
   SCOPED_TRACE(c.name);
   Node node;
@@ -232,6 +241,47 @@ TEST_P(ReachableFailure, NamesItsStepAndFile) { run_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(FailureContext, ReachableFailure, ::testing::ValuesIn(context_cases()),
                          RowName());
 
+#endif
+
+// The same rows in this process over the in-memory host, on both builds, the node at /node:
+// another program's hold, a read-only file and a file that cannot grow are the memory host's,
+// and the line reaches its system log as well as standard error.
+void run_case_in_memory(const ContextCase& c) {
+  SCOPED_TRACE(c.name);
+  const std::string root = "/node";
+  MemoryHost memory;
+  memory.set_current_folder(root);
+  for (const auto& [name, bytes] : c.before) memory.add_file(root + "/" + name, bytes);
+  for (const std::string& name : c.read_only) memory.make_read_only(root + "/" + name);
+  if (!c.locked.empty()) memory.hold(root + "/" + c.locked, true);
+  if (c.file_size_limit >= 0) memory.limit_file_size(static_cast<std::uint64_t>(c.file_size_limit));
+  std::string tail;
+  for (const std::string& argument : c.arguments) tail += (tail.empty() ? "" : " ") + argument;
+
+  const MemoryRun run = run_door_in_memory(memory, tail);
+
+  EXPECT_NE(run.failure, 0);
+  const std::string report = report_line(c.message);
+  const std::string output = with_location_masked(memory.standard_output_bytes());
+  EXPECT_EQ(output.substr(output.size() - std::min(output.size(), report.size() + 4)),
+            "\r\n" + report + "\r\n");
+  const std::string caught_line =
+      output.find(kCaughtText) != std::string::npos ? std::string(kCaughtLineCut) : "";
+  const std::string line = report + "; " + with_node(c.context, root);
+  EXPECT_EQ(with_catch_lines_cut(with_location_masked(memory.standard_error_bytes())),
+            caught_line + "twincatch: " + line + kMessageLineEnd);
+  ASSERT_FALSE(memory.log().empty());
+  EXPECT_EQ(memory.log().back().priority, textio::host::SystemLogPriority::error);
+  EXPECT_EQ(with_location_masked(memory.log().back().message), line);
+}
+
+// One test per row: FailureContextInMemory/ReachableFailureInMemory.NamesItsStepAndFile/<row>.
+class ReachableFailureInMemory : public ::testing::TestWithParam<ContextCase> {};
+TEST_P(ReachableFailureInMemory, NamesItsStepAndFile) { run_case_in_memory(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(FailureContextInMemory, ReachableFailureInMemory,
+                         ::testing::ValuesIn(context_cases()), RowName());
+
+#ifndef _WIN32
 // --- the system log --------------------------------------------------------------------
 
 // A datagram socket of the test, which the door's runs see as /dev/log.
@@ -591,6 +641,8 @@ TEST_F(SystemLog, NoticeProgramProblems) {
   ASSERT_TRUE(std::regex_match(received[0], parts, syslog_line)) << received[0];
   EXPECT_EQ(parts[1].str(), line);
 }
+
+#endif
 
 // --- the text rules --------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,8 @@ std::vector<DoorCase> failure_cases() {
        .before = new_user_node(),
        .output = kNewUser,
        .changed = {{"numbers.dat", kOlderRecord + kJaneRecord}},
-       .locked = "door.cfg"});
+       .locked = "door.cfg",
+       .posix_lock = true});
 
   // The drop file.
   add({.name = "empty drop-file path",
@@ -358,6 +360,46 @@ TEST(Failures, MemoryRunningOut) {
   if (seen.size() == rows.size()) {
     EXPECT_GT(seen["Out of string space"], seen["Out of memory"]);
   }
+}
+
+// The report's copy on standard error when standard output is discarded: the console's report
+// is lost, the copy is not.
+TEST(FailureReport, CopiedToStandardErrorWhenStandardOutputIsDiscarded) {
+  Node node;
+  RunOptions options;
+  options.standard_output = "/dev/null";  // NUL on Windows
+  const RunResult result = node.run({}, options);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(with_location_masked(result.standard_error),
+            "twincatch: " + report_line("Bad file name or number") +
+                "; opening the configuration file \"\" (relative to " + node.root() + ")" +
+                kMessageLineEnd);
+}
+
+// The report's address names the failing call: the same call gives the same address, each call
+// its own.
+TEST(FailureReport, LocationIdentifiesTheFailingCall) {
+  const auto location_of = [](const std::string& output) -> std::string {
+    std::smatch found;
+    if (!std::regex_search(output, found, std::regex(" at address ([0-9A-F]{4}:[0-9A-F]{4})"))) {
+      return "";
+    }
+    return found[1];
+  };
+  Node node;
+  node.write_files(without(without(new_user_node(), "DOOR.SYS"), "numbers.dat"));
+  const std::string no_configuration = location_of(node.run({}).standard_output);
+  const std::string no_drop_file = location_of(node.run({"door.cfg"}).standard_output);
+  node.write_file("DOOR.SYS", drop_file());
+  const std::string no_register = location_of(node.run({"door.cfg"}).standard_output);
+  ASSERT_NE(no_configuration, "");
+  ASSERT_NE(no_drop_file, "");
+  ASSERT_NE(no_register, "");
+  EXPECT_EQ(location_of(node.run({}).standard_output), no_configuration);  // one build, one place
+  EXPECT_NE(no_configuration, no_drop_file);
+  EXPECT_NE(no_drop_file, no_register);
+  EXPECT_NE(no_configuration, no_register);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The fault sweep in this process over the in-memory host, on both builds: every counted host
-// call of a run (tests/support/memory_host.h) refused in turn, or the run stopped there as a
-// kill stops it, for a new user, a catch and a lockout, with short records and with records
-// longer than a disk block. After each run no file holds a torn, mixed or lost line, a refused
-// run names its failure, nothing is left open or beside the files (but a killed run's notice
-// replacement), and the next run on the node is right. Each row prints its figures.
+// call of a run (tests/support/memory_host.h) refused in turn (four refusals), or the run
+// stopped there as a kill stops it, for a new user, a catch and a lockout, with short records and
+// with records longer than a disk block. After each run no file holds a torn, mixed or lost line, a
+// refused run names its failure, nothing is left open or beside the files (but a killed run's
+// notice replacement), and the next run on the node is right. Each row prints its figures.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ struct MemorySweepCase {
   SweepKind kind;
   bool long_records;
   bool stop;  // a kill at each call, else a refusal
+  textio::host::Error refusal = textio::host::kGeneralFailure;
 };
 void PrintTo(const MemorySweepCase& c, std::ostream* out) { *out << c.name; }
 
@@ -81,7 +82,7 @@ std::string run_with_fault(const MemorySweepCase& c, std::uint64_t call) {
   if (c.stop) {
     memory.stop_at_call(call);
   } else {
-    memory.refuse_call(call, textio::host::kGeneralFailure);
+    memory.refuse_call(call, c.refusal);
   }
   const MemoryRun first = run_door_in_memory(memory, "door.cfg");
   const Files now = memory.files_under(kNode);
@@ -162,11 +163,17 @@ std::vector<MemorySweepCase> memory_sweep_cases() {
                                         {SweepKind::caught, "catch"},
                                         {SweepKind::lockout, "lockout"}}) {
     for (const bool long_records : {false, true}) {
-      for (const bool stop : {false, true}) {
-        cases.push_back({std::string(kind_name) + (long_records ? ", long records, " : ", ") +
-                             (stop ? "stopped at each call" : "each call refused"),
-                         kind, long_records, stop});
+      const std::string name = std::string(kind_name) + (long_records ? ", long records, " : ", ");
+      // An I/O error, a full disk, a refused access and another program's use: each takes the
+      // door down another road (a failure, a retry, a write-only open, a wait).
+      for (const auto& [refusal, refusal_name] :
+           {std::pair{textio::host::kGeneralFailure, "each call refused (I/O error)"},
+            {textio::host::kDiskFull, "each call refused (disk full)"},
+            {textio::host::kAccessDenied, "each call refused (access denied)"},
+            {textio::host::kSharingViolation, "each call refused (sharing violation)"}}) {
+        cases.push_back({name + refusal_name, kind, long_records, false, refusal});
       }
+      cases.push_back({name + "stopped at each call", kind, long_records, true});
     }
   }
   return cases;

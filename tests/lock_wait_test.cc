@@ -1,6 +1,7 @@
 // Another node's door holding a shared file: the run waits up to about a second for it, then
 // reports Permission denied as before, so a caller is not let through unchecked by a collision
-// that ends a moment later.
+// that ends a moment later. On both builds: on Windows the holder is another Windows program
+// under wine (HeldLock); the record lock of an NFS server is POSIX's alone.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ TEST(LockWaitTest, ALockLetGoWithinASecondIsWaitedFor) {
              with(before, "numbers.dat", kOtherRecord + new_user_record(Caller{})));
 }
 
+#ifndef _WIN32
 // A record lock of another program, as the NFS server holds one for a client on another machine
 // that has the file: a door on the server's own folder waits for it as for a flock, then gives
 // up after about a second.
@@ -65,6 +67,8 @@ TEST(LockWaitTest, ARecordLockIsWaitedForLikeAFlock) {
   EXPECT_GE(run.seconds, 0.9);
   EXPECT_LT(run.seconds, 2.5);
 }
+
+#endif
 
 // The catch record's append, whose open procedure tries a second time write-only after a refusal:
 // the whole open still gives up after about a second.

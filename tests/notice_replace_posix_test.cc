@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -115,6 +119,34 @@ TEST(NoticeReplaced, WithASecondNameWrittenInPlace) {
   caught_run(node);
   EXPECT_EQ(stat_of(node.path("NOTICE.TXT")).st_ino, inode);
   before["shown/notice.txt"] = notice(Caller{});
+  expect_caught_files(node, before);
+}
+
+// A notice with an access list (another user the host runs as may read it) is written in place:
+// a replacement would not have the list.
+TEST(NoticeReplaced, WithAnAccessListWrittenInPlace) {
+  Node node;
+  Files before = caught_node();
+  node.write_files(before);
+  const std::string path = node.path("NOTICE.TXT");
+  // The list in the kernel's form: owner rw, user 65534 r, group r, mask r, others r.
+  struct Entry {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  };
+  struct {
+    std::uint32_t version = 2;
+    Entry entries[5] = {
+        {0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 4, ~0u}};
+  } list;
+  if (::setxattr(path.c_str(), "system.posix_acl_access", &list, sizeof list, 0) != 0) {
+    GTEST_SKIP() << "this file system takes no access list: " << std::strerror(errno);
+  }
+  const ino_t inode = stat_of(path).st_ino;
+  caught_run(node);
+  EXPECT_EQ(stat_of(path).st_ino, inode);
+  EXPECT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0),
+            static_cast<ssize_t>(sizeof list));
   expect_caught_files(node, before);
 }
 

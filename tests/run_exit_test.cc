@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -30,14 +29,6 @@ using twincatch_test::RunResult;
 
 const std::string kNoConfigurationReport = twincatch_test::report_line("Bad file name or number");
 
-std::string location_of(const std::string& output) {
-  std::smatch found;
-  if (!std::regex_search(output, found, std::regex(" at address ([0-9A-F]{4}:[0-9A-F]{4})"))) {
-    return "";
-  }
-  return found[1];
-}
-
 std::string example_file(const std::string& name) {
   std::ifstream in(std::string(TWINCATCH_SOURCE_DIR) + "/examples/node/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -47,18 +38,6 @@ std::string example_file(const std::string& name) {
 void write_example_node(const Node& node, bool with_drop_file) {
   node.write_file("door.cfg", example_file("door.cfg"));
   if (with_drop_file) node.write_file("DOOR.SYS", example_file("DOOR.SYS"));
-}
-
-TEST(FailureReport, CopiedToStandardErrorWhenStandardOutputIsDiscarded) {
-  Node node;
-  RunOptions options;
-  options.standard_output = "/dev/null";
-  const RunResult result = node.run({}, options);
-  ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(twincatch_test::with_location_masked(result.standard_error),
-            "twincatch: " + kNoConfigurationReport +
-                "; opening the configuration file \"\" (relative to " + node.root() + ")\n");
 }
 
 TEST(FailureReport, NoCopyWhenBothStreamsGoToTheSameFile) {
@@ -71,22 +50,6 @@ TEST(FailureReport, NoCopyWhenBothStreamsGoToTheSameFile) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(twincatch_test::with_location_masked(node.read_file("log")),
             "\r\n" + kNoConfigurationReport + "\r\n");
-}
-
-TEST(FailureReport, LocationIdentifiesTheFailingCall) {
-  Node node;
-  write_example_node(node, false);
-  const std::string no_configuration = location_of(node.run({}).standard_output);
-  const std::string no_drop_file = location_of(node.run({"door.cfg"}).standard_output);
-  write_example_node(node, true);
-  const std::string no_register = location_of(node.run({"door.cfg"}).standard_output);
-  ASSERT_NE(no_configuration, "");
-  ASSERT_NE(no_drop_file, "");
-  ASSERT_NE(no_register, "");
-  EXPECT_EQ(location_of(node.run({}).standard_output), no_configuration);  // one build, one place
-  EXPECT_NE(no_configuration, no_drop_file);
-  EXPECT_NE(no_drop_file, no_register);
-  EXPECT_NE(no_configuration, no_register);
 }
 
 // Runs the door through the shell with `redirections`, its exit status left in the file "status"

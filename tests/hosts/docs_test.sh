@@ -285,7 +285,11 @@ else
   chmod 755 "$SCRATCH" "$board"
   printf '%s\r\n' 1 2 3 4 5 6 7 8 9 'JANE ROE' 'DALLAS, TX' 214-555-0134 >"$board/door1.sys"
   i=13
-  while [ "$i" -le 52 ]; do printf '%s\r\n' "$i" >>"$board/door1.sys"; i=$((i + 1)); done
+  # Line 16, the caller's calls so far: 1, a first call, as from the host's new-user event.
+  while [ "$i" -le 52 ]; do
+    if [ "$i" = 16 ]; then printf '1\r\n'; else printf '%s\r\n' "$i"; fi >>"$board/door1.sys"
+    i=$((i + 1))
+  done
   for n in 1 2; do
     printf 'door%s.sys\r\nnotice%s.msg\r\nlockout.lst\r\n\r\nN\r\n\r\n\r\n' "$n" "$n" >"$board/node$n.cfg"
   done

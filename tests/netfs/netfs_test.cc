@@ -305,14 +305,20 @@ class NetfsTest : public ::testing::Test {
       fs::remove_all(copy);
       fs::create_directories(copy);
       EXPECT_TRUE(run_in_guests(
-          {{"s", "cp " + from + "/numbers.dat " + copy + " && for f in " + from + "/caught.log " +
-                     from + "/" + kLockoutList + "; do [ ! -e $f ] || cp $f " + copy + "; done"}}));
+          {{"s", "cp " + from + "/numbers.dat " + copy + " && cp -r " + from + "/RUNS " + copy +
+                     " && for f in " + from + "/caught.log " + from + "/" + kLockoutList +
+                     "; do [ ! -e $f ] || cp $f " + copy + "; done"}}));
       from = copy;
     }
     std::map<std::string, std::string> files;
     for (const std::string& name :
          {std::string("numbers.dat"), std::string("caught.log"), kLockoutList}) {
       files[name] = fs::exists(from + "/" + name) ? read_bytes(from + "/" + name) : "";
+    }
+    // Each call's folder: its drop file, configuration and, after a catch, its notice.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from + "/RUNS")) {
+      if (!entry.is_regular_file()) continue;
+      files[fs::relative(entry.path(), from).generic_string()] = read_bytes(entry.path().string());
     }
     return files;
   }
@@ -450,6 +456,28 @@ class NetfsTest : public ::testing::Test {
       if (!listed.contains(key)) {
         ++f.lost;
         ADD_FAILURE() << "the lockout of " << key << " is lost";
+      }
+    }
+    // Each caught call's notice, whole, in the call's own folder, and nothing made beside it (the
+    // notice is replaced by a file renamed over it). A failed run may leave the notice it made
+    // empty.
+    for (const Call& c : calls) {
+      const std::string folder = "RUNS/" + c.key() + "/";
+      for (const auto& [name, bytes] : files) {
+        if (!name.starts_with(folder)) continue;
+        const std::string entry = name.substr(folder.size());
+        if (entry == "D.SYS" || entry == "C.CFG") continue;
+        const bool whole = stamps_masked(bytes) == stamps_masked(notice(c.caller, kMaskedStamps));
+        if (entry == "N.TXT" && (catches.contains(c.key()) || failed.contains(c.key())) &&
+            (whole || (failed.contains(c.key()) && bytes.empty()))) {
+          continue;
+        }
+        ++f.foreign;
+        ADD_FAILURE() << name << " is no notice of a caught run's (" << bytes.size() << " bytes)";
+      }
+      if (catches.contains(c.key()) && !files.contains(folder + "N.TXT")) {
+        ++f.lost;
+        ADD_FAILURE() << "the notice of " << c.key() << " is lost";
       }
     }
     EXPECT_EQ(f.torn, 0) << "torn lines";

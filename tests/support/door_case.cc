@@ -107,10 +107,10 @@ void PrintTo(const DoorCase& c, std::ostream* out) { *out << c.name; }
 void run_door_case(const DoorCase& c) {
   SCOPED_TRACE(c.name);
 #ifdef _WIN32
-  if (c.file_size_limit >= 0 || !c.locked.empty() || !c.read_only.empty() ||
-      !c.unreadable.empty() || c.posix_path) {
-    // File-size limits, flock holders, POSIX modes and paths; tests/windows/both_builds_test.sh
-    // runs such rows the Windows way.
+  if (c.file_size_limit >= 0 || (!c.locked.empty() && (c.hold == Hold::record || c.posix_lock)) ||
+      !c.read_only.empty() || !c.unreadable.empty() || c.posix_path) {
+    // File-size limits, record locks and what only a POSIX lock lets through, POSIX modes and
+    // paths; tests/windows/both_builds_test.sh runs such rows the Windows way.
     GTEST_SKIP() << c.name << ": needs a POSIX host";
   }
 #endif
@@ -121,9 +121,7 @@ void run_door_case(const DoorCase& c) {
   options.file_size_limit = c.file_size_limit;
   std::vector<std::string> arguments = c.arguments;
   RunResult result;
-#ifdef _WIN32
-  result = node.run(arguments, options);
-#else
+#ifndef _WIN32
   for (const std::string& name : c.read_only) ::chmod(node.path(name).c_str(), 0444);
   for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0);
   if (!c.unreadable.empty() && ::geteuid() == 0) {
@@ -138,11 +136,13 @@ void run_door_case(const DoorCase& c) {
                      {"--reuid=" + std::string(kNobody), "--regid=" + std::string(kNobody),
                       "--clear-groups", TWINCATCH_BINARY});
   }
+#endif
   {
     std::optional<HeldLock> lock;
     if (!c.locked.empty()) lock.emplace(node.path(c.locked), c.hold);
     result = node.run(arguments, options);
   }
+#ifndef _WIN32
   for (const std::string& name : c.unreadable) ::chmod(node.path(name).c_str(), 0644);
 #endif
   Files expected = c.before;

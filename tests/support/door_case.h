@@ -70,10 +70,15 @@ struct DoorCase {
   Files changed = {};       // files the run adds or rewrites
   std::vector<std::string> arguments = {"door.cfg"};
   std::string faketime = kAt1405;
-  // A row that sets any of the fields below needs a POSIX host; elsewhere it is not run.
-  // Another program holds this file with a flock while the door runs.
+  // Another program holds this file while the door runs: a flock (or a record lock) on POSIX;
+  // on Windows another program's open that shares nothing (exclusive) or only with readers
+  // (shared), and no record lock.
   std::string locked = {};
   Hold hold = Hold::exclusive;
+  // The outcome holds for a POSIX lock only: on Windows a holder that shares nothing keeps
+  // every other open out, even the shared one.
+  bool posix_lock = false;
+  // A row that sets any of the fields below needs a POSIX host; elsewhere it is not run.
   std::vector<std::string> read_only = {};   // no write bit for anyone
   std::vector<std::string> unreadable = {};  // no permission at all; the door runs unprivileged
   long long file_size_limit = -1;            // RLIMIT_FSIZE: the disk is full past this size

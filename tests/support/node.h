@@ -131,9 +131,11 @@ class Node {
 // server holds for a client that locked the file.
 enum class Hold { shared, exclusive, record };
 
-#ifndef _WIN32
-// Another program's flock on a file, as another node's door holds one while it appends: taken
-// when this is made, let go after `let_go_after` or when this ends, whichever comes first.
+// Another program's hold on a file, as another node's door holds one while it appends: taken
+// when this is made, let go after `let_go_after` or when this ends, whichever comes first. On
+// POSIX a flock (or a record lock) of a child process; on Windows the file opened by another
+// program (tests/windows/hold_file.cc) without sharing (exclusive) or sharing it with readers
+// only (shared). Windows has no counterpart of the record lock here.
 class HeldLock {
  public:
   HeldLock(const std::string& path, Hold hold,
@@ -146,11 +148,16 @@ class HeldLock {
   bool holding() const { return holding_; }
 
  private:
+#ifdef _WIN32
+  void* holder_ = nullptr;  // the holding program's process
+#else
   pid_t holder_ = -1;
   int release_ = -1;  // closed to let go at once
+#endif
   bool holding_ = false;
 };
 
+#ifndef _WIN32
 // The user root's tests run a program as, so that file modes bind it: nobody, 65534.
 inline constexpr const char* kOtherUser = "65534";
 inline constexpr const char* kSetpriv = "/usr/bin/setpriv";

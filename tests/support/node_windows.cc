@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,49 @@ RunResult Node::run(const std::vector<std::string>& arguments, const RunOptions&
   result.standard_output = read_bytes(out_path);
   result.standard_error = read_bytes(err_path);
   return result;
+}
+
+HeldLock::HeldLock(const std::string& path, Hold hold, std::chrono::milliseconds let_go_after) {
+  if (hold == Hold::record) {
+    ADD_FAILURE() << "no record lock on Windows";
+    return;
+  }
+  // The holder says it holds the file by making this one.
+  const std::string ready = path + ".held";
+  std::error_code ignored;
+  fs::remove(fs::path(wide(ready)), ignored);
+  std::wstring command_line =
+      L"hold_file " + quoted(wide(path)) + L" " + std::to_wstring(let_go_after.count() / 1000.0) +
+      L" " + quoted(wide(ready)) + (hold == Hold::shared ? L" shared" : L" exclusive");
+  const std::wstring program = wide(TWINCATCH_HOLD_FILE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+    ADD_FAILURE() << "CreateProcessW " << TWINCATCH_HOLD_FILE << ": error " << ::GetLastError();
+    return;
+  }
+  ::CloseHandle(process.hThread);
+  holder_ = process.hProcess;
+  // Until it holds the file, or has ended without.
+  for (int waited = 0; waited < 10000; waited += 5) {
+    if (fs::exists(fs::path(wide(ready)), ignored)) {
+      holding_ = true;
+      break;
+    }
+    if (::WaitForSingleObject(holder_, 0) == WAIT_OBJECT_0) break;
+    ::Sleep(5);
+  }
+  fs::remove(fs::path(wide(ready)), ignored);
+  if (!holding_) ADD_FAILURE() << "cannot hold " << path;
+}
+
+HeldLock::~HeldLock() {
+  if (holder_ == nullptr) return;
+  ::TerminateProcess(holder_, 0);  // a no-op once it has let go by itself
+  ::WaitForSingleObject(holder_, INFINITE);
+  ::CloseHandle(holder_);
 }
 
 }  // namespace twincatch_test

@@ -11,6 +11,9 @@ check=$1 wine=$2 prefix=$3 testdata=$4
 wine_environment "$prefix"
 work=$(mktemp -d "${TMPDIR:-/tmp}/twincatch-check-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# grep -q leaves at its first match, and the printf still writing the next line into the pipe
+# then ends with SIGPIPE, which pipefail takes for a failed check: this one reads to the end.
+grep_q() { grep "$@" >/dev/null; }
 
 # board NAME: a fresh copy of the clean board in $work/NAME, as $node.
 board() {
@@ -27,7 +30,7 @@ command_of() {
 }
 no_posix_advice() {  # no_posix_advice WHAT
   for tool in touch unix2dos chmod twincatch-logon; do
-    if printf '%s\n' "$out" | grep -q -- "$tool"; then fail "$1: advice names $tool: $out"; fi
+    if printf '%s\n' "$out" | grep_q -- "$tool"; then fail "$1: advice names $tool: $out"; fi
   done
 }
 apply() {  # apply COMMAND: run with cmd.exe in the node
@@ -43,8 +46,8 @@ command=$(command_of "the register does not exist")
 [ "$command" = "type nul >> numbers.dat" ] || fail "register missing: advice '$command': $out"
 apply "$command"
 run_check door.cfg
-printf '%s\n' "$out" | grep -q "the register does not exist" && fail "register still missing: $out"
-printf '%s\n' "$out" | grep -q 'home phone "214-555-0134" is a new user' ||
+printf '%s\n' "$out" | grep_q "the register does not exist" && fail "register still missing: $out"
+printf '%s\n' "$out" | grep_q 'home phone "214-555-0134" is a new user' ||
   fail "after type nul: not a new user: $out"
 
 # A read-only catch log: attrib -r, and the caught caller is then caught.
@@ -60,8 +63,8 @@ case $command in
 esac
 [ -n "$command" ] && apply "$command"
 run_check door.cfg
-printf '%s\n' "$out" | grep -q "read-only" && fail "catch log still read-only: $out"
-printf '%s\n' "$out" | grep -q 'home phone "972-555-0101" is caught by numbers.dat:1' ||
+printf '%s\n' "$out" | grep_q "read-only" && fail "catch log still read-only: $out"
+printf '%s\n' "$out" | grep_q 'home phone "972-555-0101" is caught by numbers.dat:1' ||
   fail "after attrib -r: not caught: $out"
 
 # LF line ends in the configuration and the drop file: Notepad and the host's recipe.
@@ -69,26 +72,26 @@ board line-ends
 printf 'DOOR.SYS\nCAUGHT.TXT\nLOCKOUT.LST\n\nY\n\n\n' >"$node/door.cfg"
 run_check door.cfg
 no_posix_advice "LF configuration"
-printf '%s\n' "$out" | grep -q "open it in Notepad" || fail "LF configuration: no Notepad: $out"
+printf '%s\n' "$out" | grep_q "open it in Notepad" || fail "LF configuration: no Notepad: $out"
 board drop-file-lf
 tr -d '\r' <"$testdata/check/clean/DOOR.SYS" >"$node/DOOR.SYS"
 run_check door.cfg
 no_posix_advice "LF drop file"
-printf '%s\n' "$out" | grep -q "README.txt" || fail "LF drop file: no recipe: $out"
+printf '%s\n' "$out" | grep_q "README.txt" || fail "LF drop file: no recipe: $out"
 
 # A configuration Notepad saved as UTF-8 with a byte-order mark: Save As, ANSI.
 board byte-order-mark
 cp "$testdata/check/config-byte-order-mark/door.cfg" "$node/door.cfg"
 run_check door.cfg
 no_posix_advice "byte-order mark"
-printf '%s\n' "$out" | grep -q "Encoding ANSI" || fail "byte-order mark: no ANSI: $out"
+printf '%s\n' "$out" | grep_q "Encoding ANSI" || fail "byte-order mark: no ANSI: $out"
 
 # A door run at every logon: the hosts' new-user events, no twincatch-logon.
 board every-logon
 cp "$testdata/check/caught-own-record/caught.log" "$node/caught.log"
 run_check door.cfg
 no_posix_advice "door at every logon"
-printf '%s\n' "$out" | grep -q "EVENT_NEWUSER" || fail "door at every logon: no new-user event: $out"
+printf '%s\n' "$out" | grep_q "EVENT_NEWUSER" || fail "door at every logon: no new-user event: $out"
 
 # mended BOARD FINDING PHONE VERDICT: after the advice, the check no longer says FINDING, says
 # nothing new, and the door does VERDICT for a caller with PHONE.
@@ -96,16 +99,16 @@ unnumbered() { sed 's/^\([^: ]*\):[0-9]*: /\1: /'; }
 mended() {
   local before=$out
   run_check door.cfg
-  printf '%s\n' "$out" | grep -qF -- "$2" && fail "$1: still there: $out"
+  printf '%s\n' "$out" | grep_q -F -- "$2" && fail "$1: still there: $out"
   while IFS= read -r line; do
     case $line in *": the door now: "* | "twincatch-check: "*) continue ;; esac
     # A finding that only moved, as a line above it was deleted, is no new one.
-    printf '%s\n' "$before" | unnumbered | grep -qxF -- "$(printf '%s\n' "$line" | unnumbered)" ||
+    printf '%s\n' "$before" | unnumbered | grep_q -xF -- "$(printf '%s\n' "$line" | unnumbered)" ||
       fail "$1: new: $line"
   done <<<"$out"
   sed "12s/.*/$3\r/" "$testdata/check/clean/DOOR.SYS" >"$node/CALLER.SYS"
   run_check --drop CALLER.SYS door.cfg
-  printf '%s\n' "$out" | grep -qF -- "home phone \"$3\" $4" || fail "$1: not '$4': $out"
+  printf '%s\n' "$out" | grep_q -F -- "home phone \"$3\" $4" || fail "$1: not '$4': $out"
 }
 # advised BOARD FINDING ADVICE: the finding is there and gives ADVICE, with no POSIX tool.
 advised() {
@@ -113,7 +116,7 @@ advised() {
   cp -r "$testdata/check/$1/." "$node/"
   run_check door.cfg
   no_posix_advice "$1"
-  printf '%s\n' "$out" | grep -F -- "$2" | grep -qF -- "$3" || fail "$1: not '$3': $out"
+  printf '%s\n' "$out" | grep -F -- "$2" | grep_q -F -- "$3" || fail "$1: not '$3': $out"
 }
 
 # Two registers whose names differ only in case: the command keeps the one that holds the
@@ -163,7 +166,7 @@ mended register-placeholder "placeholder" 000-000-0000 "is a new user"
 # the phone on line 2 written as the host writes it, after which it catches again.
 advised register-dead-records "written nnnnnnnnnn" \
   "write the phone at the start of each of those lines as nnn-nnn-nnnn"
-printf '%s\n' "$out" | grep -F "has the digits of line 2" | grep -qF "(open it in Notepad and delete line 3)" ||
+printf '%s\n' "$out" | grep -F "has the digits of line 2" | grep_q -F "(open it in Notepad and delete line 3)" ||
   fail "register-dead-records: no Notepad deletion of the twin: $out"
 sed -i -e 3d -e '2s/^5125550101/512-555-0101/' "$node/numbers.dat"
 mended register-dead-records "written nnnnnnnnnn" 512-555-0101 "is caught by numbers.dat:2"
@@ -191,7 +194,7 @@ rm "$node/DOOR.SYS"
 status=0
 out=$(cd "$node" && "$wine" "$check" door.cfg </dev/null 2>&1 | tr -d '\r') || status=$?
 [ "$status" = 0 ] || fail "between calls: exit status $status: $out"
-printf '%s\n' "$out" | grep -qF "door.cfg: the door now: not judged: there is no drop file DOOR.SYS now" ||
+printf '%s\n' "$out" | grep_q -F "door.cfg: the door now: not judged: there is no drop file DOOR.SYS now" ||
   fail "between calls: $out"
 
 # Boards whose exact output is the same on both builds: the expected output of the POSIX tests.
@@ -225,6 +228,24 @@ exactly drop-file-logon-given 0 --drop kept.sys node1.cfg
 
 # A returning caller caught by their own record: the hosts' new-user events, no twincatch-logon.
 advised caught-returning-caller "is on their call 2" "Synchronet: event = EVENT_NEWUSER"
+# The same, with the record in another form: caught once it is rewritten as advised.
+advised caught-returning-caller-other-form "catches them once phones are written as advised" \
+  "Synchronet: event = EVENT_NEWUSER"
+
+# One line of seven entries ended by LF alone: the door reads them all, a hint.
+advised config-commas-lf "the door still reads the same seven entries" \
+  "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding"
+printf '%s\n' "$out" | grep_q -F "no problem, 1 hint" || fail "config-commas-lf: not a hint: $out"
+sed -i 's/$/\r/' "$node/door.cfg"
+mended config-commas-lf "LF alone" 214-555-0134 "is a new user"
+
+# The lockout flag moved to entry 6 by a comma in a path and a line too few: the entries
+# written one per line in Notepad, the flag fifth.
+advised config-lockout-flag-moved "the lockout flag moved from entry 5" \
+  "write seven entries, one per line, the lockout flag fifth"
+printf 'DOOR.SYS\r\nCAUGHT.TXT\r\nLOCKOUT.LST\r\n\r\nY\r\n\r\n\r\n' >"$node/door.cfg"
+mended config-lockout-flag-moved "the lockout flag moved" 972-555-0101 \
+  "is caught by numbers.dat:1: the door adds a catch record to caught.log and rewrites the notice CAUGHT.TXT, and adds both names to the lockout list LOCKOUT.LST"
 
 # A register line too long for the door's reader, after an empty line: Notepad ends the lines
 # and the two lines go.
@@ -234,7 +255,7 @@ board register-line-too-long
 run_check door.cfg
 no_posix_advice register-line-too-long
 printf '%s\n' "$out" | grep -F "reading the register here" |
-  grep -qF "delete empty lines and any line of 32,767 characters or more" ||
+  grep_q -F "delete empty lines and any line of 32,767 characters or more" ||
   fail "register-line-too-long: no Notepad advice: $out"
 sed -i -e 's/\r*$/\r/' -e '/^\r$/d' -e '/^[^\r]\{32767\}/d' "$node/numbers.dat"
 mended register-line-too-long "reading the register here" 972-555-0101 "is caught by numbers.dat:1"
@@ -261,8 +282,8 @@ command_line() {  # command_line EXPECTED_STATUS ARGUMENT...: output and error i
 command_line 0 --help
 [ "$(printf '%s\n' "$out" | head -1)" = "usage: twincatch-check [--drop FILE] [--phone-form=FORM] CONFIG..." ] ||
   fail "--help: usage line: $out"
-printf '%s\n' "$out" | grep -q -- "--drop FILE" || fail "--help: no --drop: $out"
-printf '%s\n' "$out" | grep -q -- "--user" && fail "--help lists --user: $out"
+printf '%s\n' "$out" | grep_q -- "--drop FILE" || fail "--help: no --drop: $out"
+printf '%s\n' "$out" | grep_q -- "--user" && fail "--help lists --user: $out"
 command_line 0 --version
 [ "$out" = "twincatch-check $(sed -n 's/^project(twincatch VERSION \([0-9.]*\).*/\1/p' \
   "$testdata/../CMakeLists.txt")" ] || fail "--version: '$out'"
@@ -283,17 +304,17 @@ sed 's/^214-555-0134\r$/(972)5550101\r/' "$testdata/check/clean/DOOR.SYS" >"$nod
 run_check door.cfg
 no_posix_advice "phone typed freely"
 printf '%s\n' "$out" | grep -F 'hint: the home phone "(972)5550101" is written as the caller typed it' |
-  grep -qF 'in logon.bat: twincatch.exe --phone-form=nnn-nnn-nnnn node1.cfg' ||
+  grep_q -F 'in logon.bat: twincatch.exe --phone-form=nnn-nnn-nnnn node1.cfg' ||
   fail "phone typed freely: no hint naming logon.bat: $out"
 run_check --phone-form=nnn-nnn-nnnn door.cfg
-printf '%s\n' "$out" | grep -q 'hint:' && fail "phone form: still a hint: $out"
-printf '%s\n' "$out" | grep -q 'home phone "972-555-0101" is caught by numbers.dat:1' ||
+printf '%s\n' "$out" | grep_q 'hint:' && fail "phone form: still a hint: $out"
+printf '%s\n' "$out" | grep_q 'home phone "972-555-0101" is caught by numbers.dat:1' ||
   fail "phone form: the check does not catch the second account: $out"
 log_before=$(wc -l <"$node/caught.log")
 (cd "$node" && "$wine" "$(dirname "$check")/twincatch.exe" --phone-form=nnn-nnn-nnnn door.cfg \
   </dev/null >/dev/null 2>&1) || true
 [ "$(wc -l <"$node/caught.log")" = $((log_before + 1)) ] &&
-  tail -1 "$node/caught.log" | grep -q '^JANE ROE a.k.a., JR using 972-555-0101 got caught on ' ||
+  tail -1 "$node/caught.log" | grep_q '^JANE ROE a.k.a., JR using 972-555-0101 got caught on ' ||
   fail "phone form: the door did not catch the second account: $(tail -1 "$node/caught.log")"
 
 [ "$failures" = 0 ] && echo "twincatch-check's Windows advice: all held"

@@ -1,6 +1,7 @@
 // Holds a file as another program on the board would, for the tests: hold_file PATH SECONDS
-// READY opens PATH with no sharing at all, makes the file READY to say so, and lets go after
-// SECONDS.
+// READY [exclusive|shared] opens PATH with no sharing at all (exclusive, the default) or sharing
+// it with readers only (shared, as a reader keeps writers out), makes the file READY to say so,
+// and lets go after SECONDS.
 
 #include <windows.h>
 
@@ -19,9 +20,11 @@ std::wstring wide(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
-  const HANDLE held = ::CreateFileW(wide(argv[1]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (argc != 4 && argc != 5) return 2;
+  const bool shared = argc == 5 && std::string(argv[4]) == "shared";
+  const HANDLE held = ::CreateFileW(
+      wide(argv[1]).c_str(), shared ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+      shared ? FILE_SHARE_READ : 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 1;
   const HANDLE ready = ::CreateFileW(wide(argv[3]).c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

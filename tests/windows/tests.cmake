@@ -22,12 +22,11 @@ set_tests_properties(windows.console_cells PROPERTIES FIXTURES_REQUIRED wine TIM
 set(TWINCATCH_NOT_ON_WINDOWS
   "channels_test|POSIX channel faults (flock holders, read-only mounts, RLIMIT_FSIZE, a terminal device): the wine tests below cover sharing and locks"
   "check_test|twincatch-check's findings through POSIX modes and another user (setpriv)"
-  "cp437_test|checks the glyph table against glibc's iconv, which mingw lacks, and the table is the same code on both builds"
   "host_posix_access_test|POSIX file modes judged for the process and for another user (setuid): tests/host_windows_test.cc judges a read-only file"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
-  "failure_context_test|receives syslog on a datagram socket at /dev/log: tests/windows/failure_report_test.sh reads the Windows event log entry"
+  "failure_context_end_to_end|FailureContext/ and SystemLog/ of failure_context_test.cc: the built door under flock holds and file-size limits, and syslog on a datagram socket at /dev/log; here the same rows run in process (FailureContextInMemory/), and tests/windows/failure_report_test.sh reads the Windows event log entry"
   "import_hold_test|holds the register with flock from the test process: windows.import runs the import beside eight nodes of the Windows door, which hold it as a door does"
-  "lock_wait_test|holds files with flock from the test process: tests/windows/both_builds_test.sh holds them with a Windows program, briefly (waited out) and too long (Permission denied)"
+  "lock_wait_test.record_lock|LockWaitTest.ARecordLockIsWaitedForLikeAFlock: an NFS server's record lock (fcntl), which has no counterpart here"
   "run_exit_test|the key wait and standard streams through termios and fork"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
   "console_on_a_terminal|the door on a tmux terminal: wine's console on a terminal wraps lines on its own, so only the cell route is tested there (windows.console_cells)")
@@ -43,6 +42,10 @@ endforeach()
 # A Windows program that holds a file without sharing, as another node's program would.
 add_executable(hold_file ${CMAKE_CURRENT_LIST_DIR}/hold_file.cc)
 twincatch_warnings(hold_file)
+# ... which the unit tests' HeldLock starts (tests/support/node.h).
+add_dependencies(unit_tests hold_file)
+target_compile_definitions(unit_tests PRIVATE
+  TWINCATCH_HOLD_FILE="${TWINCATCH_TEST_PATH_PREFIX}$<TARGET_FILE:hold_file>")
 
 # Both builds on one table of nodes, compared byte for byte. The Linux door is the one named
 # (scripts/test names its Linux build's), or else built by the test from these sources: never a

@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -301,8 +302,12 @@ Error create_replacement(const std::string& path, std::string* replacement, Open
   if (const Error error = target_of(path, &target)) return error;
   struct stat old {};
   if (::stat(target.c_str(), &old) != 0) return last_error();
-  // A file with other names would keep its old content under them.
+  // A file with other names would keep its old content under them; the users an access list
+  // lets read the file would lose it with the file.
   if (!S_ISREG(old.st_mode) || old.st_nlink != 1) return kInvalidFunction;
+  if (::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) {
+    return kInvalidFunction;
+  }
   const std::size_t cut = target.find_last_of(kSeparator);
   // A name with a dot before and two in it: hidden, and no DOS name reaches it.
   const std::string stem = target.substr(0, cut + 1) + "." + target.substr(cut + 1) +

@@ -30,6 +30,9 @@ BOOL WINAPI ignore_break(DWORD event) {
 // it to end the run, so it waits until the writing is done.
 SRWLOCK g_writing = SRWLOCK_INIT;  // ready without a call: every program of the build writes
 int g_ending_held_off = 0;
+// Set by the handler thread before it waits for the writing to be done: the run's thread then
+// goes no further than the writing's end, as a signal held off on POSIX ends the run there.
+volatile LONG g_ending_requested = 0;
 
 void write_to_standard_error(const char* line) {
   DWORD written = 0;
@@ -40,6 +43,7 @@ void write_to_standard_error(const char* line) {
 BOOL WINAPI end_by_request(DWORD event) {
   // Ctrl-C, the break key, ends nothing, as it never has.
   if (event == CTRL_C_EVENT) return TRUE;
+  ::InterlockedExchange(&g_ending_requested, 1);
   ::AcquireSRWLockExclusive(&g_writing);
   const char* what = event == CTRL_BREAK_EVENT   ? "ended by Ctrl-Break"
                      : event == CTRL_CLOSE_EVENT ? "ended by the console's close"
@@ -65,7 +69,10 @@ void hold_off_ending() {
 }
 
 void let_ending_in() {
-  if (--g_ending_held_off == 0) ::ReleaseSRWLockExclusive(&g_writing);
+  if (--g_ending_held_off != 0) return;
+  ::ReleaseSRWLockExclusive(&g_writing);
+  // A request that came meanwhile ends the run here: the handler thread ends the process.
+  if (::InterlockedCompareExchange(&g_ending_requested, 0, 0) != 0) ::Sleep(INFINITE);
 }
 
 // The Windows console is put back by the system when the process ends.
