@@ -23,7 +23,7 @@ struct Place {
   textio::NamePlace place;
   bool exists() const { return place.lookup == textio::Lookup::found; }
   std::string shown() const { return printable(place.host_path); }
-  std::string folder() const { return printable(textio::folder_of(place)); }
+  std::string folder(textio::Run& run) const { return printable(textio::folder_of(run, place)); }
 };
 
 // The copy of the host's DOOR.SYS that twincatch-logon makes for a node on each call, as a
@@ -51,19 +51,19 @@ struct Node {
 // --- places.cc: where a name leads ---------------------------------------------------------
 
 // Finds where `name` leads as an open does; a name that leads nowhere is a finding.
-std::optional<Place> place_of(std::string_view name, const std::string& where,
+std::optional<Place> place_of(textio::Run& run, std::string_view name, const std::string& where,
                               std::string_view role, Report& report);
 
 // A file the door writes: it must take writing where it is, or be creatable where it is not.
-void check_writable(const Place& place, const std::string& where, std::string_view role,
-                    Report& report);
+void check_writable(textio::Run& run, const Place& place, const std::string& where,
+                    std::string_view role, Report& report);
 
 // A file the door creates under the name it resolves to: a last part longer than 8.3 is cut.
 void check_created_name(const Place& place, const std::string& where, std::string_view role,
                         Report& report);
 
 // Whether two names lead to one file on the host.
-bool same_file(const Place& a, const Place& b);
+bool same_file(textio::Run& run, const Place& a, const Place& b);
 
 // The last part of a DOS path.
 std::string_view last_part(std::string_view path);
@@ -72,7 +72,7 @@ std::string_view last_part(std::string_view path);
 
 // The twincatch-logon line that a recipe file beside the node's configuration (Synchronet's
 // install-xtrn.ini, a logon script) holds for it.
-std::optional<LogonCopy> logon_copy_of(textio::host::Host& host, const Node& node);
+std::optional<LogonCopy> logon_copy_of(textio::Run& run, const Node& node);
 
 // Whether entry 1 of the node's configuration is the copy twincatch-logon makes.
 bool reads_logon_copy(const Node& node);
@@ -91,14 +91,14 @@ std::string as_logon_copies(std::string_view bytes);
 
 // --- folder_files.cc: the register and the catch log -----------------------------------------
 
-void check_folder_files(textio::host::Host& system, const std::vector<std::string>& phones,
+void check_folder_files(textio::Run& run, const std::vector<std::string>& phones,
                         const HostForm& host, FirstLines& first_lines, Report& report);
 
 // --- node_files.cc: one node's configuration and the files it names ------------------------
 
 // Everything about the node's files, then the door's verdict; `lockout_lists` holds the lists
 // already read for other nodes.
-void check_node(textio::host::Host& host, Node& node, const std::optional<std::string>& drop_file,
+void check_node(textio::Run& run, Node& node, const std::optional<std::string>& drop_file,
                 const FirstLines& first_lines, std::set<std::string>& lockout_lists,
                 Report& report);
 
@@ -106,7 +106,8 @@ void check_node(textio::host::Host& host, Node& node, const std::optional<std::s
 
 // The door itself, run now over the node's files with its writes kept in memory, with the
 // door's options the check was given.
-void run_door(Node& node, const CheckOptions& options, textio::KeptWritesHost& kept);
+void run_door(textio::Run& run, Node& node, const CheckOptions& options,
+              textio::KeptWritesHost& kept);
 
 void report_verdict(const Node& node, const FirstLines& first_lines, bool drop_given,
                     Report& report);

@@ -34,18 +34,20 @@ namespace door::check {
 namespace {
 
 // `drop_file_given`: one drop file (--drop) stands for every node's, so sharing it is no fault.
-void check_sharing(const std::vector<Node>& nodes, bool drop_file_given, Report& report) {
+void check_sharing(textio::Run& run, const std::vector<Node>& nodes, bool drop_file_given,
+                   Report& report) {
   for (std::size_t later = 1; later < nodes.size(); ++later) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
       const Node& a = nodes[earlier];
       const Node& b = nodes[later];
-      if (!drop_file_given && a.drop_file && b.drop_file && same_file(*a.drop_file, *b.drop_file)) {
+      if (!drop_file_given && a.drop_file && b.drop_file &&
+          same_file(run, *a.drop_file, *b.drop_file)) {
         report.add(b.label,
                    "its drop file " + b.drop_file->shown() + " is also the drop file of " +
                        a.label + ": each node checks the other's callers",
                    "give each node its own drop-file path (one configuration per node)");
       }
-      if (a.notice_file && b.notice_file && same_file(*a.notice_file, *b.notice_file)) {
+      if (a.notice_file && b.notice_file && same_file(run, *a.notice_file, *b.notice_file)) {
         report.add(b.label,
                    "its notice file " + b.notice_file->shown() + " is also the notice file of " +
                        a.label + ": a catch on one node rewrites the notice the other shows",
@@ -88,7 +90,6 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
   // the log, and the callers it reads are looked up in the register's one read below.
   textio::KeptWritesHost kept(textio::host::system_host());
   textio::Run run(kept);
-  const textio::RunScope in_memory(run);
   std::vector<Node> nodes;
   std::vector<std::string> phones;
   // The file given with --drop, for a node whose drop file twincatch-logon copies from the
@@ -110,15 +111,15 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
               {},
               false,
               {}};
-    node.logon = logon_copy_of(kept, node);
+    node.logon = logon_copy_of(run, node);
     if (options.drop_file && node.logon) {
       std::optional<Configuration> configuration;
-      failure_of([&] { configuration = read_configuration(node.name); });
-      textio::close_all_channels();
+      failure_of([&] { configuration = read_configuration(run, node.name); });
+      textio::close_all_channels(run);
       node.outcome.configuration = configuration;
       if (!logon_copy && reads_logon_copy(node)) {
         failure_of([&] {
-          const textio::NamePlace given = textio::locate_name(*options.drop_file);
+          const textio::NamePlace given = textio::locate_name(run, *options.drop_file);
           const std::optional<std::string> bytes =
               given.lookup == textio::Lookup::found
                   ? host_file_bytes(kept, given.host_path, std::size_t{1} << 20)
@@ -132,7 +133,7 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
       node.outcome = {};
     }
     given_as_logon_copy(node);
-    run_door(node, options, kept);
+    run_door(run, node, options, kept);
     if (node.outcome.caller) phones.push_back(node.outcome.caller->home_phone);
     nodes.push_back(std::move(node));
   }
@@ -148,14 +149,14 @@ Tally check_board(const CheckOptions& options, const FindingSink& sink) {
     phones.push_back(node.phone_as_advised);
   }
   FirstLines first_lines;
-  check_folder_files(kept, phones, host, first_lines, report);
+  check_folder_files(run, phones, host, first_lines, report);
   std::set<std::string> lockout_lists;
   for (Node& node : nodes) {
     given_as_logon_copy(node);
-    check_node(kept, node, options.drop_file, first_lines, lockout_lists, report);
+    check_node(run, node, options.drop_file, first_lines, lockout_lists, report);
   }
   kept.read_as("", "");
-  check_sharing(nodes, options.drop_file.has_value(), report);
+  check_sharing(run, nodes, options.drop_file.has_value(), report);
   return report.tally();
 }
 

@@ -7,17 +7,29 @@
 #include <string_view>
 
 #include "textio/channels.h"
+#include "textio/failure.h"
 
 namespace door::check {
 
 inline constexpr int kCheckChannel = 8;  // beside the door's own 1 to 7
 
-// Closes the checker's channel however the reading ends.
-struct CheckChannel {
-  CheckChannel() = default;
+// Closes the checker's own channel however the reading ends, and no other. A file that was only
+// read loses nothing when its close is refused, and a reading that failed has its failure
+// already: a refusal here is dropped, as the end of a run drops it.
+class CheckChannel {
+ public:
+  explicit CheckChannel(textio::Run& run) : run_(run) {}
   CheckChannel(const CheckChannel&) = delete;
   CheckChannel& operator=(const CheckChannel&) = delete;
-  ~CheckChannel() { textio::close_all_channels(); }
+  ~CheckChannel() {
+    try {
+      textio::close_channel(run_, kCheckChannel);
+    } catch (const textio::Failure&) {
+    }
+  }
+
+ private:
+  textio::Run& run_;
 };
 
 // Every line of `name` (what it is to the door: `role`) as the door's reader gives it, with the
@@ -26,15 +38,15 @@ struct CheckChannel {
 // read. `at_open` runs once the file is open, `at_end` once the door's reader has met the end of
 // the data, before the file is closed.
 template <typename AtOpen, typename OnLine, typename AtEnd>
-void each_line(std::string_view name, std::string_view role, std::uint64_t& at, AtOpen at_open,
-               OnLine on_line, AtEnd at_end) {
+void each_line(textio::Run& run, std::string_view name, std::string_view role, std::uint64_t& at,
+               AtOpen at_open, OnLine on_line, AtEnd at_end) {
   at = 1;
-  textio::open_channel(name, kCheckChannel, textio::Mode::reading, role, /*shared=*/true);
-  CheckChannel guard;
+  textio::open_channel(run, name, kCheckChannel, textio::Mode::reading, role, /*shared=*/true);
+  CheckChannel guard(run);
   at_open();
   std::string scratch;
-  while (!textio::at_end_of_data(kCheckChannel)) {
-    const std::string_view line = textio::read_line_view(kCheckChannel, scratch);
+  while (!textio::at_end_of_data(run, kCheckChannel)) {
+    const std::string_view line = textio::read_line_view(run, kCheckChannel, scratch);
     // Nearly every line holds no LF: one search says so, quicker than a count.
     const auto feeds = line.find('\n') == std::string_view::npos
                            ? 0L
@@ -46,9 +58,10 @@ void each_line(std::string_view name, std::string_view role, std::uint64_t& at, 
 }
 
 template <typename OnLine>
-void each_line(std::string_view name, std::string_view role, std::uint64_t& at, OnLine on_line) {
+void each_line(textio::Run& run, std::string_view name, std::string_view role, std::uint64_t& at,
+               OnLine on_line) {
   each_line(
-      name, role, at, [] {}, on_line, [] {});
+      run, name, role, at, [] {}, on_line, [] {});
 }
 
 }  // namespace door::check

@@ -51,11 +51,11 @@ struct CatchLog {
   std::vector<CatchRecord> records;
 };
 
-void read_catch_log(CatchLog& log, Report& report) {
+void read_catch_log(textio::Run& run, CatchLog& log, Report& report) {
   const std::string where(kCaughtLogName);
   std::uint64_t at = 1;
   without_failure(report, where, "reading the catch log", textio::kInputPastEndOfFile, [&] {
-    each_line(kCaughtLogName, "caught.log", at, [&log](std::string_view line, long) {
+    each_line(run, kCaughtLogName, "caught.log", at, [&log](std::string_view line, long) {
       if (std::optional<CatchRecord> record = catch_record(line)) {
         log.records.push_back(std::move(*record));
       }
@@ -104,8 +104,9 @@ void check_own_catches(const CatchLog& log, const FirstLines& first, Report& rep
 // The register's folder, when the door's user may not make a file in it: the door needs that
 // only to create a file, but a command that creates the register (touch) or rewrites one of
 // its files (sed -i, iconv and mv) makes a new file there, so the folder is mended before them.
-void check_register_folder(textio::host::Host& system, const Place& place, Report& report) {
-  const std::string folder = textio::folder_of(place.place);
+void check_register_folder(textio::Run& run, const Place& place, Report& report) {
+  textio::host::Host& system = run.host();
+  const std::string folder = textio::folder_of(run, place.place);
   if (system.write_access(system.path_in(folder, "twincatch-check.probe")) !=
       textio::host::kAccessDenied) {
     return;
@@ -124,42 +125,42 @@ void check_register_folder(textio::host::Host& system, const Place& place, Repor
 
 }  // namespace
 
-void check_folder_files(textio::host::Host& system, const std::vector<std::string>& phones,
+void check_folder_files(textio::Run& run, const std::vector<std::string>& phones,
                         const HostForm& host, FirstLines& first_lines, Report& report) {
   const std::string register_where(kRegisterName);
   CatchLog log;
   const std::string log_where(kCaughtLogName);
   if (const std::optional<Place> place =
-          place_of(kCaughtLogName, log_where, "the catch log", report)) {
-    check_writable(*place, log_where, "the catch log", report);
-    if (place->exists()) read_catch_log(log, report);
+          place_of(run, kCaughtLogName, log_where, "the catch log", report)) {
+    check_writable(run, *place, log_where, "the catch log", report);
+    if (place->exists()) read_catch_log(run, log, report);
   }
   for (const CatchRecord& record : log.records) first_lines[record.home_phone];
   for (const std::string& phone : phones) first_lines[phone];
   if (const std::optional<Place> place =
-          place_of(kRegisterName, register_where, kRegisterRole, report)) {
-    check_register_folder(system, *place, report);
+          place_of(run, kRegisterName, register_where, kRegisterRole, report)) {
+    check_register_folder(run, *place, report);
     if (place->place.lookup == textio::Lookup::file_missing) {
       report.add(
           register_where,
-          "the register does not exist in this folder (" + place->folder() +
+          "the register does not exist in this folder (" + place->folder(run) +
               "): every run stops with \"File not found\"",
           "create an empty one here before the first call (" + create_empty_file(kRegisterName) +
               // Made by an administrator, it would be theirs, and the door's user could
               // not append to it.
               (textio::acting_as_administrator() ? ", as the user the door runs as" : "") + ")");
     } else {
-      check_writable(*place, register_where, kRegisterRole, report);
+      check_writable(run, *place, register_where, kRegisterRole, report);
       const std::string& found = place->place.host_path;
       std::string file = found.substr(found.find_last_of("/\\") + 1);
       // Beside another spelling, the advice puts this one's lines at the end of the other and
       // removes it: the commands printed after it act on the other.
-      for (const textio::NameClash& clash : textio::name_clashes(place->place)) {
+      for (const textio::NameClash& clash : textio::name_clashes(run, place->place)) {
         if (clash.case_only && clash.entries.size() == 2 && clash.reached == file) {
           file = clash.entries[0] == file ? clash.entries[1] : clash.entries[0];
         }
       }
-      check_register_lines(report, first_lines, host, file);
+      check_register_lines(run, report, first_lines, host, file);
     }
   }
   check_own_catches(log, first_lines, report);

@@ -47,12 +47,12 @@ struct LineEnds {
 };
 
 // `if_missing`: the action for a file that does not exist, when it is not to create one.
-bool count_line_ends(std::string_view name, std::string_view role, const std::string& where,
-                     std::string_view what, LineEnds& counted, Report& report,
-                     std::string_view if_missing = {}) {
+bool count_line_ends(textio::Run& run, std::string_view name, std::string_view role,
+                     const std::string& where, std::string_view what, LineEnds& counted,
+                     Report& report, std::string_view if_missing = {}) {
   std::uint64_t at = 1;
   const std::optional<FailureSeen> failure = failure_of([&] {
-    each_line(name, role, at, [&counted](std::string_view line, long feeds) {
+    each_line(run, name, role, at, [&counted](std::string_view line, long feeds) {
       if (counted.lines == 0) counted.first_line = line;
       if (counted.lines + 1 == counted.keep_line) counted.kept_line = line;
       if (counted.keep_lines) {
@@ -105,13 +105,13 @@ bool used_entries_alike(const std::vector<std::string>& a, const std::vector<std
 }
 
 // Line ends, encoding and the number of entries; false when the file cannot be read at all.
-bool check_configuration_file(const Node& node, Report& report) {
+bool check_configuration_file(textio::Run& run, const Node& node, Report& report) {
   const std::string& label = node.label;
   LineEnds counted;
   counted.keep_lines = true;
   // An empty file would be no configuration either.
-  if (!count_line_ends(node.name, kConfigurationRole, label, "the configuration cannot be read",
-                       counted, report,
+  if (!count_line_ends(run, node.name, kConfigurationRole, label,
+                       "the configuration cannot be read", counted, report,
                        "correct the name, or write the configuration there: seven entries, one "
                        "per line (entries 4, 6 and 7 may be empty)")) {
     return false;
@@ -235,11 +235,11 @@ void check_free_form_phone(const std::string& where, const Caller& caller, Repor
              phone_form_advice(), Kind::hint);
 }
 
-void check_drop_file(const std::string& label, const std::string& path,
+void check_drop_file(textio::Run& run, const std::string& label, const std::string& path,
                      const std::optional<Caller>& caller, Node& node, Report& report) {
   const std::string where = label + ": " + printable(path);
   node.drop_file =
-      place_of(path, path.empty() ? label + ": entry 1" : where, "the drop file", report);
+      place_of(run, path, path.empty() ? label + ": entry 1" : where, "the drop file", report);
   if (!node.drop_file) return;
   // A missing drop file is the door's run's own failure, reported with the verdict.
   if (node.drop_file->place.lookup == textio::Lookup::file_missing) return;
@@ -252,7 +252,8 @@ void check_drop_file(const std::string& label, const std::string& path,
   }
   LineEnds counted;
   counted.keep_line = kTimesOnLine;
-  if (!count_line_ends(path, kDropFileRole, where, "the drop file cannot be read", counted, report))
+  if (!count_line_ends(run, path, kDropFileRole, where, "the drop file cannot be read", counted,
+                       report))
     return;
   if (const std::string_view encoding = encoding_of(counted.first_line); !encoding.empty()) {
     if (encoding.starts_with("UTF-16")) {
@@ -312,15 +313,15 @@ std::vector<std::string> held_for_review(textio::host::Host& host, const std::st
   return names;
 }
 
-void check_lockout_entries(textio::host::Host& host, const std::string& label,
-                           std::string_view path, const Place& place, Report& report) {
+void check_lockout_entries(textio::Run& run, const std::string& label, std::string_view path,
+                           const Place& place, Report& report) {
   const std::string file = label + ": " + printable(path) + ":";
   std::string review;
-  const std::vector<std::string> held = held_for_review(host, place.place.host_path, review);
+  const std::vector<std::string> held = held_for_review(run.host(), place.place.host_path, review);
   std::uint64_t at = 1;
   without_failure(
       report, file + "1", "the lockout list cannot be read", textio::kInputPastEndOfFile, [&] {
-        each_line(path, kLockoutListRole, at, [&](std::string_view line, long) {
+        each_line(run, path, kLockoutListRole, at, [&](std::string_view line, long) {
           const std::vector<std::string_view> parts = parts_at_line_feeds(line);
           for (std::size_t i = 0; i < parts.size(); ++i) {
             const NamePatterns patterns = name_patterns(parts[i]);
@@ -361,14 +362,14 @@ void check_lockout_flag(const Node& node, const Configuration& configuration, Re
 }
 
 // A file of entry 2 or 3, which the door writes on a catch.
-std::optional<Place> check_written_file(const Node& node, std::string_view path,
+std::optional<Place> check_written_file(textio::Run& run, const Node& node, std::string_view path,
                                         std::string_view entry, std::string_view role,
                                         Report& report) {
   const std::string where =
       path.empty() ? node.label + ": " + std::string(entry) : node.label + ": " + printable(path);
-  std::optional<Place> place = place_of(path, where, role, report);
+  std::optional<Place> place = place_of(run, path, where, role, report);
   if (place) {
-    check_writable(*place, where, role, report);
+    check_writable(run, *place, where, role, report);
     check_created_name(*place, where, role, report);
   }
   return place;
@@ -376,10 +377,10 @@ std::optional<Place> check_written_file(const Node& node, std::string_view path,
 
 }  // namespace
 
-void check_node(textio::host::Host& host, Node& node, const std::optional<std::string>& drop_file,
+void check_node(textio::Run& run, Node& node, const std::optional<std::string>& drop_file,
                 const FirstLines& first_lines, std::set<std::string>& lockout_lists,
                 Report& report) {
-  if (!check_configuration_file(node, report) || !node.outcome.configuration) {
+  if (!check_configuration_file(run, node, report) || !node.outcome.configuration) {
     report_verdict(node, first_lines, drop_file.has_value(), report);
     return;
   }
@@ -393,22 +394,22 @@ void check_node(textio::host::Host& host, Node& node, const std::optional<std::s
                    ", so the door never reads the DOOR.SYS the host writes for a call",
                "write " + printable(node.logon->copy) + " in entry 1");
   }
-  check_drop_file(node.label, drop_file.value_or(configuration.drop_file_path), node.outcome.caller,
-                  node, report);
-  node.notice_file = check_written_file(node, configuration.notice_file_path, "entry 2",
+  check_drop_file(run, node.label, drop_file.value_or(configuration.drop_file_path),
+                  node.outcome.caller, node, report);
+  node.notice_file = check_written_file(run, node, configuration.notice_file_path, "entry 2",
                                         "the notice file (entry 2)", report);
   const std::string& lockout = configuration.lockout_list_path;
   std::optional<Place> lockout_place;
   if (lockout_mode_on(configuration)) {
     lockout_place =
-        check_written_file(node, lockout, "entry 3", "the lockout list (entry 3)", report);
+        check_written_file(run, node, lockout, "entry 3", "the lockout list (entry 3)", report);
   } else if (!lockout.empty()) {
     // Not written with lockout mode off, but a host may still read an old one.
-    failure_of([&] { lockout_place = Place{textio::locate_name(lockout)}; });
+    failure_of([&] { lockout_place = Place{textio::locate_name(run, lockout)}; });
   }
   if (lockout_place && lockout_place->exists() &&
       lockout_lists.insert(lockout_place->place.name.dos_path).second) {
-    check_lockout_entries(host, node.label, lockout, *lockout_place, report);
+    check_lockout_entries(run, node.label, lockout, *lockout_place, report);
   }
   report_verdict(node, first_lines, drop_file.has_value(), report);
 }

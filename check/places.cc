@@ -35,8 +35,8 @@ namespace {
 
 constexpr int kReadOnlyFileSystem = 19;  // a write refusal (textio::write_refusal)
 
-std::string too_long(std::string_view name) {
-  const std::optional<std::size_t> length = textio::resolved_length(name);
+std::string too_long(textio::Run& run, std::string_view name) {
+  const std::optional<std::size_t> length = textio::resolved_length(run, name);
   if (!length || *length <= textio::kMaxResolvedPath) return "";
   return "its full DOS path has " + std::to_string(*length) + " characters, more than the " +
          std::to_string(textio::kMaxResolvedPath) + " the door takes";
@@ -58,13 +58,13 @@ std::string keep_one_register(const textio::NameClash& clash, const textio::Name
 }  // namespace
 
 // Finds where `name` leads as an open does; a name that leads nowhere is a finding.
-std::optional<Place> place_of(std::string_view name, const std::string& where,
+std::optional<Place> place_of(textio::Run& run, std::string_view name, const std::string& where,
                               std::string_view role, Report& report) {
   Place place;
   const std::optional<FailureSeen> failure =
-      failure_of([&] { place.place = textio::locate_name(name); });
+      failure_of([&] { place.place = textio::locate_name(run, name); });
   if (failure) {
-    if (const std::string length = too_long(name);
+    if (const std::string length = too_long(run, name);
         failure->number == textio::kBadFileName && !length.empty()) {
       report.add(
           where,
@@ -81,7 +81,7 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
     const std::string entries = quoted_list(found.colliding);
     report.add(where,
                std::string(role) + ": the 8.3 name " + quoted(found.short_name) + " in " +
-                   place.folder() + " is shared by " + entries +
+                   place.folder(run) + " is shared by " + entries +
                    ", none of them by its full name, so it reaches none: the door stops with " +
                    (found.lookup == textio::Lookup::file_missing ? "\"File not found\""
                                                                  : "\"Path not found\""),
@@ -93,18 +93,19 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
   if (found.lookup == textio::Lookup::path_missing) {
     report.add(where,
                std::string(role) + " lies in a folder that does not exist (" +
-                   printable(found.name.dos_path) + ", looked up in " + place.folder() +
+                   printable(found.name.dos_path) + ", looked up in " + place.folder(run) +
                    "): the door stops with \"Path not found\"",
                action_for_failure(textio::kPathNotFound));
     return std::nullopt;
   }
   if (found.lookup == textio::Lookup::folder_denied) {
-    report.add(where,
-               std::string(role) + " lies in a folder that cannot be read (" + place.folder() + ")",
-               "give the user the door runs as the right to read the folders on its path");
+    report.add(
+        where,
+        std::string(role) + " lies in a folder that cannot be read (" + place.folder(run) + ")",
+        "give the user the door runs as the right to read the folders on its path");
     return std::nullopt;
   }
-  const std::vector<textio::NameClash> clashes = textio::name_clashes(found);
+  const std::vector<textio::NameClash> clashes = textio::name_clashes(run, found);
   for (std::size_t c = 0; c < clashes.size(); ++c) {
     const textio::NameClash& clash = clashes[c];
     const std::string entries = quoted_list(clash.entries);
@@ -137,9 +138,9 @@ std::optional<Place> place_of(std::string_view name, const std::string& where,
 }
 
 // A file the door writes: it must take writing where it is, or be creatable where it is not.
-void check_writable(const Place& place, const std::string& where, std::string_view role,
-                    Report& report) {
-  const int refusal = textio::write_refusal(place.place);
+void check_writable(textio::Run& run, const Place& place, const std::string& where,
+                    std::string_view role, Report& report) {
+  const int refusal = textio::write_refusal(run, place.place);
   if (refusal == 0) return;
   report.refused_files.insert(place.place.host_path);
   const bool read_only_system = refusal == kReadOnlyFileSystem;
@@ -149,7 +150,7 @@ void check_writable(const Place& place, const std::string& where, std::string_vi
   const std::string remount =
       "mount the file system for writing, or keep the door's files on one that is";
   if (place.exists()) {
-    const std::optional<std::string> owner = textio::other_owner(place.place);
+    const std::optional<std::string> owner = textio::other_owner(run, place.place);
     std::string action;
     if (read_only_system) {
       action = remount;
@@ -203,9 +204,9 @@ std::string_view last_part(std::string_view path) {
 // Where each name leads on the host: two full names that share one 8.3 form (twincatch-node1
 // and twincatch-node2) lead to two files. A file not there yet is one file with another of the
 // same name in the same folder, whatever the case: the first created is what the other finds.
-bool same_file(const Place& a, const Place& b) {
+bool same_file(textio::Run& run, const Place& a, const Place& b) {
   if (a.exists() && b.exists()) return a.place.host_path == b.place.host_path;
-  if (textio::folder_of(a.place) != textio::folder_of(b.place)) return false;
+  if (textio::folder_of(run, a.place) != textio::folder_of(run, b.place)) return false;
   const std::string_view name_a = last_part(a.place.name.dos_path);
   const std::string_view name_b = last_part(b.place.name.dos_path);
   return name_a.size() == name_b.size() &&

@@ -77,9 +77,10 @@ std::optional<std::string> entry_in_any_case(textio::host::Host& host, const std
   return std::nullopt;
 }
 
-std::optional<LogonCopy> logon_copy_of(textio::host::Host& host, const Node& node) {
+std::optional<LogonCopy> logon_copy_of(textio::Run& run, const Node& node) {
+  textio::host::Host& host = run.host();
   std::optional<textio::NamePlace> configuration;
-  if (failure_of([&] { configuration = textio::locate_name(node.name); }) || !configuration ||
+  if (failure_of([&] { configuration = textio::locate_name(run, node.name); }) || !configuration ||
       configuration->lookup != textio::Lookup::found) {
     return std::nullopt;
   }

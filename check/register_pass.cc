@@ -13,6 +13,7 @@
 #include "check/check_index.h"
 #include "check/check_rules.h"
 #include "check/file_lines.h"
+#include "check/read_watch.h"
 #include "door/facts.h"
 #include "door/records.h"
 #include "textio/channels.h"
@@ -461,7 +462,10 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   if (saved_encoded(line, at, state, report)) return;
   const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
-  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) {
+    line.remove_prefix(3);
+    note_rewritten_line(line, line.substr(0, kKey), at, state);  // once the mark is taken off
+  }
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;
@@ -527,8 +531,9 @@ void dead_records(const PassState& state, Report& report) {
                   Kind::hint);
 }
 
-void end_mark_before_end(std::uint64_t at, const std::string& file, Report& report) {
-  const textio::AfterEndOfData after = textio::after_end_of_data(kCheckChannel);
+void end_mark_before_end(ReadWatch& reading, std::uint64_t at, const std::string& file,
+                         Report& report) {
+  const ReadWatch::AfterEndOfData after = reading.after_end_of_data();
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
   report.add_line(
@@ -554,25 +559,28 @@ void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& 
 
 }  // namespace
 
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file) {
+void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file) {
   PassState state;
   state.file = file;
   state.first_lines = &first_lines;
   state.host = &host;
   state.host_dashed = host.form == "nnn-nnn-nnnn";
   std::uint64_t at = 1;
+  // A run of its own for the read, on a view of the check's host that sees what the door's
+  // reader passes over.
+  ReadWatch watch(run.host());
+  textio::Run reading(watch);
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        kRegisterName, kRegisterRole, at,
-        [&] { state.file_bytes = textio::size_at_open(kCheckChannel); },
+        reading, kRegisterName, kRegisterRole, at, [&] { state.file_bytes = watch.size_at_open(); },
         [&](std::string_view line, long feeds) {
           one_line(line, at, feeds, state, report);
           size_index(line, at, feeds, state);
         },
         [&] {
           let_waiting_through(state, report);
-          if (!state.utf16) end_mark_before_end(at, state.file, report);
+          if (!state.utf16) end_mark_before_end(watch, at, state.file, report);
         });
   });
   let_waiting_through(state, report);

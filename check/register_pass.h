@@ -14,8 +14,9 @@ namespace door::check {
 struct RegisterLine {
   std::uint64_t number = 0;  // the editor's line number; 0 when no line holds the key
   std::string text;          // the line as the door reads it
-  // The first line that begins with the key once the lines in another form than the host's are
-  // written in the host's form, as the findings advise: this line or an earlier one.
+  // The first line that begins with the key once the findings are followed (a byte-order mark
+  // taken off, the lines in another form than the host's written in its form): this line or an
+  // earlier one.
   std::uint64_t rewritten_number = 0;
   std::string rewritten_text;
 };
@@ -33,7 +34,7 @@ struct HostForm {
 // the first line whose first 12 characters equal each, as the door's scan finds it.
 // `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
 // which the commands of the findings act on.
-void check_register_lines(Report& report, FirstLines& first_lines, const HostForm& host,
-                          const std::string& file);
+void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file);
 
 }  // namespace door::check

@@ -44,7 +44,9 @@ std::string without_macro_marks(std::string_view name) {
 
 // A line of the notice with nothing on it (not the console's textio::end_line, which ends the
 // line on the screen).
-void write_empty_line(int channel) { textio::write_text_and_end_line(channel, ""); }
+void write_empty_line(textio::Run& run, int channel) {
+  textio::write_text_and_end_line(run, channel, "");
+}
 
 // Caller text in a log line: escaped, and no longer than a log line can carry well.
 constexpr std::size_t kLoggedTextLength = 80;
@@ -56,7 +58,7 @@ std::string logged(std::string_view text) {
 
 // The sysop hears of the catch in the system log, with where the phone is on file, before the
 // files are written: a catch whose files then fail is still heard of.
-void log_catch(const Caller& caller, const RegisterMatch& match,
+void log_catch(textio::Run& run, const Caller& caller, const RegisterMatch& match,
                std::string_view phone_as_written) {
   std::string line = "caught: \"" + logged(caller.user_name) + "\" a.k.a. \"" +
                      logged(caller.alias) + "\" with home phone \"" + logged(phone_as_written) +
@@ -64,67 +66,68 @@ void log_catch(const Caller& caller, const RegisterMatch& match,
   if (phone_as_written != caller.home_phone) line += " (as " + logged(caller.home_phone) + ")";
   line += " on file at " + textio::log_safe(match.host_path) + ":" +
           std::to_string(match.line_number) + " \"" + logged(match.record) + "\"";
-  textio::tell_sysop(line);
+  textio::tell_sysop(run, line);
 }
 
 // Catch record: "<name> a.k.a., <alias> using <phone> got caught on mm-dd at hh:mm".
-void append_catch_record(const Caller& caller, const Stamps& stamps) {
+void append_catch_record(textio::Run& run, const Caller& caller, const Stamps& stamps) {
   constexpr int channel = kCaughtLogChannel;
-  textio::open_channel(kCaughtLogName, channel, textio::Mode::appending, kCatchLogRole);
+  textio::open_channel(run, kCaughtLogName, channel, textio::Mode::appending, kCatchLogRole);
   const RecordItems items = catch_record_items(caller.user_name, caller.alias, caller.home_phone,
                                                stamps.date, stamps.time);
-  for (std::size_t i = 0; i + 1 < items.size(); ++i) textio::write_text(channel, items[i]);
-  textio::write_text_and_end_line(channel, items.back());
-  textio::close_channel(channel);
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) textio::write_text(run, channel, items[i]);
+  textio::write_text_and_end_line(run, channel, items.back());
+  textio::close_channel(run, channel);
 }
 
 // The 16 lines of the notice, replacing whatever the file held.
-void write_notice(std::string_view path, const Caller& caller, const Stamps& stamps) {
+void write_notice(textio::Run& run, std::string_view path, const Caller& caller,
+                  const Stamps& stamps) {
   constexpr int channel = kNoticeFileChannel;
-  textio::open_channel(path, channel, textio::Mode::writing, kNoticeRole);
-  textio::write_text_and_end_line(channel, kNoticeClearScreenMacro);  // 1
-  write_empty_line(channel);                                          // 2
-  write_empty_line(channel);                                          // 3
-  write_empty_line(channel);                                          // 4
-  textio::write_text_and_end_line(channel, kToLine);                  // 5
-  textio::write_text_and_end_line(channel, kFromLine);                // 6
-  write_empty_line(channel);                                          // 7
-  write_empty_line(channel);                                          // 8
-  textio::pad_to_column(channel, kNoticeIndentColumn);                // 9
-  textio::write_text(channel, kNoticeCaughtText);
-  textio::write_text(channel, without_macro_marks(caller.user_name));
-  textio::write_text_and_end_line(channel, kSecondAccountText);
-  textio::pad_to_column(channel, kNoticeIndentColumn);  // 10
-  textio::write_text(channel, kNoticeUsingText);
-  textio::write_text(channel, caller.home_phone);
-  textio::write_text(channel, " at ");
-  textio::write_text(channel, stamps.time);
-  textio::write_text(channel, " on ");
-  textio::write_text(channel, stamps.date);
-  textio::write_text_and_end_line(channel, ".");
-  write_empty_line(channel);                                    // 11
-  write_empty_line(channel);                                    // 12
-  write_empty_line(channel);                                    // 13
-  write_empty_line(channel);                                    // 14
-  textio::write_text_and_end_line(channel, kColourMacro);       // 15
-  textio::write_text_and_end_line(channel, kNoticePauseMacro);  // 16
-  textio::close_channel(channel);
+  textio::open_channel(run, path, channel, textio::Mode::writing, kNoticeRole);
+  textio::write_text_and_end_line(run, channel, kNoticeClearScreenMacro);  // 1
+  write_empty_line(run, channel);                                          // 2
+  write_empty_line(run, channel);                                          // 3
+  write_empty_line(run, channel);                                          // 4
+  textio::write_text_and_end_line(run, channel, kToLine);                  // 5
+  textio::write_text_and_end_line(run, channel, kFromLine);                // 6
+  write_empty_line(run, channel);                                          // 7
+  write_empty_line(run, channel);                                          // 8
+  textio::pad_to_column(run, channel, kNoticeIndentColumn);                // 9
+  textio::write_text(run, channel, kNoticeCaughtText);
+  textio::write_text(run, channel, without_macro_marks(caller.user_name));
+  textio::write_text_and_end_line(run, channel, kSecondAccountText);
+  textio::pad_to_column(run, channel, kNoticeIndentColumn);  // 10
+  textio::write_text(run, channel, kNoticeUsingText);
+  textio::write_text(run, channel, caller.home_phone);
+  textio::write_text(run, channel, " at ");
+  textio::write_text(run, channel, stamps.time);
+  textio::write_text(run, channel, " on ");
+  textio::write_text(run, channel, stamps.date);
+  textio::write_text_and_end_line(run, channel, ".");
+  write_empty_line(run, channel);                                    // 11
+  write_empty_line(run, channel);                                    // 12
+  write_empty_line(run, channel);                                    // 13
+  write_empty_line(run, channel);                                    // 14
+  textio::write_text_and_end_line(run, channel, kColourMacro);       // 15
+  textio::write_text_and_end_line(run, channel, kNoticePauseMacro);  // 16
+  textio::close_channel(run, channel);
 }
 
 // Five beeps and a blank row, then the message, all blinking.
-void show_lockout(const Configuration& configuration, const Caller& caller) {
-  textio::set_colour(kLockoutColour);
+void show_lockout(textio::Run& run, const Configuration& configuration, const Caller& caller) {
+  textio::set_colour(run, kLockoutColour);
   textio::write_item_and_end_line(
-      textio::repeated_char(kBellCount, textio::char_of_code(kBellCode)));
-  textio::write_item_and_end_line(textio::char_of_code(kCursorUpCode));
-  textio::write_item(kLockoutMessage);
-  textio::write_item(caller.user_name);
-  textio::write_item(" to ");
-  textio::write_item(configuration.lockout_list_path);
-  textio::write_item_and_end_line(".");
+      run, textio::repeated_char(kBellCount, textio::char_of_code(kBellCode)));
+  textio::write_item_and_end_line(run, textio::char_of_code(kCursorUpCode));
+  textio::write_item(run, kLockoutMessage);
+  textio::write_item(run, caller.user_name);
+  textio::write_item(run, " to ");
+  textio::write_item(run, configuration.lockout_list_path);
+  textio::write_item_and_end_line(run, ".");
 }
 
-void warn_of_patterns(const textio::FailureContext& list, std::string_view which,
+void warn_of_patterns(textio::Run& run, const textio::FailureContext& list, std::string_view which,
                       std::string_view entry) {
   const NamePatterns patterns = name_patterns(entry);
   if (!patterns.any()) return;
@@ -137,37 +140,39 @@ void warn_of_patterns(const textio::FailureContext& list, std::string_view which
   what +=
       ", and host name filters read such characters as patterns: review the entry before "
       "the host acts on the list";
-  textio::warn(list, what);
+  textio::warn(run, list, what);
 }
 
-void append_to_lockout_list(std::string_view path, const Caller& caller) {
+void append_to_lockout_list(textio::Run& run, std::string_view path, const Caller& caller) {
   constexpr int channel = kLockoutListChannel;
-  textio::open_channel(path, channel, textio::Mode::appending, kLockoutListRole);
-  textio::write_text_and_end_line(channel, caller.user_name);
-  textio::write_text_and_end_line(channel, caller.alias);
-  const textio::FailureContext list = textio::channel_context(channel);
-  textio::close_channel(channel);
-  textio::tell_sysop("locked out: \"" + logged(caller.user_name) + "\" and alias \"" +
-                     logged(caller.alias) + "\" added to the lockout list \"" +
-                     textio::log_safe(list.name) + "\" (" + textio::log_safe(list.host_path) + ")");
+  textio::open_channel(run, path, channel, textio::Mode::appending, kLockoutListRole);
+  textio::write_text_and_end_line(run, channel, caller.user_name);
+  textio::write_text_and_end_line(run, channel, caller.alias);
+  const textio::FailureContext list = textio::channel_context(run, channel);
+  textio::close_channel(run, channel);
+  textio::tell_sysop(run, "locked out: \"" + logged(caller.user_name) + "\" and alias \"" +
+                              logged(caller.alias) + "\" added to the lockout list \"" +
+                              textio::log_safe(list.name) + "\" (" +
+                              textio::log_safe(list.host_path) + ")");
   // The entries stay as they are, since other programs read the list; the sysop is told which
   // of them a host's name filter would take as a pattern.
-  warn_of_patterns(list, "user name", caller.user_name);
-  warn_of_patterns(list, "alias", caller.alias);
+  warn_of_patterns(run, list, "user name", caller.user_name);
+  warn_of_patterns(run, list, "alias", caller.alias);
 }
 
 }  // namespace
 
-void handle_catch(const Configuration& configuration, const Caller& caller, const Stamps& stamps,
-                  const RegisterMatch& match, std::string_view phone_as_written) {
-  textio::write_item(caller.user_name);
-  textio::write_item_and_end_line(kCaughtMessage);
-  log_catch(caller, match, phone_as_written);
-  append_catch_record(caller, stamps);
-  write_notice(configuration.notice_file_path, caller, stamps);
+void handle_catch(textio::Run& run, const Configuration& configuration, const Caller& caller,
+                  const Stamps& stamps, const RegisterMatch& match,
+                  std::string_view phone_as_written) {
+  textio::write_item(run, caller.user_name);
+  textio::write_item_and_end_line(run, kCaughtMessage);
+  log_catch(run, caller, match, phone_as_written);
+  append_catch_record(run, caller, stamps);
+  write_notice(run, configuration.notice_file_path, caller, stamps);
   if (lockout_mode_on(configuration)) {
-    show_lockout(configuration, caller);
-    append_to_lockout_list(configuration.lockout_list_path, caller);
+    show_lockout(run, configuration, caller);
+    append_to_lockout_list(run, configuration.lockout_list_path, caller);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/run.h"
+
 namespace door {
 
 struct Configuration {
@@ -14,7 +16,7 @@ struct Configuration {
 };
 
 // Opens `path` shared for reading, reads seven fields, closes it.
-Configuration read_configuration(std::string_view path);
+Configuration read_configuration(textio::Run& run, std::string_view path);
 
 // Lockout mode is on for a flag of exactly "Y" or "y".
 bool lockout_mode_on(const Configuration& configuration);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "textio/failure.h"
+#include "textio/run.h"
 
 namespace door {
 
@@ -18,6 +19,6 @@ struct Caller {
 };
 
 // Opens `path` for reading, reads exactly 52 lines, closes it.
-Caller read_drop_file(std::string_view path);
+Caller read_drop_file(textio::Run& run, std::string_view path);
 
 }  // namespace door

@@ -26,9 +26,8 @@ constexpr int kUnknownForm = 2;
 
 int door_main(int argc, char** argv) {
   textio::Run run(textio::host::system_host());
-  const textio::RunScope scope(run);
-  textio::keep_command_line(argc, argv);
-  switch (textio::command_option()) {
+  textio::keep_command_line(run, argc, argv);
+  switch (textio::command_option(run)) {
     case textio::CommandOption::help:
       return answer(door::kUsageLine);
     case textio::CommandOption::version:
@@ -37,26 +36,27 @@ int door_main(int argc, char** argv) {
       break;
   }
   door::PhoneForm phone_form = door::PhoneForm::as_written;
-  if (const auto form = textio::take_leading_option(door::kPhoneFormOption)) {
+  if (const auto form = textio::take_leading_option(run, door::kPhoneFormOption)) {
     const std::optional<door::PhoneForm> named = door::phone_form_named(*form);
     if (!named) {
       // A sysop's typing error: nothing runs, so that no caller's phone is taken another way.
-      textio::report_program_problem(
-          "twincatch", "unknown phone form \"" + textio::log_safe(*form) + "\"; the one form is " +
-                           std::string(door::kDashedFormName));
+      textio::report_program_problem(run, "twincatch",
+                                     "unknown phone form \"" + textio::log_safe(*form) +
+                                         "\"; the one form is " +
+                                         std::string(door::kDashedFormName));
       return kUnknownForm;
     }
     phone_form = *named;
   }
-  textio::start_run();
+  textio::start_run(run);
   int failure_number = 0;
   try {
-    door::run(phone_form);
+    door::run(run, phone_form);
   } catch (...) {
     // Whatever was thrown, the run ends by the closing path: open files keep their text.
-    failure_number = textio::report_current_exception();
+    failure_number = textio::report_current_exception(run);
   }
-  return textio::finish_run(failure_number);
+  return textio::finish_run(run, failure_number);
 }
 
 }  // namespace

@@ -51,53 +51,54 @@ void refuse_record_too_long(const Caller& caller, const Stamps& stamps) {
 
 }  // namespace
 
-RegisterMatch register_holds(std::string_view home_phone) {
+RegisterMatch register_holds(textio::Run& run, std::string_view home_phone) {
   constexpr int channel = kRegisterReadChannel;
   // Held from here until the new-user record is added, so that no other node's scan passes
   // between this scan and that record: a second node with the same phone waits, then finds it.
-  textio::open_channel_held(kRegisterName, channel, kRegisterRole);
+  textio::open_channel_held(run, kRegisterName, channel, kRegisterRole);
   RegisterMatch match;
   // Lines that cannot begin with the phone are passed over where they lie, found by searching
   // for the phone; a line that may begin with it is read and compared. The end-of-file test
   // comes before every line read, as it would with each line read in turn.
   std::string scratch;
   std::uint64_t lines = 0;
-  while (!match.found && !textio::at_end_of_data(channel)) {
-    if (const std::size_t passed = textio::skip_lines_without(channel, home_phone)) {
+  while (!match.found && !textio::at_end_of_data(run, channel)) {
+    if (const std::size_t passed = textio::skip_lines_without(run, channel, home_phone)) {
       lines += passed;
       continue;
     }
-    const std::string_view line = textio::read_line_view(channel, scratch);
+    const std::string_view line = textio::read_line_view(run, channel, scratch);
     ++lines;
     match.found = textio::text_equal(textio::first_chars_view(line, kKeyLength), home_phone);
     if (match.found) {
       match.line_number = lines;
       match.record = line;
-      match.host_path = textio::channel_context(channel).host_path;
+      match.host_path = textio::channel_context(run, channel).host_path;
     }
   }
-  textio::close_channel(channel);
+  textio::close_channel(run, channel);
   // A caller found is caught, and no record follows: other nodes need not wait for the catch.
-  if (match.found) textio::let_go_of_held_file();
+  if (match.found) textio::let_go_of_held_file(run);
   return match;
 }
 
-void record_new_user(const Caller& caller, const Stamps& stamps) {
+void record_new_user(textio::Run& run, const Caller& caller, const Stamps& stamps) {
   refuse_record_too_long(caller, stamps);
-  textio::write_item(caller.user_name);
-  textio::write_item_and_end_line(kNewUserMessage);
+  textio::write_item(run, caller.user_name);
+  textio::write_item_and_end_line(run, kNewUserMessage);
 
   constexpr int channel = kRegisterAppendChannel;
   // Takes over the scan's hold on the register, and lets it go at its close.
-  textio::open_channel(kRegisterName, channel, textio::Mode::appending, kRegisterRole);
-  write_new_user_record(channel, caller, stamps);
-  textio::close_channel(channel);
+  textio::open_channel(run, kRegisterName, channel, textio::Mode::appending, kRegisterRole);
+  write_new_user_record(run, channel, caller, stamps);
+  textio::close_channel(run, channel);
 }
 
-void write_new_user_record(int channel, const Caller& caller, const Stamps& stamps) {
+void write_new_user_record(textio::Run& run, int channel, const Caller& caller,
+                           const Stamps& stamps) {
   const RecordItems items = record_items(caller, stamps);
-  for (std::size_t i = 0; i + 1 < items.size(); ++i) textio::write_text(channel, items[i]);
-  textio::write_text_and_end_line(channel, items.back());
+  for (std::size_t i = 0; i + 1 < items.size(); ++i) textio::write_text(run, channel, items[i]);
+  textio::write_text_and_end_line(run, channel, items.back());
 }
 
 }  // namespace door

@@ -8,6 +8,7 @@
 
 #include "door/drop_file.h"
 #include "door/stamps.h"
+#include "textio/run.h"
 
 namespace door {
 
@@ -22,14 +23,15 @@ struct RegisterMatch {
 // Reads the register from the top and stops at the first line whose first 12 characters equal
 // `home_phone` exactly. The register is closed again when this returns; when no line matched,
 // it stays held against other nodes until record_new_user has added the record.
-RegisterMatch register_holds(std::string_view home_phone);
+RegisterMatch register_holds(textio::Run& run, std::string_view home_phone);
 
 // Tells the sysop and appends the new-user record.
-void record_new_user(const Caller& caller, const Stamps& stamps);
+void record_new_user(textio::Run& run, const Caller& caller, const Stamps& stamps);
 
 // The new-user record, "<phone> <name> of <city> at hh:mm on mm-dd", on an appending channel
 // open on the register: the door's own record, and those twincatch-import adds for a board's
 // accounts.
-void write_new_user_record(int channel, const Caller& caller, const Stamps& stamps);
+void write_new_user_record(textio::Run& run, int channel, const Caller& caller,
+                           const Stamps& stamps);
 
 }  // namespace door

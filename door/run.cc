@@ -19,34 +19,35 @@ constexpr int kMessageColour = 14;  // yellow, for everything after the banner
 constexpr const char* kBanner = "";
 }  // namespace
 
-void run(PhoneForm phone_form) {
+void run(textio::Run& run, PhoneForm phone_form) {
   RunOutcome outcome;
-  run_on(textio::command_tail(), std::nullopt, outcome, phone_form);
+  run_on(run, textio::command_tail(run), std::nullopt, outcome, phone_form);
 }
 
-void run_on(std::string_view configuration_path, const std::optional<std::string>& drop_file_path,
-            RunOutcome& outcome, PhoneForm phone_form) {
-  textio::clear_screen();
-  const Configuration configuration = read_configuration(configuration_path);
+void run_on(textio::Run& run, std::string_view configuration_path,
+            const std::optional<std::string>& drop_file_path, RunOutcome& outcome,
+            PhoneForm phone_form) {
+  textio::clear_screen(run);
+  const Configuration configuration = read_configuration(run, configuration_path);
   outcome.configuration = configuration;
-  Caller caller = read_drop_file(drop_file_path.value_or(configuration.drop_file_path));
+  Caller caller = read_drop_file(run, drop_file_path.value_or(configuration.drop_file_path));
   // The phone the scan, the records and the notice use; the log names it as written too.
   const std::string phone_as_written = caller.home_phone;
   caller.home_phone = in_phone_form(phone_as_written, phone_form);
   outcome.caller = caller;
 
-  textio::set_colour(kBannerColour);
-  textio::write_item_and_end_line(kBanner);
-  textio::set_colour(kMessageColour);
+  textio::set_colour(run, kBannerColour);
+  textio::write_item_and_end_line(run, kBanner);
+  textio::set_colour(run, kMessageColour);
 
   // Taken once, just before the register is opened: every record of the run carries them.
-  const Stamps stamps = take_stamps();
-  const RegisterMatch match = register_holds(caller.home_phone);
+  const Stamps stamps = take_stamps(run);
+  const RegisterMatch match = register_holds(run, caller.home_phone);
   outcome.caught = match.found;
   if (match.found) {
-    handle_catch(configuration, caller, stamps, match, phone_as_written);
+    handle_catch(run, configuration, caller, stamps, match, phone_as_written);
   } else {
-    record_new_user(caller, stamps);
+    record_new_user(run, caller, stamps);
   }
 }
 

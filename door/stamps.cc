@@ -9,10 +9,10 @@ namespace {
 constexpr long kStampLength = 5;  // hh:mm of hh:mm:ss, mm-dd of mm-dd-yyyy
 }  // namespace
 
-Stamps take_stamps() {
+Stamps take_stamps(textio::Run& run) {
   // Two queries of the clock, the time of day first.
-  const std::string time_of_day = textio::time_of_day();
-  return stamps_from(time_of_day, textio::date_text());
+  const std::string time_of_day = textio::time_of_day(run);
+  return stamps_from(time_of_day, textio::date_text(run));
 }
 
 Stamps stamps_from(std::string_view time_of_day, std::string_view date) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/run.h"
+
 namespace door {
 
 struct Stamps {
@@ -12,7 +14,7 @@ struct Stamps {
 };
 
 // The time of day first, then the date, each by its own query of the clock.
-Stamps take_stamps();
+Stamps take_stamps(textio::Run& run);
 
 // The stamps of a clock reading given as textio::time_of_day and textio::date_text give it.
 Stamps stamps_from(std::string_view time_of_day, std::string_view date);

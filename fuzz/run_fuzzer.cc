@@ -211,20 +211,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The run, as the entry point runs it, with its report left out (it would go to stderr).
   ::ftruncate(1, 0);
   ::lseek(1, 0, SEEK_SET);
-  const door::Stamps stamps_before = door::take_stamps();
+  textio::Run run(textio::host::system_host());
+  const door::Stamps stamps_before = door::take_stamps(run);
   char program[] = "twincatch";
   char argument[] = "door.cfg";
   char* argv[] = {program, argument, nullptr};
-  textio::keep_command_line(2, argv);
-  textio::console_start();
+  textio::keep_command_line(run, 2, argv);
+  textio::console_start(run);
   int failure = 0;
   try {
-    door::run();
+    door::run(run);
   } catch (const textio::Failure& f) {
     failure = f.number;
   }
-  check(textio::finish_run(failure) == 0, "an exit status other than 0");
-  const door::Stamps stamps_after = door::take_stamps();
+  check(textio::finish_run(run, failure) == 0, "an exit status other than 0");
+  const door::Stamps stamps_after = door::take_stamps(run);
   const std::string console = read_bytes(fs::path("/proc/self/fd/1"));
   const Files after = files_in(g_node);
 

@@ -61,8 +61,7 @@ std::string read_user_file(const std::string& path) {
 // A line end or byte 26 in a name would end the record, or the register, early.
 std::string record_safe(std::string_view text) {
   std::string safe(text);
-  std::replace_if(
-      safe.begin(), safe.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; }, '?');
+  std::replace_if(safe.begin(), safe.end(), ends_a_record, '?');
   return safe;
 }
 
@@ -180,35 +179,36 @@ bool parse(const std::vector<std::string>& arguments, Options& options, std::FIL
 
 }  // namespace
 
-RegisterKeys scan_register(bool hold) {
+RegisterKeys scan_register(textio::Run& run, bool hold) {
   constexpr int channel = door::kRegisterReadChannel;
   if (hold) {
-    textio::open_channel_held(door::kRegisterName, channel, "the register");
+    textio::open_channel_held(run, door::kRegisterName, channel, "the register");
   } else {
-    textio::open_channel(door::kRegisterName, channel, textio::Mode::reading, "the register");
+    textio::open_channel(run, door::kRegisterName, channel, textio::Mode::reading, "the register");
   }
   RegisterKeys keys;
   long number = 0;
   std::string scratch;
-  while (!textio::at_end_of_data(channel)) {
-    const std::string_view line = textio::read_line_view(channel, scratch);
+  while (!textio::at_end_of_data(run, channel)) {
+    const std::string_view line = textio::read_line_view(run, channel, scratch);
     keys.emplace(textio::first_chars(line, door::kKeyLength), ++number);
   }
-  textio::close_channel(channel);
+  textio::close_channel(run, channel);
   return keys;
 }
 
-void append_records(const std::vector<const Account*>& accounts) {
+void append_records(textio::Run& run, const std::vector<const Account*>& accounts) {
   constexpr int channel = door::kRegisterAppendChannel;
   // Takes over the scan's hold, and lets the register go at its close.
-  textio::open_channel(door::kRegisterName, channel, textio::Mode::appending, "the register");
+  textio::open_channel(run, door::kRegisterName, channel, textio::Mode::appending, "the register");
   for (const Account* account : accounts) {
-    door::write_new_user_record(channel, caller_of(*account), stamps_of(*account));
+    door::write_new_user_record(run, channel, caller_of(*account), stamps_of(*account));
   }
-  textio::close_channel(channel);
+  textio::close_channel(run, channel);
 }
 
-int import_accounts(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+int import_accounts(textio::Run& run, const std::vector<std::string>& arguments, std::FILE* out,
+                    std::FILE* err) {
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     put(out, kUsage);
     return kDone;
@@ -231,12 +231,12 @@ int import_accounts(const std::vector<std::string>& arguments, std::FILE* out, s
       throw Refusal{textio::log_safe(options.user_file) + ": " + error.message +
                     "; nothing written"};
     }
-    const RegisterKeys on_file = scan_register(options.write);
+    const RegisterKeys on_file = scan_register(run, options.write);
     const ImportPlan plan = plan_import(accounts, on_file, options.plan);
     if (options.write && !plan.to_add.empty()) {
-      append_records(plan.to_add);
+      append_records(run, plan.to_add);
     } else {
-      textio::let_go_of_held_file();
+      textio::let_go_of_held_file(run);
     }
     put(out, report(plan, options.write));
     return kDone;
@@ -248,8 +248,8 @@ int import_accounts(const std::vector<std::string>& arguments, std::FILE* out, s
     put(err, std::string(kMe) + ": " + textio::context_text(failure.context) + ": " +
                  std::string(textio::failure_message(failure.number)) + "\n");
   }
-  textio::close_all_channels();
-  textio::let_go_of_held_file();
+  textio::close_all_channels(run);
+  textio::let_go_of_held_file(run);
   return kRefused;
 }
 

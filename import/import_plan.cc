@@ -28,7 +28,7 @@ std::optional<std::string> phone_unusable(std::string_view phone) {
            " with the whole phone, so no record catches it";
   }
   // Inside the record it would end the line, or the register's data.
-  if (phone.find_first_of("\r\n\x1a") != std::string_view::npos) {
+  if (std::any_of(phone.begin(), phone.end(), ends_a_record)) {
     return "the phone " + shown(phone) + " holds a line end or a byte 26";
   }
   return std::nullopt;

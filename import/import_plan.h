@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/user_base.h"
+#include "textio/control_codes.h"
 
 namespace account_import {
 
@@ -30,6 +31,11 @@ struct ImportPlan {
 struct PlanOptions {
   bool skip_deleted = false;  // leave out deleted and inactive accounts
 };
+
+// A byte that, inside a record, would end its line (CR, LF) or the register's data (byte 26).
+inline bool ends_a_record(char byte) {
+  return byte == textio::kCarriageReturn || byte == textio::kLineFeed || byte == textio::kEndOfData;
+}
 
 // Earlier first on first; on the same moment (a host that keeps dates alone), the lower number.
 bool first_on_before(const Account& a, const Account& b);

@@ -15,11 +15,13 @@
 
 #include "import/import.h"
 #include "textio/program.h"
+#include "textio/run.h"
 
 int main(int argc, char** argv) {
   return textio::run_program("twincatch-import", account_import::kRefused, [&] {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int status = account_import::import_accounts(arguments, stdout, stderr);
+    textio::Run run(textio::host::system_host());
+    const int status = account_import::import_accounts(run, arguments, stdout, stderr);
     return std::fflush(stdout) == 0 ? status : account_import::kRefused;
   });
 }

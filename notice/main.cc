@@ -24,6 +24,7 @@
 #include "textio/failure.h"
 #include "textio/failure_context.h"
 #include "textio/program.h"
+#include "textio/run.h"
 
 namespace {
 
@@ -64,53 +65,53 @@ std::optional<Arguments> parse(const std::vector<std::string_view>& given) {
 }
 
 // The notice's lines as the door's reader gives them: up to the end of its data.
-std::vector<std::string> read_notice(std::string_view name) {
-  textio::open_channel(name, kNoticeChannel, textio::Mode::reading, door::kNoticeRole);
+std::vector<std::string> read_notice(textio::Run& run, std::string_view name) {
+  textio::open_channel(run, name, kNoticeChannel, textio::Mode::reading, door::kNoticeRole);
   std::vector<std::string> lines;
-  while (!textio::at_end_of_data(kNoticeChannel))
-    lines.push_back(textio::read_line(kNoticeChannel));
-  textio::close_channel(kNoticeChannel);
+  while (!textio::at_end_of_data(run, kNoticeChannel))
+    lines.push_back(textio::read_line(run, kNoticeChannel));
+  textio::close_channel(run, kNoticeChannel);
   return lines;
 }
 
-void report(const textio::Failure& failure) {
-  textio::close_all_channels();
+void report(textio::Run& run, const textio::Failure& failure) {
+  textio::close_all_channels(run);
   std::string line(textio::failure_message(failure.number));
   const std::string context = textio::context_text(failure.context);
   if (!context.empty()) line += "; " + context;
-  textio::report_program_problem(kProgram, line);
+  textio::report_program_problem(run, kProgram, line);
 }
 
-int show(const Arguments& arguments) {
+int show(textio::Run& run, const Arguments& arguments) {
   std::vector<std::string> lines;
   try {
-    lines = read_notice(arguments.notice);
+    lines = read_notice(run, arguments.notice);
   } catch (const textio::Failure& failure) {
-    report(failure);
+    report(run, failure);
     return kProblem;
   }
   int status = kShown;
   std::string user_name;
   if (arguments.drop_file) {
     try {
-      user_name = door::read_drop_file(*arguments.drop_file).user_name;
+      user_name = door::read_drop_file(run, *arguments.drop_file).user_name;
     } catch (const textio::Failure& failure) {
-      report(failure);
+      report(run, failure);
       status = kProblem;
     }
   }
   const std::vector<std::string> parts = notice::render_notice(lines, user_name, arguments.utf8);
-  const bool can_wait = textio::display_can_wait_for_key();
+  const bool can_wait = textio::display_can_wait_for_key(run);
   bool written = true;
   for (std::size_t i = 0; i < parts.size() && written; ++i) {
-    written = textio::display_write(parts[i]);
+    written = textio::display_write(run, parts[i]);
     if (i + 1 == parts.size() || !can_wait || !written) continue;
-    written = textio::display_write(kKeyPrompt);
-    textio::display_wait_for_key();
-    written = written && textio::display_write(kPromptErased);
+    written = textio::display_write(run, kKeyPrompt);
+    textio::display_wait_for_key(run);
+    written = written && textio::display_write(run, kPromptErased);
   }
   if (!written) {
-    textio::report_program_problem(kProgram, "standard output refused the notice");
+    textio::report_program_problem(run, kProgram, "standard output refused the notice");
     status = kProblem;
   }
   return status;
@@ -120,16 +121,17 @@ int show(const Arguments& arguments) {
 
 int main(int argc, char** argv) {
   return textio::run_program(kProgram, kProblem, [&] {
-    textio::display_start();
+    textio::Run run(textio::host::system_host());
+    textio::display_start(run);
     const std::optional<Arguments> arguments =
         parse(std::vector<std::string_view>(argv + 1, argv + argc));
     int status = kWrongArguments;
     if (!arguments) {
-      textio::report_program_problem(kProgram, kUsage);
+      textio::report_program_problem(run, kProgram, kUsage);
     } else {
-      status = show(*arguments);
+      status = show(run, *arguments);
     }
-    textio::display_end();
+    textio::display_end(run);
     return status;
   });
 }

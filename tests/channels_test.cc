@@ -1,9 +1,12 @@
-// Channels on real files in a temporary working directory.
+// Channels on real files in a temporary working directory, on both builds; what drives POSIX
+// itself (flock holders, a file-size limit, devices and terminals, fork, names that differ only
+// in case) on POSIX only.
 
 #include "textio/channels.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +40,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kCrLf = "\r\n";
+
+// Whether the test may read a file while a channel has it open for writing: not on Windows,
+// where that open keeps every other program out, as DOS's sharing does.
+#ifdef _WIN32
+constexpr bool kReadableWhileWritten = false;
+#else
+constexpr bool kReadableWhileWritten = true;
+#endif
 const std::string kZ(1, '\x1a');
 
 // The failure number that `action` raises, or 0.
@@ -49,15 +62,18 @@ int failure_of(const std::function<void()>& action) {
 
 class ChannelsTest : public ::testing::Test {
  protected:
+  explicit ChannelsTest(host::Host& host = host::system_host()) : run_(host) {}
   void SetUp() override {
-    char name[] = "/tmp/channels_test_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    std::random_device seed;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("channels_test_" + std::to_string(seed()) + std::to_string(seed()));
+    ASSERT_TRUE(fs::create_directory(dir));
+    dir_ = dir.string();
     previous_ = fs::current_path();
     fs::current_path(dir_);
   }
   void TearDown() override {
-    close_all_channels();
+    close_all_channels(run_);
     fs::current_path(previous_);
     std::error_code ignored;
     fs::permissions(dir_, fs::perms::owner_all, ignored);
@@ -73,38 +89,43 @@ class ChannelsTest : public ::testing::Test {
     out << in.rdbuf();
     return out.str();
   }
-  static std::vector<std::string> read_lines(std::string_view name) {
+  std::vector<std::string> read_lines(std::string_view name) {
     std::vector<std::string> lines;
-    open_channel(name, 3, Mode::reading);
-    while (!at_end_of_data(3)) lines.push_back(read_line(3));
-    close_channel(3);
+    open_channel(run_, name, 3, Mode::reading);
+    while (!at_end_of_data(run_, 3)) lines.push_back(read_line(run_, 3));
+    close_channel(run_, 3);
     return lines;
   }
   static std::vector<std::string> entries() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
 
+  textio::Run run_;
   std::string dir_;
   fs::path previous_;
 };
 
 TEST_F(ChannelsTest, WritingReplacesALongerFileWhole) {
   put("notice.txt", std::string(2000, 'o'));
-  open_channel("NOTICE.TXT", 5, Mode::writing);
-  write_text_and_end_line(5, "new");
-  write_text_and_end_line(5, "");
-  close_channel(5);
+  open_channel(run_, "NOTICE.TXT", 5, Mode::writing);
+  write_text_and_end_line(run_, 5, "new");
+  write_text_and_end_line(run_, 5, "");
+  close_channel(run_, 5);
   EXPECT_EQ(contents("notice.txt"), "new\r\n\r\n");
 }
 
 TEST_F(ChannelsTest, OpenedForWritingAndClosedWithoutWritingLeavesAnEmptyFile) {
   put("notice.txt", "old text\r\n");
-  open_channel("notice.txt", 5, Mode::writing);
-  EXPECT_EQ(contents("notice.txt"), "old text\r\n");  // nothing handed over yet
-  close_channel(5);
+  open_channel(run_, "notice.txt", 5, Mode::writing);
+  if (kReadableWhileWritten) {
+    EXPECT_EQ(contents("notice.txt"), "old text\r\n");  // nothing handed over yet
+  }
+  close_channel(run_, 5);
   EXPECT_EQ(contents("notice.txt"), "");
 }
 
@@ -113,13 +134,17 @@ TEST_F(ChannelsTest, OpenedForWritingAndClosedWithoutWritingLeavesAnEmptyFile) {
 TEST_F(ChannelsTest, ADiskFileGetsItsChannelsBytesAtClose) {
   for (const Mode mode : {Mode::writing, Mode::appending}) {
     put("big.txt", std::string(3000, 'o') + "\r\n");
-    open_channel("big.txt", 5, mode);
-    write_text_and_end_line(5, std::string(600, 'a'));
-    write_text(5, std::string(70000, 'b'));
-    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
-    write_text_and_end_line(5, "c");
-    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
-    close_channel(5);
+    open_channel(run_, "big.txt", 5, mode);
+    write_text_and_end_line(run_, 5, std::string(600, 'a'));
+    write_text(run_, 5, std::string(70000, 'b'));
+    if (kReadableWhileWritten) {
+      EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    }
+    write_text_and_end_line(run_, 5, "c");
+    if (kReadableWhileWritten) {
+      EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    }
+    close_channel(run_, 5);
     const std::string lines = std::string(600, 'a') + "\r\n" + std::string(70000, 'b') + "c\r\n";
     EXPECT_EQ(contents("big.txt"),
               mode == Mode::writing ? lines : std::string(3000, 'o') + "\r\n" + lines);
@@ -127,28 +152,30 @@ TEST_F(ChannelsTest, ADiskFileGetsItsChannelsBytesAtClose) {
 }
 
 TEST_F(ChannelsTest, AppendingCreatesMissingFilesWithTheNameAsWritten) {
-  open_channel("caught.log", 4, Mode::appending);
-  write_text_and_end_line(4, "one");
-  close_channel(4);
-  open_channel(dir_ + "/Lockout.Lst", 7, Mode::appending);
-  write_text_and_end_line(7, "two");
-  close_channel(7);
-  open_channel("VeryLongName", 6, Mode::writing);
-  close_channel(6);
+  open_channel(run_, "caught.log", 4, Mode::appending);
+  write_text_and_end_line(run_, 4, "one");
+  close_channel(run_, 4);
+  open_channel(run_, dir_ + "/Lockout.Lst", 7, Mode::appending);
+  write_text_and_end_line(run_, 7, "two");
+  close_channel(run_, 7);
+  open_channel(run_, "VeryLongName", 6, Mode::writing);
+  close_channel(run_, 6);
   EXPECT_EQ(entries(), (std::vector<std::string>{"Lockout.Lst", "VeryLong.Nam", "caught.log"}));
   EXPECT_EQ(contents("caught.log"), "one\r\n");
   EXPECT_EQ(contents("Lockout.Lst"), "two\r\n");
 }
 
+#ifndef _WIN32
+// Two entries whose names differ only in case, as only a POSIX file system has them.
 TEST_F(ChannelsTest, NamesFindEntriesWhateverTheirCase) {
   put("Numbers.Dat", "555-555-1234\r\n");
   fs::create_directory("Node1");
   put("Node1/door.sys", "COM1:\r\n");
   EXPECT_EQ(read_lines("NUMBERS.DAT"), std::vector<std::string>{"555-555-1234"});
   EXPECT_EQ(read_lines("node1\\DOOR.SYS"), std::vector<std::string>{"COM1:"});
-  open_channel("numbers.dat", 3, Mode::appending);
-  write_text_and_end_line(3, "555-555-9999");
-  close_channel(3);
+  open_channel(run_, "numbers.dat", 3, Mode::appending);
+  write_text_and_end_line(run_, 3, "555-555-9999");
+  close_channel(run_, 3);
   EXPECT_EQ(entries(), (std::vector<std::string>{"Node1", "Numbers.Dat"}));
   EXPECT_EQ(contents("Numbers.Dat"), "555-555-1234\r\n555-555-9999\r\n");
   put("numbers.dat", "exact\r\n");  // spelt as the name writes it: this one wins
@@ -156,6 +183,8 @@ TEST_F(ChannelsTest, NamesFindEntriesWhateverTheirCase) {
   EXPECT_EQ(read_lines("NUMBERS.DAT"),
             (std::vector<std::string>{"555-555-1234", "555-555-9999"}));  // first in byte order
 }
+
+#endif
 
 TEST_F(ChannelsTest, AppendPointCases) {
   const std::string line = "555-555-1234 12:00 01-01";
@@ -186,9 +215,9 @@ TEST_F(ChannelsTest, AppendPointCases) {
   };
   for (const auto& c : cases) {
     put("numbers.dat", c.before);
-    open_channel("numbers.dat", 3, Mode::appending);
-    write_text_and_end_line(3, "new");
-    close_channel(3);
+    open_channel(run_, "numbers.dat", 3, Mode::appending);
+    write_text_and_end_line(run_, 3, "new");
+    close_channel(run_, 3);
     EXPECT_EQ(contents("numbers.dat"), c.after) << c.name;
     EXPECT_EQ(read_lines("numbers.dat"), c.lines) << c.name;
   }
@@ -205,28 +234,28 @@ TEST_F(ChannelsTest, PadToColumn) {
       {"", 257, " "},  {"ab\r", 3, "  "}, {"a\x07\tb", 4, " "},  // only 32+ count
   };
   for (const auto& c : cases) {
-    open_channel("pad.txt", 5, Mode::writing);
-    write_text(5, c.before);
-    pad_to_column(5, c.column);
-    close_channel(5);
+    open_channel(run_, "pad.txt", 5, Mode::writing);
+    write_text(run_, 5, c.before);
+    pad_to_column(run_, 5, c.column);
+    close_channel(run_, 5);
     EXPECT_EQ(contents("pad.txt"), std::string(c.before) + c.written)
         << "\"" << c.before << "\" to " << c.column;
   }
 }
 
 TEST_F(ChannelsTest, TheColumnHasEightBits) {
-  open_channel("pad.txt", 5, Mode::writing);
-  write_text(5, std::string(256, 'x'));  // wraps to 0
-  pad_to_column(5, 3);
-  close_channel(5);
+  open_channel(run_, "pad.txt", 5, Mode::writing);
+  write_text(run_, 5, std::string(256, 'x'));  // wraps to 0
+  pad_to_column(run_, 5, 3);
+  close_channel(run_, 5);
   EXPECT_EQ(contents("pad.txt"), std::string(256, 'x') + "  ");
 }
 
 TEST_F(ChannelsTest, LongLinesAreWrittenAndReadWhole) {
   const std::string long_line(300, 'L');
-  open_channel("long.txt", 5, Mode::writing);
-  write_text_and_end_line(5, long_line);
-  close_channel(5);
+  open_channel(run_, "long.txt", 5, Mode::writing);
+  write_text_and_end_line(run_, 5, long_line);
+  close_channel(run_, 5);
   EXPECT_EQ(contents("long.txt"), long_line + "\r\n");
   EXPECT_EQ(read_lines("long.txt"), std::vector<std::string>{long_line});
 }
@@ -244,22 +273,22 @@ TEST_F(ChannelsTest, AFileLargerThanOneBlockReadsLineByLine) {
 
 TEST_F(ChannelsTest, FieldsAndTheEndOfFileTest) {
   put("door.cfg", "C:\\BBS\\DOOR.SYS,\"a, b\"\r\nY\r\n" + kZ);
-  open_channel("door.cfg", 1, Mode::reading, {}, true);
-  EXPECT_EQ(read_field(1), "C:\\BBS\\DOOR.SYS");
-  EXPECT_EQ(read_field(1), "a, b");
-  EXPECT_FALSE(at_end_of_data(1));
-  EXPECT_EQ(read_field(1), "Y");
-  EXPECT_TRUE(at_end_of_data(1));
-  EXPECT_EQ(failure_of([] { read_field(1); }), kInputPastEndOfFile);
-  close_channel(1);
+  open_channel(run_, "door.cfg", 1, Mode::reading, {}, true);
+  EXPECT_EQ(read_field(run_, 1), "C:\\BBS\\DOOR.SYS");
+  EXPECT_EQ(read_field(run_, 1), "a, b");
+  EXPECT_FALSE(at_end_of_data(run_, 1));
+  EXPECT_EQ(read_field(run_, 1), "Y");
+  EXPECT_TRUE(at_end_of_data(run_, 1));
+  EXPECT_EQ(failure_of([this] { read_field(run_, 1); }), kInputPastEndOfFile);
+  close_channel(run_, 1);
 
   put("empty.txt", "");
   put("marked.txt", kZ + "text\r\n");
   for (const char* name : {"empty.txt", "marked.txt"}) {
-    open_channel(name, 2, Mode::reading);
-    EXPECT_TRUE(at_end_of_data(2)) << name;
-    EXPECT_EQ(failure_of([] { read_line(2); }), kInputPastEndOfFile) << name;
-    close_channel(2);
+    open_channel(run_, name, 2, Mode::reading);
+    EXPECT_TRUE(at_end_of_data(run_, 2)) << name;
+    EXPECT_EQ(failure_of([this] { read_line(run_, 2); }), kInputPastEndOfFile) << name;
+    close_channel(run_, 2);
   }
 }
 
@@ -289,8 +318,8 @@ TEST_F(ChannelsTest, OpenRefusals) {
       {"sub\\", Mode::writing, kPathFileAccessError},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure_of([&] { open_channel(c.name, 2, c.mode); }), c.failure) << c.name;
-    close_all_channels();
+    EXPECT_EQ(failure_of([&] { open_channel(run_, c.name, 2, c.mode); }), c.failure) << c.name;
+    close_all_channels(run_);
   }
   // A failed open creates nothing.
   EXPECT_EQ(entries(), (std::vector<std::string>{"a_file", "sub"}));
@@ -299,40 +328,46 @@ TEST_F(ChannelsTest, OpenRefusals) {
 TEST_F(ChannelsTest, AReadOnlyFileRefusesWritingAndAppendingEvenToRoot) {
   put("caught.log", "old\r\n");
   fs::permissions("caught.log", fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(failure_of([] { open_channel("caught.log", 4, Mode::appending); }),
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "caught.log", 4, Mode::appending); }),
             kPathFileAccessError);
-  EXPECT_EQ(failure_of([] { open_channel("caught.log", 5, Mode::writing); }), kPathFileAccessError);
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "caught.log", 5, Mode::writing); }),
+            kPathFileAccessError);
   EXPECT_EQ(contents("caught.log"), "old\r\n");
   EXPECT_EQ(read_lines("caught.log"), std::vector<std::string>{"old"});
 }
 
 // Each refusal comes after the open has waited about a second for the holder.
+#ifndef _WIN32
+// Other programs' flocks, the file-size limit, devices and terminals: POSIX's own.
 TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefused) {
   put("numbers.dat", "555\r\n");
   put("door.cfg", "x\r\n");
   {
     const twincatch_test::HeldLock writer("numbers.dat", twincatch_test::Hold::exclusive);
     ASSERT_TRUE(writer.holding());
-    EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::reading); }), kPermissionDenied);
-    EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::appending); }),
+    EXPECT_EQ(failure_of([this] { open_channel(run_, "numbers.dat", 3, Mode::reading); }),
+              kPermissionDenied);
+    EXPECT_EQ(failure_of([this] { open_channel(run_, "numbers.dat", 3, Mode::appending); }),
               kPermissionDenied);
   }
   {
     const twincatch_test::HeldLock reader("numbers.dat", twincatch_test::Hold::shared);
     ASSERT_TRUE(reader.holding());
     EXPECT_EQ(read_lines("numbers.dat"), std::vector<std::string>{"555"});  // readers share
-    EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 3, Mode::writing); }), kPermissionDenied);
+    EXPECT_EQ(failure_of([this] { open_channel(run_, "numbers.dat", 3, Mode::writing); }),
+              kPermissionDenied);
   }
   {
     const twincatch_test::HeldLock writer("door.cfg", twincatch_test::Hold::exclusive);
     ASSERT_TRUE(writer.holding());
-    open_channel("door.cfg", 1, Mode::reading, {}, true);  // the shared open takes no lock
-    EXPECT_EQ(read_field(1), "x");
-    close_channel(1);
+    open_channel(run_, "door.cfg", 1, Mode::reading, {}, true);  // the shared open takes no lock
+    EXPECT_EQ(read_field(run_, 1), "x");
+    close_channel(run_, 1);
   }
-  open_channel("numbers.dat", 3, Mode::appending);  // and the lock lasts until Close
-  EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 4, Mode::reading); }), kPermissionDenied);
-  close_channel(3);
+  open_channel(run_, "numbers.dat", 3, Mode::appending);  // and the lock lasts until Close
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "numbers.dat", 4, Mode::reading); }),
+            kPermissionDenied);
+  close_channel(run_, 3);
   EXPECT_EQ(read_lines("numbers.dat"), std::vector<std::string>{"555"});
 }
 
@@ -349,15 +384,15 @@ bool another_can_lock(const char* name, int how) {
 // of the appending channel that follows, no other program gets at the file, not even to read.
 TEST_F(ChannelsTest, AHeldFileStaysHeldFromItsReadingToTheAppendAfterIt) {
   put("numbers.dat", "555\r\n" + kZ);
-  open_channel_held("numbers.dat", 3);
-  EXPECT_EQ(read_line(3), "555");
-  EXPECT_TRUE(at_end_of_data(3));
-  close_channel(3);
+  open_channel_held(run_, "numbers.dat", 3);
+  EXPECT_EQ(read_line(run_, 3), "555");
+  EXPECT_TRUE(at_end_of_data(run_, 3));
+  close_channel(run_, 3);
   EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
-  open_channel("numbers.dat", 7, Mode::appending);  // takes the hold over
+  open_channel(run_, "numbers.dat", 7, Mode::appending);  // takes the hold over
   EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
-  write_text_and_end_line(7, "666");
-  close_channel(7);
+  write_text_and_end_line(run_, 7, "666");
+  close_channel(run_, 7);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));
   EXPECT_EQ(contents("numbers.dat"), "555\r\n666\r\n");  // over the byte 26, as always
 }
@@ -366,19 +401,19 @@ TEST_F(ChannelsTest, AHeldFileStaysHeldFromItsReadingToTheAppendAfterIt) {
 TEST_F(ChannelsTest, AHeldFileIsLetGoWithoutAnAppend) {
   put("numbers.dat", "555\r\n");
   for (const bool at_end_of_run : {false, true}) {
-    open_channel_held("numbers.dat", 3);
+    open_channel_held(run_, "numbers.dat", 3);
     EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
-    close_channel(3);
+    close_channel(run_, 3);
     EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
     if (at_end_of_run) {
-      close_all_channels();
+      close_all_channels(run_);
     } else {
-      let_go_of_held_file();
+      let_go_of_held_file(run_);
     }
     EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX)) << at_end_of_run;
   }
-  open_channel_held("numbers.dat", 3);  // the run stops during the scan: let go all the same
-  close_all_channels();
+  open_channel_held(run_, "numbers.dat", 3);  // the run stops during the scan: let go all the same
+  close_all_channels(run_);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));
   EXPECT_EQ(contents("numbers.dat"), "555\r\n");
 }
@@ -388,13 +423,13 @@ TEST_F(ChannelsTest, AHeldFileIsLetGoWithoutAnAppend) {
 TEST_F(ChannelsTest, AReadOnlyFileIsReadHeldAsAnyReadingChannelIs) {
   put("numbers.dat", "555\r\n");
   fs::permissions("numbers.dat", fs::perms::owner_read | fs::perms::group_read);
-  open_channel_held("numbers.dat", 3);
+  open_channel_held(run_, "numbers.dat", 3);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));  // readers share, as before
-  EXPECT_EQ(read_line(3), "555");
-  close_channel(3);
-  EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 7, Mode::appending); }),
+  EXPECT_EQ(read_line(run_, 3), "555");
+  close_channel(run_, 3);
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "numbers.dat", 7, Mode::appending); }),
             kPathFileAccessError);
-  EXPECT_EQ(failure_of([] { open_channel_held("missing.dat", 3); }), kFileNotFound);
+  EXPECT_EQ(failure_of([this] { open_channel_held(run_, "missing.dat", 3); }), kFileNotFound);
   EXPECT_FALSE(fs::exists("missing.dat"));
 }
 
@@ -406,21 +441,21 @@ TEST_F(ChannelsTest, AHeldOpenWaitsForAnotherNodeAndThenReadsBesideAReader) {
     const twincatch_test::HeldLock writer("numbers.dat", twincatch_test::Hold::exclusive,
                                           std::chrono::milliseconds(200));
     ASSERT_TRUE(writer.holding());
-    open_channel_held("numbers.dat", 3);
+    open_channel_held(run_, "numbers.dat", 3);
     EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_SH));
-    close_all_channels();
+    close_all_channels(run_);
   }
   {
     const twincatch_test::HeldLock writer("numbers.dat", twincatch_test::Hold::exclusive);
     ASSERT_TRUE(writer.holding());
-    EXPECT_EQ(failure_of([] { open_channel_held("numbers.dat", 3); }), kPermissionDenied);
+    EXPECT_EQ(failure_of([this] { open_channel_held(run_, "numbers.dat", 3); }), kPermissionDenied);
   }
   const twincatch_test::HeldLock reader("numbers.dat", twincatch_test::Hold::shared);
   ASSERT_TRUE(reader.holding());
   const auto start = std::chrono::steady_clock::now();
-  open_channel_held("numbers.dat", 3);
+  open_channel_held(run_, "numbers.dat", 3);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
-  EXPECT_EQ(read_line(3), "555");
+  EXPECT_EQ(read_line(run_, 3), "555");
 }
 
 // Runs `action` in a child process limited to files of `limit` bytes; its exit status is the
@@ -450,10 +485,10 @@ TEST_F(ChannelsTest, NodesAppendingAtOnceLoseNoRecord) {
     if (pid == 0) {
       for (int i = 0; i < kAppendsPerNode;) {
         try {
-          open_channel("shared.log", 4, Mode::appending);
-          write_text_and_end_line(4,
+          open_channel(run_, "shared.log", 4, Mode::appending);
+          write_text_and_end_line(run_, 4,
                                   "node " + std::to_string(node) + " record " + std::to_string(i));
-          close_channel(4);
+          close_channel(run_, 4);
           ++i;
         } catch (const Failure& failure) {
           if (failure.number != kPermissionDenied) _exit(failure.number);
@@ -488,10 +523,10 @@ TEST_F(ChannelsTest, NodesAppendingAtOnceLoseNoRecord) {
 TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsItsOldContent) {
   put("notice.txt", "the old notice\r\n");
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
-                                             [] {
-                                               open_channel("notice.txt", 5, Mode::writing);
-                                               write_text(5, std::string(2000, 'n'));
-                                               close_channel(5);
+                                             [this] {
+                                               open_channel(run_, "notice.txt", 5, Mode::writing);
+                                               write_text(run_, 5, std::string(2000, 'n'));
+                                               close_channel(run_, 5);
                                              }),
             kDiskFull);
   // A rewrite that the disk took in part is put back, rather than left cut short.
@@ -499,10 +534,10 @@ TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsItsOldContent
 
   put("caught.log", std::string(995, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(1000,
-                                             [] {
-                                               open_channel("caught.log", 4, Mode::appending);
-                                               write_text_and_end_line(4, "caught");
-                                               close_channel(4);
+                                             [this] {
+                                               open_channel(run_, "caught.log", 4, Mode::appending);
+                                               write_text_and_end_line(run_, 4, "caught");
+                                               close_channel(run_, 4);
                                              }),
             kDiskFull);
   // An append is given back whole rather than left as a torn line.
@@ -513,22 +548,22 @@ TEST_F(ChannelsTest, ADiskTakingFewerBytesIsDiskFullAndTheFileKeepsItsOldContent
 // bytes, whether the old content was longer, nothing was written, or the disk filled midway.
 TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
   put("notice.txt", std::string(3000, 'o'));
-  open_channel("notice.txt", 5, Mode::writing);
-  write_text_and_end_line(5, "new");
-  close_channel(5);
+  open_channel(run_, "notice.txt", 5, Mode::writing);
+  write_text_and_end_line(run_, 5, "new");
+  close_channel(run_, 5);
   EXPECT_EQ(contents("notice.txt"), "new\r\n");
 
   put("notice.txt", std::string(3000, 'o'));
-  open_channel("notice.txt", 5, Mode::writing);
-  close_channel(5);
+  open_channel(run_, "notice.txt", 5, Mode::writing);
+  close_channel(run_, 5);
   EXPECT_EQ(contents("notice.txt"), "");
 
   put("notice.txt", std::string(200, 'o'));
   EXPECT_EQ(failure_in_child_with_file_limit(300,
-                                             [] {
-                                               open_channel("notice.txt", 5, Mode::writing);
-                                               write_text(5, std::string(350, 'n'));
-                                               close_channel(5);
+                                             [this] {
+                                               open_channel(run_, "notice.txt", 5, Mode::writing);
+                                               write_text(run_, 5, std::string(350, 'n'));
+                                               close_channel(run_, 5);
                                              }),
             kDiskFull);
   EXPECT_EQ(contents("notice.txt"), std::string(200, 'o'));  // the old one, whole
@@ -536,14 +571,14 @@ TEST_F(ChannelsTest, ARewrittenFileEndsAtTheBytesItTookAtClose) {
 
 TEST_F(ChannelsTest, ShortWriteClosesTheChannelAtOnce) {
   EXPECT_EQ(failure_in_child_with_file_limit(600,
-                                             [] {
-                                               open_channel("notice.txt", 5, Mode::writing);
-                                               write_text(5, std::string(1200, 'n'));
+                                             [this] {
+                                               open_channel(run_, "notice.txt", 5, Mode::writing);
+                                               write_text(run_, 5, std::string(1200, 'n'));
                                                const int first =
-                                                   failure_of([] { close_channel(5); });
+                                                   failure_of([this] { close_channel(run_, 5); });
                                                // The channel is free again: this is no misuse.
-                                               open_channel("other.txt", 5, Mode::writing);
-                                               close_all_channels();
+                                               open_channel(run_, "other.txt", 5, Mode::writing);
+                                               close_all_channels(run_);
                                                if (first != kDiskFull) fail(first);
                                                fail(kDiskFull);
                                              }),
@@ -556,21 +591,21 @@ TEST_F(ChannelsTest, DevicesByTheirDosNames) {
   fs::create_directory("sub");
   for (const char* name : {"nul", "NUL.TXT", "sub\\nul"}) {
     for (Mode mode : {Mode::writing, Mode::appending}) {
-      open_channel(name, 6, mode);
-      write_text_and_end_line(6, "to nowhere");
-      close_channel(6);
+      open_channel(run_, name, 6, mode);
+      write_text_and_end_line(run_, 6, "to nowhere");
+      close_channel(run_, 6);
     }
-    open_channel(name, 2, Mode::reading);
-    EXPECT_TRUE(at_end_of_data(2));
-    close_channel(2);
+    open_channel(run_, name, 2, Mode::reading);
+    EXPECT_TRUE(at_end_of_data(run_, 2));
+    close_channel(run_, 2);
   }
   EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
   // Any other device, by its host path, is refused at the open, in every mode: /dev/zero would
   // never end a read, /dev/full never take a write.
   for (const char* name : {"\\dev\\full", "\\dev\\zero"}) {
     for (Mode mode : {Mode::reading, Mode::writing, Mode::appending}) {
-      EXPECT_EQ(failure_of([&] { open_channel(name, 6, mode); }), kDeviceUnavailable) << name;
-      EXPECT_EQ(failure_of([] { close_channel(6); }), 0);  // nothing left open
+      EXPECT_EQ(failure_of([&] { open_channel(run_, name, 6, mode); }), kDeviceUnavailable) << name;
+      EXPECT_EQ(failure_of([this] { close_channel(run_, 6); }), 0);  // nothing left open
     }
   }
 }
@@ -594,14 +629,14 @@ TEST_F(ChannelsTest, ATerminalDeviceGetsEachLineAtOnceWithoutControlBytes) {
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
     const int failure = failure_of([&] {
-      open_channel("con", 6, Mode::appending);
-      write_text_and_end_line(6,
+      open_channel(run_, "con", 6, Mode::appending);
+      write_text_and_end_line(run_, 6,
                               "a\x1a"
                               "b\x1b[2Jc\x9b"
                               "d");
       char byte;
       (void)!read(go_on[0], &byte, 1);  // Close waits until the line has been read
-      close_channel(6);
+      close_channel(run_, 6);
     });
     _exit(failure);
   }
@@ -628,7 +663,7 @@ TEST_F(ChannelsTest, ConsoleWithoutAControllingTerminalIsUnavailable) {
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // a new session has no controlling terminal
-    _exit(failure_of([] { open_channel("con", 6, Mode::writing); }));
+    _exit(failure_of([this] { open_channel(run_, "con", 6, Mode::writing); }));
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -636,34 +671,38 @@ TEST_F(ChannelsTest, ConsoleWithoutAControllingTerminalIsUnavailable) {
   EXPECT_EQ(WEXITSTATUS(status), kDeviceUnavailable);
 }
 
+#endif
+
 TEST_F(ChannelsTest, ByteTwentySixIsWrittenToDiskFilesLikeAnyOther) {
-  open_channel("notice.txt", 5, Mode::writing);
-  write_text_and_end_line(5, "a" + kZ + "b");
-  close_channel(5);
+  open_channel(run_, "notice.txt", 5, Mode::writing);
+  write_text_and_end_line(run_, 5, "a" + kZ + "b");
+  close_channel(run_, 5);
   EXPECT_EQ(contents("notice.txt"), "a" + kZ + "b\r\n");
   EXPECT_EQ(read_lines("notice.txt"), std::vector<std::string>{"a"});
 }
 
 TEST_F(ChannelsTest, MisusedChannelNumbers) {
   put("a.txt", "x\r\n");
-  EXPECT_EQ(failure_of([] { open_channel("a.txt", 0, Mode::reading); }), kBadFileNameOrNumber);
-  EXPECT_EQ(failure_of([] { open_channel("a.txt", 256, Mode::reading); }), kBadFileNameOrNumber);
-  EXPECT_EQ(failure_of([] { read_line(9); }), kBadFileNameOrNumber);
-  open_channel("a.txt", 255, Mode::reading);
-  EXPECT_NE(failure_of([] { write_text(255, "x"); }), 0);
-  EXPECT_NE(failure_of([] { open_channel("a.txt", 255, Mode::reading); }), 0);
-  EXPECT_EQ(read_line(255), "x");
-  close_channel(255);
-  close_channel(255);  // closing a channel that is not open does nothing
-  close_channel(0);
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "a.txt", 0, Mode::reading); }),
+            kBadFileNameOrNumber);
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "a.txt", 256, Mode::reading); }),
+            kBadFileNameOrNumber);
+  EXPECT_EQ(failure_of([this] { read_line(run_, 9); }), kBadFileNameOrNumber);
+  open_channel(run_, "a.txt", 255, Mode::reading);
+  EXPECT_NE(failure_of([this] { write_text(run_, 255, "x"); }), 0);
+  EXPECT_NE(failure_of([this] { open_channel(run_, "a.txt", 255, Mode::reading); }), 0);
+  EXPECT_EQ(read_line(run_, 255), "x");
+  close_channel(run_, 255);
+  close_channel(run_, 255);  // closing a channel that is not open does nothing
+  close_channel(run_, 0);
 }
 
 TEST_F(ChannelsTest, EndOfRunClosesWhatIsOpenWithItsBufferedText) {
-  open_channel("caught.log", 4, Mode::appending);
-  write_text(4, "pending");
-  open_channel("notice.txt", 5, Mode::writing);
-  write_text_and_end_line(5, "notice");
-  close_all_channels();
+  open_channel(run_, "caught.log", 4, Mode::appending);
+  write_text(run_, 4, "pending");
+  open_channel(run_, "notice.txt", 5, Mode::writing);
+  write_text_and_end_line(run_, 5, "notice");
+  close_all_channels(run_);
   EXPECT_EQ(contents("caught.log"), "pending");
   EXPECT_EQ(contents("notice.txt"), "notice\r\n");
 }
@@ -673,27 +712,35 @@ TEST_F(ChannelsTest, EndOfRunClosesWhatIsOpenWithItsBufferedText) {
 TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
   put("drop.sys", "one line\r\n");
   put("numbers.dat", "");
-  open_channel("DROP.SYS", 2, Mode::reading, "the drop file");
-  open_channel("numbers.dat", 3, Mode::reading, "the register");
-  EXPECT_EQ(read_line(2), "one line");
+#ifdef _WIN32
+  // The Windows host names a file as the door spelt it, its file system ignoring case.
+  const std::string drop_sys = dir_ + "\\DROP.SYS";
+  const std::string numbers_dat = dir_ + "\\numbers.dat";
+#else
+  const std::string drop_sys = dir_ + "/drop.sys";
+  const std::string numbers_dat = dir_ + "/numbers.dat";
+#endif
+  open_channel(run_, "DROP.SYS", 2, Mode::reading, "the drop file");
+  open_channel(run_, "numbers.dat", 3, Mode::reading, "the register");
+  EXPECT_EQ(read_line(run_, 2), "one line");
   try {
-    read_line(2);
+    read_line(run_, 2);
     ADD_FAILURE() << "a read past the end returned";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, kInputPastEndOfFile);
     EXPECT_EQ(failure.context.step, "reading the drop file");
     EXPECT_TRUE(failure.context.has_file);
     EXPECT_EQ(failure.context.name, "DROP.SYS");
-    EXPECT_EQ(failure.context.host_path, dir_ + "/drop.sys");
+    EXPECT_EQ(failure.context.host_path, drop_sys);
   }
-  const FailureContext register_file = channel_context(3);
-  close_channel(3);
+  const FailureContext register_file = channel_context(run_, 3);
+  close_channel(run_, 3);
   EXPECT_EQ(register_file.step, "reading the register");
-  EXPECT_EQ(register_file.host_path, dir_ + "/numbers.dat");
+  EXPECT_EQ(register_file.host_path, numbers_dat);
 
   // A failed open carries the name it was given, and the step is still the open's.
   try {
-    open_channel("NODIR\\A.TXT", 4, Mode::appending, "caught.log");
+    open_channel(run_, "NODIR\\A.TXT", 4, Mode::appending, "caught.log");
     ADD_FAILURE() << "an open into a missing folder returned";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, kPathNotFound);
@@ -703,7 +750,7 @@ TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
     EXPECT_EQ(failure.context.folder, dir_);
   }
   try {
-    open_channel("missing.dat", 3, Mode::reading, "the register");
+    open_channel(run_, "missing.dat", 3, Mode::reading, "the register");
     ADD_FAILURE() << "an open of a missing file returned";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, kFileNotFound);
@@ -711,7 +758,7 @@ TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
   }
   // A failure on no file carries none.
   try {
-    read_line(9);
+    read_line(run_, 9);
     ADD_FAILURE() << "a read of a channel that is not open returned";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, kBadFileNameOrNumber);
@@ -728,33 +775,21 @@ namespace {
 
 // twincatch-check's run of the door, on a host that keeps the writes: opens as ever, bytes kept
 // in memory, the disk untouched.
-class KeptWritesTest : public ChannelsTest {
- protected:
-  void SetUp() override {
-    ChannelsTest::SetUp();
-    scope_.emplace(run_);
-  }
-  void TearDown() override {
-    close_all_channels();
-    scope_.reset();
-    ChannelsTest::TearDown();
-  }
-  void leave_the_run() {
-    close_all_channels();
-    scope_.reset();
-  }
+// Made before the fixture's run, which runs on it.
+struct KeptWritesHostFirst {
   KeptWritesHost kept_{host::system_host()};
+};
 
- private:
-  textio::Run run_{kept_};
-  std::optional<RunScope> scope_;
+class KeptWritesTest : protected KeptWritesHostFirst, public ChannelsTest {
+ protected:
+  KeptWritesTest() : ChannelsTest(kept_) {}
 };
 
 TEST_F(KeptWritesTest, AnAppendIsKeptAndTheFileStaysAsItWas) {
   put("caught.log", "old\r\n");
-  open_channel("caught.log", 4, Mode::appending);
-  write_text_and_end_line(4, "new");
-  close_channel(4);
+  open_channel(run_, "caught.log", 4, Mode::appending);
+  write_text_and_end_line(run_, 4, "new");
+  close_channel(run_, 4);
   EXPECT_EQ(contents("caught.log"), "old\r\n");
   const std::vector<KeptWritesHost::KeptWrite> kept = kept_.take_kept_writes();
   ASSERT_EQ(kept.size(), 1u);
@@ -763,9 +798,9 @@ TEST_F(KeptWritesTest, AnAppendIsKeptAndTheFileStaysAsItWas) {
 }
 
 TEST_F(KeptWritesTest, AMissingFileIsNotCreated) {
-  open_channel("notice.txt", 5, Mode::writing);
-  write_text_and_end_line(5, "@CLS@");
-  close_channel(5);
+  open_channel(run_, "notice.txt", 5, Mode::writing);
+  write_text_and_end_line(run_, 5, "@CLS@");
+  close_channel(run_, 5);
   EXPECT_EQ(entries(), std::vector<std::string>{});
   const std::vector<KeptWritesHost::KeptWrite> kept = kept_.take_kept_writes();
   ASSERT_EQ(kept.size(), 1u);
@@ -773,38 +808,41 @@ TEST_F(KeptWritesTest, AMissingFileIsNotCreated) {
 }
 
 TEST_F(KeptWritesTest, AnOpenIsRefusedAsItWouldBe) {
-  EXPECT_EQ(failure_of([] { open_channel("NOFOLDER\\caught.log", 4, Mode::appending); }),
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "NOFOLDER\\caught.log", 4, Mode::appending); }),
             kPathNotFound);
   put("numbers.dat", "");
   fs::permissions("numbers.dat", fs::perms::owner_read);
-  EXPECT_EQ(failure_of([] { open_channel("numbers.dat", 7, Mode::appending); }),
+  EXPECT_EQ(failure_of([this] { open_channel(run_, "numbers.dat", 7, Mode::appending); }),
             kPathFileAccessError);
   EXPECT_EQ(entries(), std::vector<std::string>{"numbers.dat"});
 }
 
+#ifndef _WIN32
 // The check's run holds the register as a reader does, from its scan to the record it would
 // add: a node's scan may read it meanwhile, a writer waits, and nothing is held after.
 TEST_F(KeptWritesTest, TheRegisterIsHeldAsAReaderHoldsIt) {
   put("numbers.dat", "555\r\n");
-  open_channel_held("numbers.dat", 3);
+  open_channel_held(run_, "numbers.dat", 3);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
   EXPECT_FALSE(another_can_lock("numbers.dat", LOCK_EX));
-  EXPECT_EQ(read_line(3), "555");
-  close_channel(3);
+  EXPECT_EQ(read_line(run_, 3), "555");
+  close_channel(run_, 3);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_SH));
-  open_channel("numbers.dat", 7, Mode::appending);
-  write_text_and_end_line(7, "666");
-  close_channel(7);
+  open_channel(run_, "numbers.dat", 7, Mode::appending);
+  write_text_and_end_line(run_, 7, "666");
+  close_channel(run_, 7);
   EXPECT_TRUE(another_can_lock("numbers.dat", LOCK_EX));  // nothing held after the record
   EXPECT_EQ(contents("numbers.dat"), "555\r\n");
   ASSERT_EQ(kept_.take_kept_writes().size(), 1u);
 }
 
-TEST_F(KeptWritesTest, WithoutItTheWritesReachTheDisk) {
-  leave_the_run();
-  open_channel("caught.log", 4, Mode::appending);
-  write_text_and_end_line(4, "new");
-  close_channel(4);
+#endif
+
+TEST_F(KeptWritesTest, ARunOnTheSystemsHostWritesToTheDisk) {
+  textio::Run on_the_system(host::system_host());
+  open_channel(on_the_system, "caught.log", 4, Mode::appending);
+  write_text_and_end_line(on_the_system, 4, "new");
+  close_channel(on_the_system, 4);
   EXPECT_EQ(contents("caught.log"), "new\r\n");
   EXPECT_TRUE(kept_.take_kept_writes().empty());
 }

@@ -49,11 +49,12 @@ TEST(DateText, MonthDayAndFourDigitYear) {
 // The live clock gives texts of the fixed forms (the values are checked end to end under a
 // fixed clock).
 TEST(Clock, LiveTextsHaveTheirForms) {
+  textio::Run run(host::system_host());
   // std::regex: GoogleTest's own regular expressions on Windows have no brackets.
-  EXPECT_TRUE(std::regex_match(time_of_day(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
-      << time_of_day();
-  EXPECT_TRUE(std::regex_match(date_text(), std::regex("[01][0-9]-[0-3][0-9]-[0-9]{4}")))
-      << date_text();
+  EXPECT_TRUE(std::regex_match(time_of_day(run), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+      << time_of_day(run);
+  EXPECT_TRUE(std::regex_match(date_text(run), std::regex("[01][0-9]-[0-3][0-9]-[0-9]{4}")))
+      << date_text(run);
 }
 
 }  // namespace

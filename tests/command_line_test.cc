@@ -25,6 +25,7 @@ TEST(CommandTail, SkipsBlanksCapitalisesAndStopsAtCrOrNul) {
 }
 
 TEST(CommandTail, ArgumentsAreJoinedWithSingleBlanks) {
+  textio::Run run(host::system_host());
   struct Case {
     std::vector<std::string> args;
     std::string tail;
@@ -40,11 +41,11 @@ TEST(CommandTail, ArgumentsAreJoinedWithSingleBlanks) {
     std::vector<char*> argv;
     for (std::string& arg : c.args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    keep_command_line(static_cast<int>(c.args.size()), argv.data());
-    EXPECT_EQ(command_tail(), c.tail);
+    keep_command_line(run, static_cast<int>(c.args.size()), argv.data());
+    EXPECT_EQ(command_tail(run), c.tail);
   }
-  keep_command_line(0, nullptr);
-  EXPECT_EQ(command_tail(), "");
+  keep_command_line(run, 0, nullptr);
+  EXPECT_EQ(command_tail(run), "");
 }
 
 TEST(CommandOption, OnlyTheWholeTailInLowerCaseIsAQuestion) {

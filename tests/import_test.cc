@@ -180,5 +180,21 @@ TEST(ImportPlan, OnFileAndDeletedAccounts) {
   EXPECT_EQ(numbers(plan.twins[0]), std::vector<long>({1, 2}));  // still shown as twins
 }
 
+// A phone holding a byte that would end its record's line or the register's data gets no
+// record; any other control byte does not stop one.
+TEST(ImportPlan, APhoneThatWouldEndItsRecordGetsNone) {
+  for (const char byte : {'\r', '\n', '\x1a', '\x19'}) {
+    const std::vector<Account> accounts = {account(1, std::string("214-555-01") + byte + "4", 1)};
+    const ImportPlan plan = plan_import(accounts, {}, {});
+    const bool ends = byte != '\x19';
+    EXPECT_EQ(plan.to_add.size(), ends ? 0u : 1u) << int(byte);
+    ASSERT_EQ(plan.skipped.size(), ends ? 1u : 0u) << int(byte);
+    if (ends) {
+      EXPECT_TRUE(plan.skipped[0].why.ends_with("holds a line end or a byte 26"))
+          << plan.skipped[0].why;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace account_import

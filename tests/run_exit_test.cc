@@ -97,16 +97,17 @@ TEST(RefusedConsoleWrites, AClosedPipeDoesNotEndTheRun) {
 }
 
 TEST(Colour, OutsideTheRangeIsAnIllegalFunctionCall) {
+  textio::Run run(host::system_host());
   for (int foreground : {-1, 32, 255}) {
     try {
-      set_colour(foreground);
+      set_colour(run, foreground);
       ADD_FAILURE() << foreground << " accepted";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number, kIllegalFunctionCall) << foreground;
     }
   }
-  EXPECT_NO_THROW(set_colour(0));
-  EXPECT_NO_THROW(set_colour(31));
+  EXPECT_NO_THROW(set_colour(run, 0));
+  EXPECT_NO_THROW(set_colour(run, 31));
 }
 
 // Run in a child, which can close its own standard streams.
@@ -162,19 +163,20 @@ TEST(ClosingPath, EveryExceptionClosesTheOpenFilesWithTheirText) {
       }
       char name[] = "twincatch";
       char* argv[] = {name, nullptr};
-      keep_command_line(1, argv);
-      start_run();
+      textio::Run run(host::system_host());
+      keep_command_line(run, 1, argv);
+      start_run(run);
       int failure_number = 0;
       try {
-        open_channel("caught.log", 4, Mode::appending, "caught.log");
-        write_text(4, "a record");
-        open_channel("notice.txt", 5, Mode::writing, "the notice");
-        write_text_and_end_line(5, "@CLS@");
+        open_channel(run, "caught.log", 4, Mode::appending, "caught.log");
+        write_text(run, 4, "a record");
+        open_channel(run, "notice.txt", 5, Mode::writing, "the notice");
+        write_text_and_end_line(run, 5, "@CLS@");
         c.raise();
       } catch (...) {
-        failure_number = report_current_exception();
+        failure_number = report_current_exception(run);
       }
-      ::_exit(finish_run(failure_number) == 0 && failure_number == c.number ? 0 : 4);
+      ::_exit(finish_run(run, failure_number) == 0 && failure_number == c.number ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

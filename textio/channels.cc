@@ -35,16 +35,17 @@ constexpr char kShownInstead = '?';  // a control byte bound for a terminal
 
 class FileSource final : public ByteSource {
  public:
-  FileSource(host::Handle handle, bool device, const FailureContext* about)
-      : handle_(handle), device_(device), about_(about) {}
+  FileSource(host::Host& host, host::Handle handle, bool device, const FailureContext* about)
+      : host_(host), handle_(handle), device_(device), about_(about) {}
   std::size_t read_block(char* buffer, std::size_t capacity) override {
     std::size_t got = 0;
-    const host::Error error = run_host().read_file(handle_, buffer, capacity, &got);
+    const host::Error error = host_.read_file(handle_, buffer, capacity, &got);
     if (error != host::kSuccess) fail(failure_for_transfer_refusal(error, device_), about_);
     return got;
   }
 
  private:
+  host::Host& host_;
   host::Handle handle_;
   bool device_;
   const FailureContext* about_;
@@ -123,14 +124,12 @@ void drop_channel_table(ChannelTable* table) { delete table; }
 
 namespace {
 
-ChannelTable& table() { return current_run().channels(); }
-
 bool valid_number(int number) { return number >= kFirstChannel && number <= kLastChannel; }
 
 // The open channel `number`, which must be writing (`writes`) or reading.
-Channel& channel_numbered(int number, bool writes) {
-  if (!valid_number(number) || !table().channels[number]) fail(kBadFileNameOrNumber);
-  Channel& channel = *table().channels[number];
+Channel& channel_numbered(Run& run, int number, bool writes) {
+  if (!valid_number(number) || !run.channels().channels[number]) fail(kBadFileNameOrNumber);
+  Channel& channel = *run.channels().channels[number];
   if ((channel.mode != Mode::reading) != writes) fail(kBadFileMode, &channel.about);
   return channel;
 }
@@ -158,31 +157,33 @@ bool is_collision(host::Error error) {
 // Until when an open waits for another program (another node's door) to let the file go. One
 // deadline for the whole open procedure, so that its second try does not wait again.
 struct CollisionWait {
-  explicit CollisionWait(int milliseconds)
-      : until(run_host().steady_milliseconds() + static_cast<std::uint64_t>(milliseconds)),
+  CollisionWait(host::Host& host, int milliseconds)
+      : host(host),
+        until(host.steady_milliseconds() + static_cast<std::uint64_t>(milliseconds)),
         attempts_left(milliseconds / kCollisionRetryMilliseconds) {}
+  host::Host& host;
   std::uint64_t until;
   int attempts_left;  // for a clock that stands still
-  bool over() const { return attempts_left <= 0 || run_host().steady_milliseconds() >= until; }
+  bool over() const { return attempts_left <= 0 || host.steady_milliseconds() >= until; }
 };
 
 // Opens without ever blocking: while another program's use of the file collides with ours, the
 // open is tried again after a short pause, until the wait is over.
-DosOpen dos_open(const std::string& path, host::FileAccess access, bool shared, CollisionWait& wait,
-                 const FailureContext& about) {
+DosOpen dos_open(host::Host& host, const std::string& path, host::FileAccess access, bool shared,
+                 CollisionWait& wait, const FailureContext& about) {
   const host::Sharing sharing = shared ? host::Sharing::deny_none : host::Sharing::compatibility;
   for (;;) {
     DosOpen result;
-    const host::Error error = run_host().open_file(path, access, sharing, &result.file);
+    const host::Error error = host.open_file(path, access, sharing, &result.file);
     if (error == host::kSuccess) return result;
     if (!is_collision(error) || wait.over()) return refused_by_host(error, about);
-    run_host().sleep_milliseconds(kCollisionRetryMilliseconds);
+    host.sleep_milliseconds(kCollisionRetryMilliseconds);
     --wait.attempts_left;
   }
 }
 
-DosOpen dos_create(const std::string& path, const FailureContext& about) {
-  const host::Error error = run_host().create_file(path);
+DosOpen dos_create(host::Host& host, const std::string& path, const FailureContext& about) {
+  const host::Error error = host.create_file(path);
   if (error == host::kSuccess) return {};
   if (is_no_room_to_create(error)) return refused(host::kAccessDenied, host::kCannotMake);
   return refused_by_host(error, about);
@@ -213,8 +214,8 @@ host::FileAccess access_of(Mode mode) {
 }
 
 // The open procedure with its refusals; returns the open file.
-host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, CollisionWait& wait,
-                             const FailureContext& about) {
+host::OpenFile open_file_for(host::Host& host, const HostLocation& where, Mode mode, bool shared,
+                             CollisionWait& wait, const FailureContext& about) {
   if (where.lookup == Lookup::path_missing) fail(kPathNotFound, &about);
   // Several entries answer to the file's 8.3 name: it is none of them, and none is made.
   if (!where.colliding.empty()) fail(kFileNotFound, &about);
@@ -223,13 +224,14 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, 
   for (;;) {
     DosOpen opened = where.lookup == Lookup::folder_denied
                          ? refused(host::kAccessDenied)
-                         : dos_open(where.host_path, access, shared, wait, about);
+                         : dos_open(host, where.host_path, access, shared, wait, about);
     if (!opened.is_open() && opened.code == host::kFileNotFound && mode != Mode::reading) {
-      const DosOpen created = dos_create(where.host_path, about);
+      const DosOpen created = dos_create(host, where.host_path, about);
       if (created.code == host::kAccessDenied) {
         fail(created.extended == host::kCannotMake ? kTooManyFiles : kPathFileAccessError, &about);
       }
-      opened = created.code == 0 ? dos_open(where.host_path, access, shared, wait, about) : created;
+      opened = created.code == 0 ? dos_open(host, where.host_path, access, shared, wait, about)
+                                 : created;
     }
     if (opened.is_open()) {
       // Appending reads the file's tail: a file that opens for writing only will not do.
@@ -237,7 +239,7 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, 
       // that collision is the cause, not the access.
       if (mode == Mode::appending && access == host::FileAccess::write_only &&
           !opened.file.character_device) {
-        run_host().close_file(opened.file.handle);
+        host.close_file(opened.file.handle);
         fail(failure_for_access_denied(first_extended), &about);
       }
       return opened.file;
@@ -265,29 +267,29 @@ host::OpenFile open_file_for(const HostLocation& where, Mode mode, bool shared, 
 // access that the appending channel taking the hold over needs. nullopt when the file refuses
 // that for any reason but another program's use of it: the open procedure for reading then
 // takes over, with the refusals it has always had.
-std::optional<host::OpenFile> open_held(const HostLocation& where, CollisionWait& wait) {
+std::optional<host::OpenFile> open_held(host::Host& host, const HostLocation& where,
+                                        CollisionWait& wait) {
   if (where.lookup != Lookup::found) return std::nullopt;
   for (;;) {
     host::OpenFile file;
-    const host::Error error = run_host().open_file(where.host_path, host::FileAccess::read_write,
-                                                   host::Sharing::compatibility, &file);
+    const host::Error error = host.open_file(where.host_path, host::FileAccess::read_write,
+                                             host::Sharing::compatibility, &file);
     if (error == host::kSuccess) return file;
     if (!is_collision(error) || wait.over()) return std::nullopt;
-    run_host().sleep_milliseconds(kCollisionRetryMilliseconds);
+    host.sleep_milliseconds(kCollisionRetryMilliseconds);
     --wait.attempts_left;
   }
 }
 
 // The held file that an appending open of `where` takes over, if any, with its held-off ending.
-std::optional<host::OpenFile> take_held(const HostLocation& where,
+std::optional<host::OpenFile> take_held(ChannelTable& table, const HostLocation& where,
                                         std::unique_ptr<EndingHeldOff>& ending_held_off) {
-  if (!table().held || where.lookup != Lookup::found ||
-      table().held->host_path != where.host_path) {
+  if (!table.held || where.lookup != Lookup::found || table.held->host_path != where.host_path) {
     return std::nullopt;
   }
-  const host::OpenFile file = table().held->file;
-  ending_held_off = std::move(table().held->ending_held_off);
-  table().held.reset();
+  const host::OpenFile file = table.held->file;
+  ending_held_off = std::move(table.held->ending_held_off);
+  table.held.reset();
   return file;
 }
 
@@ -296,16 +298,17 @@ std::unique_ptr<char[]> buffer_of(std::size_t size) {
 }
 
 // Fails after closing a file that no channel holds yet.
-[[noreturn]] void fail_closing(host::Handle handle, int failure, const FailureContext& about) {
-  run_host().close_file(handle);
+[[noreturn]] void fail_closing(host::Host& host, host::Handle handle, int failure,
+                               const FailureContext& about) {
+  host.close_file(handle);
   fail(failure, &about);
 }
 
 // A FIFO never ends, or blocks, and so does a device such as /dev/zero: the door reads and
 // writes disk files and the two devices of its DOS names only, so that nothing it opens can hang
 // a run.
-void refuse_other_than_files(const host::OpenFile& file, const HostLocation& where,
-                             FailureContext& about) {
+void refuse_other_than_files(host::Host& host, const host::OpenFile& file,
+                             const HostLocation& where, FailureContext& about) {
   if (file.other_kind) {
     about.detail = "not a disk file but a FIFO, a socket or a block device";
   } else if (file.character_device && !where.dos_device) {
@@ -313,12 +316,13 @@ void refuse_other_than_files(const host::OpenFile& file, const HostLocation& whe
   } else {
     return;
   }
-  fail_closing(file.handle, kDeviceUnavailable, about);
+  fail_closing(host, file.handle, kDeviceUnavailable, about);
 }
 
-std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, FailureContext about) {
+std::unique_ptr<Channel> channel_on(host::Host& host, const host::OpenFile& file, Mode mode,
+                                    FailureContext about) {
   std::unique_ptr<Channel> channel(new (std::nothrow) Channel);
-  if (!channel) fail_closing(file.handle, kOutOfMemory, about);
+  if (!channel) fail_closing(host, file.handle, kOutOfMemory, about);
   channel->about = std::move(about);
   channel->mode = mode;
   channel->handle = file.handle;
@@ -327,12 +331,12 @@ std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, Failu
   if (mode == Mode::reading) {
     channel->in = buffer_of(kReadBlockSize);
     channel->source.reset(new (std::nothrow)
-                              FileSource(file.handle, channel->device, &channel->about));
+                              FileSource(host, file.handle, channel->device, &channel->about));
     if (channel->in && channel->source) {
       channel->reader.reset(new (std::nothrow) Reader(
           *channel->source, channel->in.get(), kReadBlockSize, !channel->device, &channel->about));
     }
-    if (!channel->reader) fail_closing(file.handle, kOutOfMemory, channel->about);
+    if (!channel->reader) fail_closing(host, file.handle, kOutOfMemory, channel->about);
   } else {
     channel->out_capacity = channel->device ? kDeviceBufferSize : 0;
   }
@@ -340,21 +344,21 @@ std::unique_ptr<Channel> channel_on(const host::OpenFile& file, Mode mode, Failu
 }
 
 // Reads the file's tail and places the writing position at its append point.
-void seek_append_point(Channel& channel, std::uint64_t size) {
+void seek_append_point(host::Host& host, Channel& channel, std::uint64_t size) {
   const std::uint64_t tail_length = size < kAppendTailLength ? size : kAppendTailLength;
   char tail[kAppendTailLength];
   std::size_t have = 0;
-  host::Error error = run_host().seek_file(channel.handle, size - tail_length);
+  host::Error error = host.seek_file(channel.handle, size - tail_length);
   while (error == 0 && have < tail_length) {
     std::size_t got = 0;
-    error = run_host().read_file(channel.handle, tail + have, tail_length - have, &got);
+    error = host.read_file(channel.handle, tail + have, tail_length - have, &got);
     if (got == 0) break;
     have += got;
   }
   const AppendPlan plan = plan_append(size - tail_length + have, std::string_view(tail, have));
-  if (error == host::kSuccess) error = run_host().seek_file(channel.handle, plan.offset);
+  if (error == host::kSuccess) error = host.seek_file(channel.handle, plan.offset);
   if (error != host::kSuccess)
-    fail_closing(channel.handle, failure_for_transfer_refusal(error, false), channel.about);
+    fail_closing(host, channel.handle, failure_for_transfer_refusal(error, false), channel.about);
   const std::uint64_t tail_start = size - tail_length;
   channel.undoable = true;
   channel.size_before = tail_start + have;
@@ -368,8 +372,8 @@ void seek_append_point(Channel& channel, std::uint64_t size) {
 // its last bytes) lies where no reading finds the record, or leaves the lines after the 26 as a
 // torn line behind it. Only a byte 26 followed by nothing but more of them, within the bytes
 // the append point is looked for in, is written over as before.
-void refuse_append_after_end_mark(Channel& channel) {
-  const std::optional<ScanEnd> scan = std::exchange(table().scan_end, std::nullopt);
+void refuse_append_after_end_mark(Run& run, Channel& channel) {
+  const std::optional<ScanEnd> scan = std::exchange(run.channels().scan_end, std::nullopt);
   if (!scan || scan->host_path != channel.host_path || !scan->end_mark) return;
   const bool only_marks_after =
       channel.overwritten.find_first_not_of(kEndOfData) == std::string::npos;
@@ -377,7 +381,7 @@ void refuse_append_after_end_mark(Channel& channel) {
   channel.about.detail = "a byte 26 at offset " + std::to_string(*scan->end_mark) +
                          " ends what a scan reads, and the file goes on after it: a record "
                          "added now would not be read back whole";
-  fail_closing(channel.handle, kPathFileAccessError, channel.about);
+  fail_closing(run.host(), channel.handle, kPathFileAccessError, channel.about);
 }
 
 // A notice is what a host shows the caller: rather than one cut short, or new lines over old
@@ -387,21 +391,21 @@ constexpr std::uint64_t kLargestKeptOldContent = 1 << 20;
 
 // A file that was opened for writing only (open_for_rewrite could not have it for reading too)
 // is not kept.
-void keep_old_content(Channel& channel, std::uint64_t size) {
+void keep_old_content(host::Host& host, Channel& channel, std::uint64_t size) {
   if (size > kLargestKeptOldContent) return;
   std::string old(static_cast<std::size_t>(size), '\0');
   std::size_t have = 0;
   while (have < old.size()) {
     std::size_t got = 0;
-    if (run_host().read_file(channel.handle, old.data() + have, old.size() - have, &got) !=
+    if (host.read_file(channel.handle, old.data() + have, old.size() - have, &got) !=
             host::kSuccess ||
         got == 0) {
       break;
     }
     have += got;
   }
-  if (run_host().seek_file(channel.handle, 0) != host::kSuccess) {
-    fail_closing(channel.handle, kPathFileAccessError, channel.about);
+  if (host.seek_file(channel.handle, 0) != host::kSuccess) {
+    fail_closing(host, channel.handle, kPathFileAccessError, channel.about);
   }
   if (have != old.size()) return;
   channel.old_content = std::move(old);
@@ -411,11 +415,11 @@ void keep_old_content(Channel& channel, std::uint64_t size) {
 // The open of a file to rewrite: for reading as well, so that its old content can be kept; when
 // the file refuses that for any reason, the open procedure for writing takes over, with the
 // refusals it has always had.
-std::optional<host::OpenFile> open_for_rewrite(const HostLocation& where) {
+std::optional<host::OpenFile> open_for_rewrite(host::Host& host, const HostLocation& where) {
   if (where.lookup != Lookup::found) return std::nullopt;
   host::OpenFile file;
-  if (run_host().open_file(where.host_path, host::FileAccess::read_write,
-                           host::Sharing::compatibility, &file) != host::kSuccess) {
+  if (host.open_file(where.host_path, host::FileAccess::read_write, host::Sharing::compatibility,
+                     &file) != host::kSuccess) {
     return std::nullopt;
   }
   return file;
@@ -423,15 +427,18 @@ std::optional<host::OpenFile> open_for_rewrite(const HostLocation& where) {
 
 // --- writing ---------------------------------------------------------------------------
 
-host::Error write_file(Channel& channel, const char* bytes, std::size_t count, std::size_t* taken) {
-  return run_host().write_file(channel.handle, bytes, count, taken);
+host::Error write_file(host::Host& host, Channel& channel, const char* bytes, std::size_t count,
+                       std::size_t* taken) {
+  return host.write_file(channel.handle, bytes, count, taken);
 }
 
-host::Error truncate_file(Channel& channel, std::uint64_t length) {
-  return run_host().truncate_file(channel.handle, length);
+host::Error truncate_file(host::Host& host, Channel& channel, std::uint64_t length) {
+  return host.truncate_file(channel.handle, length);
 }
 
-host::Error close_file(Channel& channel) { return run_host().close_file(channel.handle); }
+host::Error close_file(host::Host& host, Channel& channel) {
+  return host.close_file(channel.handle);
+}
 
 bool acts_on_terminal(unsigned char byte) {
   if (byte == kBell || byte == kTab || byte == kLineFeed || byte == kCarriageReturn) return false;
@@ -441,13 +448,13 @@ bool acts_on_terminal(unsigned char byte) {
 // An append that the file took only in part is taken back whole, so that no torn line stays for
 // the next run to read or to join; the channel's lock kept other writers out meanwhile.
 // When that fails too, the failure says where the cut line begins.
-void undo_append(Channel& channel) {
+void undo_append(host::Host& host, Channel& channel) {
   if (!channel.undoable || channel.handed == 0) return;
   std::size_t taken = 0;
-  if (run_host().truncate_file(channel.handle, channel.size_before) == host::kSuccess &&
-      run_host().seek_file(channel.handle, channel.append_point) == host::kSuccess &&
-      run_host().write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
-                            &taken) == host::kSuccess) {
+  if (host.truncate_file(channel.handle, channel.size_before) == host::kSuccess &&
+      host.seek_file(channel.handle, channel.append_point) == host::kSuccess &&
+      host.write_file(channel.handle, channel.overwritten.data(), channel.overwritten.size(),
+                      &taken) == host::kSuccess) {
     return;
   }
   channel.about.detail = "the " + std::to_string(channel.handed) + " bytes it took from offset " +
@@ -456,13 +463,13 @@ void undo_append(Channel& channel) {
                          "record appended to the file ends before its own";
 }
 
-void restore_old_content(Channel& channel) {
+void restore_old_content(host::Host& host, Channel& channel) {
   if (!channel.restorable || channel.handed == 0) return;
   std::size_t taken = 0;
-  if (run_host().seek_file(channel.handle, 0) == host::kSuccess &&
-      run_host().write_file(channel.handle, channel.old_content.data(), channel.old_content.size(),
-                            &taken) == host::kSuccess &&
-      run_host().truncate_file(channel.handle, channel.old_content.size()) == host::kSuccess) {
+  if (host.seek_file(channel.handle, 0) == host::kSuccess &&
+      host.write_file(channel.handle, channel.old_content.data(), channel.old_content.size(),
+                      &taken) == host::kSuccess &&
+      host.truncate_file(channel.handle, channel.old_content.size()) == host::kSuccess) {
     return;
   }
   channel.about.detail =
@@ -479,25 +486,24 @@ constexpr int kWrittenInPlace = -1;
 // before (Windows keeps an open file in place); a replacement that is not used is removed.
 // Returns the failure, 0, or kWrittenInPlace when no replacement can be made (a folder the door
 // may not write, a file with other names or an owner the door cannot give it).
-int replace_whole(Channel& channel) {
+int replace_whole(host::Host& host, Channel& channel) {
   std::string replacement;
   host::OpenFile made;
-  if (run_host().create_replacement(channel.host_path, &replacement, &made) != host::kSuccess) {
+  if (host.create_replacement(channel.host_path, &replacement, &made) != host::kSuccess) {
     return kWrittenInPlace;
   }
   std::size_t taken = 0;
-  host::Error error =
-      run_host().write_file(made.handle, channel.out.data(), channel.out.size(), &taken);
-  const host::Error closed = run_host().close_file(made.handle);
+  host::Error error = host.write_file(made.handle, channel.out.data(), channel.out.size(), &taken);
+  const host::Error closed = host.close_file(made.handle);
   if (error == host::kSuccess) error = closed;
   int failure = error == host::kSuccess ? 0 : failure_for_transfer_refusal(error, false);
   if (failure == 0) {
-    run_host().close_file(std::exchange(channel.handle, host::Handle::none));
-    CollisionWait wait(run_host().on_network_share(channel.host_path) ? kShareWaitMilliseconds
+    host.close_file(std::exchange(channel.handle, host::Handle::none));
+    CollisionWait wait(host, host.on_network_share(channel.host_path) ? kShareWaitMilliseconds
                                                                       : kCollisionWaitMilliseconds);
-    while (is_collision(error = run_host().replace_file(replacement, channel.host_path)) &&
+    while (is_collision(error = host.replace_file(replacement, channel.host_path)) &&
            !wait.over()) {
-      run_host().sleep_milliseconds(kCollisionRetryMilliseconds);
+      host.sleep_milliseconds(kCollisionRetryMilliseconds);
       --wait.attempts_left;
     }
     if (error != host::kSuccess) {
@@ -506,16 +512,16 @@ int replace_whole(Channel& channel) {
       channel.about.detail = "its new content could not take the old one's place, which it keeps";
     }
   }
-  if (failure != 0) run_host().remove_file(replacement);
+  if (failure != 0) host.remove_file(replacement);
   return failure;
 }
 
 // Closes the channel at once; the rest of the buffer is lost. A writing channel keeps what the
 // file took, an appending one gives it back.
-[[noreturn]] void fail_and_drop(int number, int failure) {
-  std::unique_ptr<Channel> channel = std::move(table().channels[number]);
-  undo_append(*channel);
-  close_file(*channel);
+[[noreturn]] void fail_and_drop(Run& run, int number, int failure) {
+  std::unique_ptr<Channel> channel = std::move(run.channels().channels[number]);
+  undo_append(run.host(), *channel);
+  close_file(run.host(), *channel);
   fail(failure, &channel->about);
 }
 
@@ -525,16 +531,17 @@ bool rewrites_disk_file(const Channel& channel) {
 
 // Hands the buffered bytes to the file; a writing channel cuts its disk file at the first
 // hand-over, so that it keeps its old content until then. Returns the failure of a refusal, or 0.
-int write_buffered(Channel& channel) {
+int write_buffered(host::Host& host, Channel& channel) {
   if (rewrites_disk_file(channel) && !channel.handed_over) {
-    if (const host::Error error = truncate_file(channel, 0)) {
+    if (const host::Error error = truncate_file(host, channel, 0)) {
       return failure_for_transfer_refusal(error, false);
     }
   }
   channel.handed_over = true;
   if (channel.out.empty()) return 0;
   std::size_t taken = 0;
-  const host::Error error = write_file(channel, channel.out.data(), channel.out.size(), &taken);
+  const host::Error error =
+      write_file(host, channel, channel.out.data(), channel.out.size(), &taken);
   channel.handed += taken;
   if (error != host::kSuccess) return failure_for_transfer_refusal(error, channel.device);
   channel.out.clear();
@@ -545,24 +552,24 @@ int write_buffered(Channel& channel) {
 // is left of it cut off after, in place of cutting first. The file ends the same, but cutting a
 // file to nothing makes some file systems (ext4) flush it at once, which costs more than all
 // the rest of a run.
-int write_buffered_at_close(Channel& channel) {
-  if (!rewrites_disk_file(channel) || channel.handed_over) return write_buffered(channel);
+int write_buffered_at_close(host::Host& host, Channel& channel) {
+  if (!rewrites_disk_file(channel) || channel.handed_over) return write_buffered(host, channel);
   channel.handed_over = true;
   // A write the file refused is not cut after: what it took is put back by the close, and a file
   // that took nothing keeps its old content as it is.
-  if (const int failure = write_buffered(channel)) return failure;
-  const host::Error error = truncate_file(channel, channel.handed);
+  if (const int failure = write_buffered(host, channel)) return failure;
+  const host::Error error = truncate_file(host, channel, channel.handed);
   return error == host::kSuccess ? 0 : failure_for_transfer_refusal(error, false);
 }
 
-void hand_over(int number, Channel& channel) {
-  if (const int failure = write_buffered(channel)) fail_and_drop(number, failure);
+void hand_over(Run& run, int number, Channel& channel) {
+  if (const int failure = write_buffered(run.host(), channel)) fail_and_drop(run, number, failure);
 }
 
-void put_byte(int number, Channel& channel, char byte) {
+void put_byte(Run& run, int number, Channel& channel, char byte) {
   const auto code = static_cast<unsigned char>(byte);
   if (channel.device && byte == kEndOfData) return;
-  if (channel.device && channel.out.size() == channel.out_capacity) hand_over(number, channel);
+  if (channel.device && channel.out.size() == channel.out_capacity) hand_over(run, number, channel);
   channel.out += channel.terminal && acts_on_terminal(code) ? kShownInstead : byte;
   // The column follows the bytes as the door wrote them.
   if (byte == kCarriageReturn) {
@@ -572,14 +579,14 @@ void put_byte(int number, Channel& channel, char byte) {
   }
 }
 
-void put_text(int number, Channel& channel, std::string_view text) {
-  for (char byte : text) put_byte(number, channel, byte);
+void put_text(Run& run, int number, Channel& channel, std::string_view text) {
+  for (char byte : text) put_byte(run, number, channel, byte);
 }
 
-void put_line_end(int number, Channel& channel) {
-  put_byte(number, channel, kCarriageReturn);
-  put_byte(number, channel, kLineFeed);
-  if (channel.device && !channel.out.empty()) hand_over(number, channel);
+void put_line_end(Run& run, int number, Channel& channel) {
+  put_byte(run, number, channel, kCarriageReturn);
+  put_byte(run, number, channel, kLineFeed);
+  if (channel.device && !channel.out.empty()) hand_over(run, number, channel);
 }
 
 }  // namespace
@@ -588,30 +595,31 @@ void put_line_end(int number, Channel& channel) {
 
 namespace {
 
-void open_numbered(std::string_view name, int number, Mode mode, std::string_view role, bool shared,
-                   bool held) {
+void open_numbered(Run& run, std::string_view name, int number, Mode mode, std::string_view role,
+                   bool shared, bool held) {
   if (!valid_number(number)) fail(kBadFileNameOrNumber);
-  if (table().channels[number]) fail(kFileAlreadyOpen);
+  if (run.channels().channels[number]) fail(kFileAlreadyOpen);
 
   // Made before the file is open: once it is, nothing but a failure may stop the open.
   std::string reading_step = mode == Mode::reading ? step_text(FileUse::reading, role) : "";
-  NamePlace place = locate_name(name, step_text(use_of(mode), role));
+  NamePlace place = locate_name(run, name, step_text(use_of(mode), role));
   FailureContext about = std::move(place.about);
   about.role = role;
   about.use = use_of(mode);
   const HostLocation& where = place;
-  CollisionWait wait(run_host().on_network_share(where.host_path) ? kShareWaitMilliseconds
-                                                                  : kCollisionWaitMilliseconds);
-  std::optional<host::OpenFile> file = held ? open_held(where, wait) : std::nullopt;
+  CollisionWait wait(run.host(), run.host().on_network_share(where.host_path)
+                                     ? kShareWaitMilliseconds
+                                     : kCollisionWaitMilliseconds);
+  std::optional<host::OpenFile> file = held ? open_held(run.host(), where, wait) : std::nullopt;
   const bool holds = file && !file->character_device;
   std::unique_ptr<EndingHeldOff> ending_held_off;
   if (holds || mode != Mode::reading) ending_held_off = std::make_unique<EndingHeldOff>();
   // Nothing has been written to a held file since it was opened, so its size still holds.
-  if (!file && mode == Mode::appending) file = take_held(where, ending_held_off);
-  if (!file && mode == Mode::writing) file = open_for_rewrite(where);
-  if (!file) file = open_file_for(where, mode, shared, wait, about);
-  refuse_other_than_files(*file, where, about);
-  std::unique_ptr<Channel> channel = channel_on(*file, mode, std::move(about));
+  if (!file && mode == Mode::appending) file = take_held(run.channels(), where, ending_held_off);
+  if (!file && mode == Mode::writing) file = open_for_rewrite(run.host(), where);
+  if (!file) file = open_file_for(run.host(), where, mode, shared, wait, about);
+  refuse_other_than_files(run.host(), *file, where, about);
+  std::unique_ptr<Channel> channel = channel_on(run.host(), *file, mode, std::move(about));
   if (holds) {
     channel->hold = HeldFile{*file, where.host_path, std::move(ending_held_off)};
   } else {
@@ -620,67 +628,69 @@ void open_numbered(std::string_view name, int number, Mode mode, std::string_vie
   channel->host_path = where.host_path;
   channel->size_at_open = file->size;
   if (mode == Mode::appending && !channel->device) {
-    seek_append_point(*channel, file->size);
-    refuse_append_after_end_mark(*channel);
+    seek_append_point(run.host(), *channel, file->size);
+    refuse_append_after_end_mark(run, *channel);
   }
   channel->scan = held;
   if (mode == Mode::reading) {
     channel->about.step = std::move(reading_step);
     channel->about.use = FileUse::reading;
   }
-  table().channels[number] = std::move(channel);
+  run.channels().channels[number] = std::move(channel);
 }
 
 }  // namespace
 
-[[gnu::noinline]] void open_channel(std::string_view name, int number, Mode mode,
+[[gnu::noinline]] void open_channel(Run& run, std::string_view name, int number, Mode mode,
                                     std::string_view role, bool shared) {
   TEXTIO_CALL_SITE;
-  open_numbered(name, number, mode, role, shared, false);
+  open_numbered(run, name, number, mode, role, shared, false);
 }
 
-[[gnu::noinline]] void open_channel_held(std::string_view name, int number, std::string_view role) {
+[[gnu::noinline]] void open_channel_held(Run& run, std::string_view name, int number,
+                                         std::string_view role) {
   TEXTIO_CALL_SITE;
-  let_go_of_held_file();
-  table().scan_end.reset();
-  open_numbered(name, number, Mode::reading, role, false, true);
+  let_go_of_held_file(run);
+  run.channels().scan_end.reset();
+  open_numbered(run, name, number, Mode::reading, role, false, true);
 }
 
-void let_go_of_held_file() {
-  if (!table().held) return;
+void let_go_of_held_file(Run& run) {
+  if (!run.channels().held) return;
   // Only read through: nothing is lost if the close is refused.
-  run_host().close_file(table().held->file.handle);
-  table().held.reset();
+  run.host().close_file(run.channels().held->file.handle);
+  run.channels().held.reset();
 }
 
-FailureContext channel_context(int number) {
-  if (!valid_number(number) || !table().channels[number]) fail(kBadFileNameOrNumber);
-  return table().channels[number]->about;
+FailureContext channel_context(Run& run, int number) {
+  if (!valid_number(number) || !run.channels().channels[number]) fail(kBadFileNameOrNumber);
+  return run.channels().channels[number]->about;
 }
 
-[[gnu::noinline]] void close_channel(int number) {
+[[gnu::noinline]] void close_channel(Run& run, int number) {
   TEXTIO_CALL_SITE;
-  if (!valid_number(number) || !table().channels[number]) return;
-  std::unique_ptr<Channel> channel = std::move(table().channels[number]);
+  if (!valid_number(number) || !run.channels().channels[number]) return;
+  std::unique_ptr<Channel> channel = std::move(run.channels().channels[number]);
   if (channel->scan) {
-    table().scan_end = ScanEnd{channel->host_path, channel->reader->end_mark_offset()};
+    run.channels().scan_end = ScanEnd{channel->host_path, channel->reader->end_mark_offset()};
   }
   if (channel->hold) {
-    table().held = std::move(channel->hold);
+    run.channels().held = std::move(channel->hold);
     return;
   }
-  int failure = rewrites_disk_file(*channel) ? replace_whole(*channel) : kWrittenInPlace;
+  int failure =
+      rewrites_disk_file(*channel) ? replace_whole(run.host(), *channel) : kWrittenInPlace;
   if (channel->mode != Mode::reading && failure == kWrittenInPlace) {
-    if (rewrites_disk_file(*channel)) keep_old_content(*channel, channel->size_at_open);
-    failure = write_buffered_at_close(*channel);
+    if (rewrites_disk_file(*channel)) keep_old_content(run.host(), *channel, channel->size_at_open);
+    failure = write_buffered_at_close(run.host(), *channel);
     if (failure != 0) {
-      undo_append(*channel);
-      restore_old_content(*channel);
+      undo_append(run.host(), *channel);
+      restore_old_content(run.host(), *channel);
     }
   }
   if (failure == kWrittenInPlace) failure = 0;  // a reading channel
   if (channel->handle != host::Handle::none) {
-    const host::Error error = close_file(*channel);
+    const host::Error error = close_file(run.host(), *channel);
     if (failure == 0 && error != host::kSuccess) {
       failure = failure_for_transfer_refusal(error, channel->device);
     }
@@ -688,90 +698,68 @@ FailureContext channel_context(int number) {
   if (failure != 0) fail(failure, &channel->about);
 }
 
-void close_all_channels() {
+void close_all_channels(Run& run) {
   for (int number = kFirstChannel; number <= kLastChannel; ++number) {
     // The run is ending: a failure here has nowhere left to go.
     try {
-      close_channel(number);
+      close_channel(run, number);
     } catch (const Failure&) {
     }
   }
-  let_go_of_held_file();
+  let_go_of_held_file(run);
 }
 
-[[gnu::noinline]] bool at_end_of_data(int number) {
+[[gnu::noinline]] bool at_end_of_data(Run& run, int number) {
   TEXTIO_CALL_SITE;
-  return channel_numbered(number, false).reader->at_end();
+  return channel_numbered(run, number, false).reader->at_end();
 }
 
-[[gnu::noinline]] void write_text(int number, std::string_view text) {
+[[gnu::noinline]] void write_text(Run& run, int number, std::string_view text) {
   TEXTIO_CALL_SITE;
-  put_text(number, channel_numbered(number, true), text);
+  put_text(run, number, channel_numbered(run, number, true), text);
 }
 
-[[gnu::noinline]] void write_text_and_end_line(int number, std::string_view text) {
+[[gnu::noinline]] void write_text_and_end_line(Run& run, int number, std::string_view text) {
   TEXTIO_CALL_SITE;
-  Channel& channel = channel_numbered(number, true);
-  put_text(number, channel, text);
-  put_line_end(number, channel);
+  Channel& channel = channel_numbered(run, number, true);
+  put_text(run, number, channel, text);
+  put_line_end(run, number, channel);
 }
 
-[[gnu::noinline]] void pad_to_column(int number, int column) {
+[[gnu::noinline]] void pad_to_column(Run& run, int number, int column) {
   TEXTIO_CALL_SITE;
-  Channel& channel = channel_numbered(number, true);
+  Channel& channel = channel_numbered(run, number, true);
   const int target = column < 1 ? 0 : (column - 1) % kLineWidth;
   if (target < channel.column) {
-    put_line_end(number, channel);
+    put_line_end(run, number, channel);
   }
   for (int blanks = target - channel.column; blanks > 0; --blanks) {
-    put_byte(number, channel, kBlank);
+    put_byte(run, number, channel, kBlank);
   }
 }
 
-[[gnu::noinline]] std::string read_line(int number) {
+[[gnu::noinline]] std::string read_line(Run& run, int number) {
   TEXTIO_CALL_SITE;
   std::string line;
-  channel_numbered(number, false).reader->read_line(line);
+  channel_numbered(run, number, false).reader->read_line(line);
   return line;
 }
 
-[[gnu::noinline]] std::string_view read_line_view(int number, std::string& scratch) {
+[[gnu::noinline]] std::string_view read_line_view(Run& run, int number, std::string& scratch) {
   TEXTIO_CALL_SITE;
-  return channel_numbered(number, false).reader->read_line_view(scratch);
+  return channel_numbered(run, number, false).reader->read_line_view(scratch);
 }
 
-[[gnu::noinline]] std::size_t skip_lines_without(int number, std::string_view key) {
+[[gnu::noinline]] std::size_t skip_lines_without(Run& run, int number, std::string_view key) {
   TEXTIO_CALL_SITE;
-  return channel_numbered(number, false).reader->skip_lines_without(key);
+  return channel_numbered(run, number, false).reader->skip_lines_without(key);
 }
 
-[[gnu::noinline]] std::string read_field(int number) {
+[[gnu::noinline]] std::string read_field(Run& run, int number) {
   TEXTIO_CALL_SITE;
   std::string field;
-  channel_numbered(number, false).reader->read_field(field);
+  channel_numbered(run, number, false).reader->read_field(field);
   return field;
-}
-
-std::uint64_t size_at_open(int number) { return channel_numbered(number, false).size_at_open; }
-
-AfterEndOfData after_end_of_data(int number) {
-  Channel& channel = channel_numbered(number, false);
-  AfterEndOfData after;
-  auto count = [&after](std::string_view bytes) {
-    after.bytes += bytes.size();
-    for (const char byte : bytes) {
-      if (byte == kLineFeed) ++after.line_feeds;
-      if (byte == kCarriageReturn) ++after.carriage_returns;
-    }
-  };
-  const std::string_view rest = channel.reader->block_after_end_mark();
-  if (rest.empty()) return after;
-  count(rest);
-  for (;;) {
-    const std::size_t got = channel.source->read_block(channel.in.get(), kReadBlockSize);
-    if (got == 0) return after;
-    count(std::string_view(channel.in.get(), got));
-  }
 }
 
 }  // namespace textio

@@ -10,21 +10,22 @@
 #include <vector>
 
 #include "textio/failure.h"
+#include "textio/run.h"
 
 namespace textio {
 
 enum class Mode { reading, writing, appending };
 
-// Opens `name` (a DOS-style name, resolved on the host's file system seen as drive C:) on
-// `channel`. `role` is what the file is to the run ("the register"): every failure raised on
-// the channel carries it with the name and the host path (textio/failure_context.h). `shared`
-// asks for the deny-none open that only the configuration file uses.
-void open_channel(std::string_view name, int channel, Mode mode, std::string_view role = {},
-                  bool shared = false);
+// Opens, in `run`, `name` (a DOS-style name, resolved on the host's file system seen as drive C:)
+// on `channel`. `role` is what the file is to the run ("the register"): every failure raised on the
+// channel carries it with the name and the host path (textio/failure_context.h). `shared` asks for
+// the deny-none open that only the configuration file uses.
+void open_channel(Run& run, std::string_view name, int channel, Mode mode,
+                  std::string_view role = {}, bool shared = false);
 
 // The context of an open channel's file, for a warning about it (textio::warn) that may come
 // after the channel is closed. Fails with 52 for a channel that is not open.
-FailureContext channel_context(int channel);
+FailureContext channel_context(Run& run, int channel);
 
 // Opens `name` for reading as open_channel does, and keeps every other program out of the file
 // from then on, so that what is read stays so until a record that depends on it is added (the
@@ -34,44 +35,32 @@ FailureContext channel_context(int channel);
 // hold that no appending channel took. A file that cannot be opened for writing (read-only,
 // on a read-only medium) is opened for reading only, and held as any reading channel is: no
 // record can be added to it anyway.
-void open_channel_held(std::string_view name, int channel, std::string_view role = {});
-void let_go_of_held_file();
+void open_channel_held(Run& run, std::string_view name, int channel, std::string_view role = {});
+void let_go_of_held_file(Run& run);
 
 // Writes what is buffered and closes; a channel that is not open is left alone.
-void close_channel(int channel);
+void close_channel(Run& run, int channel);
 
 // Closes every channel still open, buffered text written (the end of every run). Never fails:
 // a failure while closing is dropped, since the run is already ending.
-void close_all_channels();
+void close_all_channels(Run& run);
 
 // End-of-file test of a reading channel: true at the physical end or at a byte 26.
-bool at_end_of_data(int channel);
+bool at_end_of_data(Run& run, int channel);
 
-void write_text(int channel, std::string_view text);
-void write_text_and_end_line(int channel, std::string_view text);  // text, then CR LF
-void pad_to_column(int channel, int column);
+void write_text(Run& run, int channel, std::string_view text);
+void write_text_and_end_line(Run& run, int channel, std::string_view text);  // text, then CR LF
+void pad_to_column(Run& run, int channel, int column);
 
 // The line and field reads of a reading channel (textio/reader.h has the rules).
-std::string read_line(int channel);
+std::string read_line(Run& run, int channel);
 // As read_line, without a copy where the line lies whole in the channel's buffer: the result is
 // valid until the next operation on the channel, and may point into `scratch`.
-std::string_view read_line_view(int channel, std::string& scratch);
-std::string read_field(int channel);
+std::string_view read_line_view(Run& run, int channel, std::string& scratch);
+std::string read_field(Run& run, int channel);
 // Passes over the next lines of a reading channel that cannot begin with `key`, as far as its
 // buffer shows them whole (Reader::skip_lines_without); how many it passed over (0: it did not
 // move). The scan asks the end-of-file test again after it, as before any line.
-std::size_t skip_lines_without(int channel, std::string_view key);
-
-// For twincatch-check: the size of a reading channel's disk file when it was opened.
-std::uint64_t size_at_open(int channel);
-
-// For twincatch-check: what a reading channel's file holds after the byte 26 that ended its
-// data (nothing when its data ended at the file's end), read from there to the file's end.
-struct AfterEndOfData {
-  std::uint64_t bytes = 0;       // the byte 26 included
-  std::uint64_t line_feeds = 0;  // LFs among them
-  std::uint64_t carriage_returns = 0;
-};
-AfterEndOfData after_end_of_data(int channel);
+std::size_t skip_lines_without(Run& run, int channel, std::string_view key);
 
 }  // namespace textio

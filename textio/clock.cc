@@ -1,7 +1,6 @@
 #include "textio/clock.h"
 
 #include "textio/host/host.h"
-#include "textio/run.h"
 
 namespace textio {
 
@@ -35,13 +34,13 @@ std::string format_date(int year, int month, int day) {
   return digits(month, 2) + "-" + digits(day, 2) + "-" + digits(year, 4);
 }
 
-std::string time_of_day() {
-  const host::LocalTime now = run_host().local_time();
+std::string time_of_day(Run& run) {
+  const host::LocalTime now = run.host().local_time();
   return format_time_of_day(now.hours, now.minutes, now.seconds, now.hundredths);
 }
 
-std::string date_text() {
-  const host::LocalTime now = run_host().local_time();
+std::string date_text(Run& run) {
+  const host::LocalTime now = run.host().local_time();
   return format_date(now.year, now.month, now.day);
 }
 

@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "textio/run.h"
+
 namespace textio {
 
-std::string time_of_day();
-std::string date_text();
+// As the run's host's clock reads now.
+std::string time_of_day(Run& run);
+std::string date_text(Run& run);
 
 // The time of day and the date, as the two above give them, that the local clock read at a
 // moment given in UTC: a host's record of when something happened.

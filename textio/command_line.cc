@@ -4,20 +4,19 @@
 
 #include "textio/ascii_case.h"
 #include "textio/host/host.h"
-#include "textio/run.h"
 
 namespace textio {
 
-void keep_command_line(int argc, char** argv) {
-  current_run().raw_command_tail() = host::command_tail_bytes(argc, argv);
+void keep_command_line(Run& run, int argc, char** argv) {
+  run.raw_command_tail() = host::command_tail_bytes(argc, argv);
 }
 
-std::string command_tail() { return command_tail_from(current_run().raw_command_tail()); }
+std::string command_tail(const Run& run) { return command_tail_from(run.raw_command_tail()); }
 
-CommandOption command_option() { return command_option_from(current_run().raw_command_tail()); }
+CommandOption command_option(const Run& run) { return command_option_from(run.raw_command_tail()); }
 
-std::optional<std::string> take_leading_option(std::string_view name) {
-  std::string& raw = current_run().raw_command_tail();
+std::optional<std::string> take_leading_option(Run& run, std::string_view name) {
+  std::string& raw = run.raw_command_tail();
   const LeadingOption option = leading_option_from(raw, name);
   if (!option.value) return std::nullopt;
   raw = std::string(option.rest);

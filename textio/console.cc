@@ -41,33 +41,33 @@ void drop_console_state(ConsoleState* state) { delete state; }
 
 namespace {
 
-Console& console() { return current_run().console(); }
+Console& console(Run& run) { return run.console(); }
 
-bool on_screen() { return !console().output_redirected && console().started; }
+bool on_screen(Run& run) { return !console(run).output_redirected && console(run).started; }
 
 // Brings the terminal to the model, or writes the redirected bytes made so far.
-void flush() {
-  Console& c = console();
-  if (on_screen()) {
+void flush(Run& run) {
+  Console& c = console(run);
+  if (on_screen(run)) {
     const std::string bytes = render(c.drawn ? &*c.drawn : nullptr, c.screen, c.view);
     c.drawn = c.screen;
-    run_host().write_bytes(run_host().standard_output(), bytes);
+    run.host().write_bytes(run.host().standard_output(), bytes);
   } else {
-    run_host().write_bytes(run_host().standard_output(), c.redirected.take_bytes());
+    run.host().write_bytes(run.host().standard_output(), c.redirected.take_bytes());
   }
 }
 
 }  // namespace
 
-void console_start() {
-  Console& c = console();
-  c.input_redirected = !run_host().is_terminal(run_host().standard_input());
-  c.output_redirected = !run_host().is_terminal(run_host().standard_output());
+void console_start(Run& run) {
+  Console& c = console(run);
+  c.input_redirected = !run.host().is_terminal(run.host().standard_input());
+  c.output_redirected = !run.host().is_terminal(run.host().standard_output());
   if (c.output_redirected) return;
-  const bool utf8 = run_host().start_terminal(run_host().standard_output());
+  const bool utf8 = run.host().start_terminal(run.host().standard_output());
   int rows = kDefaultRows;
   int columns = kDefaultColumns;
-  if (!run_host().terminal_size(run_host().standard_output(), rows, columns)) {
+  if (!run.host().terminal_size(run.host().standard_output(), rows, columns)) {
     rows = kDefaultRows;
     columns = kDefaultColumns;
   }
@@ -75,61 +75,61 @@ void console_start() {
   c.screen = Screen(geometry_for_terminal(rows, columns));
   c.drawn.reset();
   c.started = true;
-  run_host().write_bytes(run_host().standard_output(), render_start(c.screen.geometry(), c.view));
+  run.host().write_bytes(run.host().standard_output(), render_start(c.screen.geometry(), c.view));
   host::set_ending_terminal_bytes(render_abrupt_end());
 }
 
-void clear_screen() {
-  if (on_screen()) console().screen.clear();
+void clear_screen(Run& run) {
+  if (on_screen(run)) console(run).screen.clear();
 }
 
-[[gnu::noinline]] void set_colour(int foreground) {
+[[gnu::noinline]] void set_colour(Run& run, int foreground) {
   TEXTIO_CALL_SITE;
   if (foreground < kLowestColour || foreground > kHighestColour) fail(kIllegalFunctionCall);
-  console().screen.set_colour(foreground);
+  console(run).screen.set_colour(foreground);
 }
 
-void write_item(std::string_view item) {
-  if (on_screen()) {
-    console().screen.write_item(item);
+void write_item(Run& run, std::string_view item) {
+  if (on_screen(run)) {
+    console(run).screen.write_item(item);
   } else {
-    console().redirected.write_item(item);
+    console(run).redirected.write_item(item);
   }
 }
 
-void end_line() {
-  if (on_screen()) {
-    console().screen.end_line();
+void end_line(Run& run) {
+  if (on_screen(run)) {
+    console(run).screen.end_line();
   } else {
-    console().redirected.end_line();
+    console(run).redirected.end_line();
   }
-  flush();
+  flush(run);
 }
 
-void write_item_and_end_line(std::string_view item) {
-  write_item(item);
-  end_line();
+void write_item_and_end_line(Run& run, std::string_view item) {
+  write_item(run, item);
+  end_line(run);
 }
 
-bool standard_input_redirected() { return console().input_redirected; }
-bool standard_output_redirected() { return console().output_redirected; }
+bool standard_input_redirected(Run& run) { return console(run).input_redirected; }
+bool standard_output_redirected(Run& run) { return console(run).output_redirected; }
 
-void write_report_text(std::string_view text) {
-  if (on_screen()) {
-    console().screen.write_report_text(text);
-    flush();
+void write_report_text(Run& run, std::string_view text) {
+  if (on_screen(run)) {
+    console(run).screen.write_report_text(text);
+    flush(run);
   } else {
-    flush();
-    run_host().write_bytes(run_host().standard_output(), text);
+    flush(run);
+    run.host().write_bytes(run.host().standard_output(), text);
   }
 }
 
-void restore_console() {
-  flush();
-  if (on_screen()) {
-    run_host().write_bytes(run_host().standard_output(),
-                           render_end(console().screen, console().view));
-    run_host().end_terminal(run_host().standard_output());
+void restore_console(Run& run) {
+  flush(run);
+  if (on_screen(run)) {
+    run.host().write_bytes(run.host().standard_output(),
+                           render_end(console(run).screen, console(run).view));
+    run.host().end_terminal(run.host().standard_output());
   }
 }
 

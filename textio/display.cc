@@ -1,32 +1,29 @@
 #include "textio/display.h"
 
 #include "textio/host/host.h"
-#include "textio/run.h"
 
 namespace textio {
 
-namespace {
-bool g_terminal = false;
-}  // namespace
-
-void display_start() {
+void display_start(Run& run) {
   host::keep_standard_streams_open();
   host::ignore_break_keys();
-  host::Host& host = run_host();
-  g_terminal = host.is_terminal(host.standard_output());
-  if (g_terminal) host.start_terminal(host.standard_output());
+  host::Host& host = run.host();
+  run.display_terminal() = host.is_terminal(host.standard_output());
+  if (run.display_terminal()) host.start_terminal(host.standard_output());
 }
 
-bool display_write(std::string_view bytes) {
-  return run_host().write_bytes(run_host().standard_output(), bytes);
+bool display_write(Run& run, std::string_view bytes) {
+  return run.host().write_bytes(run.host().standard_output(), bytes);
 }
 
-bool display_can_wait_for_key() { return run_host().is_terminal(run_host().standard_input()); }
+bool display_can_wait_for_key(Run& run) {
+  return run.host().is_terminal(run.host().standard_input());
+}
 
-void display_wait_for_key() { run_host().wait_for_key(run_host().standard_input()); }
+void display_wait_for_key(Run& run) { run.host().wait_for_key(run.host().standard_input()); }
 
-void display_end() {
-  if (g_terminal) run_host().end_terminal(run_host().standard_output());
+void display_end(Run& run) {
+  if (run.display_terminal()) run.host().end_terminal(run.host().standard_output());
 }
 
 }  // namespace textio

@@ -5,21 +5,23 @@
 
 #include <string_view>
 
+#include "textio/run.h"
+
 namespace textio {
 
 // Start-up: the standard streams kept open, the break keys and a closed reader ending nothing;
 // a terminal on standard output readied for escape sequences.
-void display_start();
+void display_start(Run& run);
 
 // Writes `bytes` as they are; false when standard output refused them.
-bool display_write(std::string_view bytes);
+bool display_write(Run& run, std::string_view bytes);
 
 // Whether a key can be waited for: standard input is a terminal.
-bool display_can_wait_for_key();
+bool display_can_wait_for_key(Run& run);
 // Waits for one key on that terminal.
-void display_wait_for_key();
+void display_wait_for_key(Run& run);
 
 // End: the terminal put back as display_start found it.
-void display_end();
+void display_end(Run& run);
 
 }  // namespace textio

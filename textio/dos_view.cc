@@ -9,7 +9,6 @@
 #include "textio/dos_errors.h"
 #include "textio/failure.h"
 #include "textio/host/host.h"
-#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -57,9 +56,10 @@ DosDevice dos_device_named(const PathComponent& component) {
   return DosDevice::none;
 }
 
-HostLocation locate_on_host(const ResolvedName& name, const FailureContext* about) {
+HostLocation locate_on_host(host::Host& host, const ResolvedName& name,
+                            const FailureContext* about) {
   std::string path;
-  if (const host::Error error = run_host().drive_root(name.drive, &path)) {
+  if (const host::Error error = host.drive_root(name.drive, &path)) {
     if (const int failure = failure_for_open_refusal(error)) fail(failure, about);
     return {"", Lookup::path_missing};
   }
@@ -68,16 +68,15 @@ HostLocation locate_on_host(const ResolvedName& name, const FailureContext* abou
     const PathComponent& component = name.components[i];
     const bool last = i + 1 == name.components.size();
     if (component.from_current_directory) {
-      path = run_host().path_in(path, component.raw);
+      path = host.path_in(path, component.raw);
       continue;
     }
     if (last) {
       switch (dos_device_named(component)) {
         case DosDevice::null_device:
-          return {.host_path = run_host().device_path(host::Device::null_device),
-                  .dos_device = true};
+          return {.host_path = host.device_path(host::Device::null_device), .dos_device = true};
         case DosDevice::console:
-          return {.host_path = run_host().device_path(host::Device::console), .dos_device = true};
+          return {.host_path = host.device_path(host::Device::console), .dos_device = true};
         case DosDevice::absent:
           fail(kDeviceUnavailable, about);
         case DosDevice::none:
@@ -86,10 +85,10 @@ HostLocation locate_on_host(const ResolvedName& name, const FailureContext* abou
     }
     // The name as written, when the host has it, is found without reading the folder.
     std::string found;
-    if (run_host().path_exists(run_host().path_in(path, component.raw))) {
+    if (host.path_exists(host.path_in(path, component.raw))) {
       found = component.raw;
     } else {
-      const host::Error error = run_host().list_folder(path, &entries);
+      const host::Error error = host.list_folder(path, &entries);
       if (error == host::kAccessDenied) return {"", Lookup::folder_denied, path};
       if (error != host::kSuccess) return {"", Lookup::path_missing, path};
       std::vector<std::size_t> colliding;
@@ -101,12 +100,12 @@ HostLocation locate_on_host(const ResolvedName& name, const FailureContext* abou
         return none;
       }
       if (!match) {
-        if (last) return {run_host().path_in(path, component.written), Lookup::file_missing};
+        if (last) return {host.path_in(path, component.written), Lookup::file_missing};
         return {"", Lookup::path_missing, path};
       }
       found = entries[*match];
     }
-    path = run_host().path_in(path, found);
+    path = host.path_in(path, found);
   }
   return {path};
 }

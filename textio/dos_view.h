@@ -51,11 +51,12 @@ struct HostLocation {
   bool dos_device = false;  // NUL or CON, which the door maps to the host's own device
 };
 
-// Looks the name up on the host; fails with 68 for a DOS device that has no counterpart here,
+// Looks the name up on `host`; fails with 68 for a DOS device that has no counterpart here,
 // and as an open would for a drive that refuses outright (71 for one without its medium); the
 // failures are about `about` (the open's file) when given. A last component whose 8.3 name is
 // shared by several entries is not found, and has no host path: nothing may be created in its
 // place.
-HostLocation locate_on_host(const ResolvedName& name, const FailureContext* about = nullptr);
+HostLocation locate_on_host(host::Host& host, const ResolvedName& name,
+                            const FailureContext* about = nullptr);
 
 }  // namespace textio

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "textio/host/host.h"
-#include "textio/run.h"
 
 namespace textio {
 namespace {
@@ -45,15 +44,16 @@ std::string step_text(FileUse use, std::string_view role) {
   return step;
 }
 
-FailureContext opening_context(std::string step, std::string_view name, char drive,
+FailureContext opening_context(host::Host& host, std::string step, std::string_view name,
+                               char drive,
                                const std::optional<std::vector<std::string>>& current_folder) {
   FailureContext context;
   context.step = std::move(step);
   context.has_file = true;
   context.name.assign(name);
-  if (current_folder && run_host().drive_root(drive, &context.folder) == host::kSuccess) {
+  if (current_folder && host.drive_root(drive, &context.folder) == host::kSuccess) {
     for (const std::string& component : *current_folder) {
-      context.folder = run_host().path_in(context.folder, component);
+      context.folder = host.path_in(context.folder, component);
     }
   } else {
     context.folder.clear();
@@ -116,40 +116,40 @@ std::string log_safe(std::string_view text) {
   return safe;
 }
 
-void write_log_line(LogLevel level, std::string_view line, bool to_standard_error) {
+void write_log_line(Run& run, LogLevel level, std::string_view line, bool to_standard_error) {
   host::SystemLogPriority priority = host::SystemLogPriority::notice;
   if (level == LogLevel::failure) priority = host::SystemLogPriority::error;
   if (level == LogLevel::warning) priority = host::SystemLogPriority::warning;
-  run_host().write_system_log(priority, line);
+  run.host().write_system_log(priority, line);
   if (to_standard_error) {
     std::string copy(kStandardErrorPrefix);
     copy += line;
     copy += host::message_line_end();
-    run_host().write_bytes(run_host().standard_error(), copy);
+    run.host().write_bytes(run.host().standard_error(), copy);
   }
 }
 
-void warn(const FailureContext& about, std::string_view what) {
+void warn(Run& run, const FailureContext& about, std::string_view what) {
   std::string line = "warning: ";
   line += context_text(about);
   line += ": ";
   line += log_safe(what);
-  write_log_line(LogLevel::warning, line,
-                 !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
+  write_log_line(run, LogLevel::warning, line,
+                 !run.host().same_file(run.host().standard_output(), run.host().standard_error()));
 }
 
-void tell_sysop(std::string_view line) {
-  write_log_line(LogLevel::notice, line,
-                 !run_host().same_file(run_host().standard_output(), run_host().standard_error()));
+void tell_sysop(Run& run, std::string_view line) {
+  write_log_line(run, LogLevel::notice, line,
+                 !run.host().same_file(run.host().standard_output(), run.host().standard_error()));
 }
 
-void report_program_problem(std::string_view program, std::string_view line) {
+void report_program_problem(Run& run, std::string_view program, std::string_view line) {
   std::string text(program);
   text += ": ";
   text += line;
-  run_host().write_system_log(host::SystemLogPriority::error, text);
+  run.host().write_system_log(host::SystemLogPriority::error, text);
   text += host::message_line_end();
-  run_host().write_bytes(run_host().standard_error(), text);
+  run.host().write_bytes(run.host().standard_error(), text);
 }
 
 }  // namespace textio

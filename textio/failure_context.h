@@ -12,6 +12,7 @@
 
 #include "textio/dos_view.h"
 #include "textio/failure.h"
+#include "textio/run.h"
 
 namespace textio {
 
@@ -20,10 +21,11 @@ namespace textio {
 // register" after; "appending to caught.log", "writing the notice". Empty for an empty role.
 std::string step_text(FileUse use, std::string_view role);
 
-// The context of an open of `name` before its lookup: the name as the door used it, and the
-// drive and current folder (components from the drive's root; nullopt when there is none) a
+// The context of an open of `name` on `host` before its lookup: the name as the door used it, and
+// the drive and current folder (components from the drive's root; nullopt when there is none) a
 // relative name is taken from.
-FailureContext opening_context(std::string step, std::string_view name, char drive,
+FailureContext opening_context(host::Host& host, std::string step, std::string_view name,
+                               char drive,
                                const std::optional<std::vector<std::string>>& current_folder);
 // Once the name has been looked up: the host path it resolved to or, for a name that did not
 // resolve, the host folder where the lookup stopped (empty host path), with the entries there
@@ -46,21 +48,21 @@ std::string log_safe(std::string_view text);
 
 // Where a line for the sysop goes: the system log always, standard error as the caller decides.
 enum class LogLevel { failure, warning, notice };
-// Writes `line` (no line end) to the system log at the level's priority, and, when
+// Writes `line` (no line end) to the run's system log at the level's priority, and, when
 // `to_standard_error`, to standard error as "twincatch: <line>" and LF.
-void write_log_line(LogLevel level, std::string_view line, bool to_standard_error);
+void write_log_line(Run& run, LogLevel level, std::string_view line, bool to_standard_error);
 
 // A warning about the file of `about` (channel_context(), textio/channels.h): "warning:
 // <context>: <what>" (escaped) to the system log, and to standard error unless that is the
 // console's own file, where a line of its own would change what the console shows.
-void warn(const FailureContext& about, std::string_view what);
+void warn(Run& run, const FailureContext& about, std::string_view what);
 
 // What the run did that the sysop wants to hear of (a catch, a lockout): `line` (already
 // escaped) to the system log at notice priority, and to standard error as warn() does.
-void tell_sysop(std::string_view line);
+void tell_sysop(Run& run, std::string_view line);
 
 // For the door's other programs: "<program>: <line>" to the system log at error priority and,
 // with a line end, to standard error. `line` is escaped already.
-void report_program_problem(std::string_view program, std::string_view line);
+void report_program_problem(Run& run, std::string_view program, std::string_view line);
 
 }  // namespace textio

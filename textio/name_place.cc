@@ -7,16 +7,15 @@
 #include "textio/failure.h"
 #include "textio/failure_context.h"
 #include "textio/host/host.h"
-#include "textio/run.h"
 
 namespace textio {
 namespace {
 
-DriveState drives_for(std::string_view name) {
+DriveState drives_for(host::Host& host, std::string_view name) {
   DriveState drives;
-  drives.current_drive = run_host().current_drive();
+  drives.current_drive = host.current_drive();
   drives.folder_drive = drive_named(name, drives.current_drive);
-  drives.current_folder = run_host().current_folder(drives.folder_drive);
+  drives.current_folder = host.current_folder(drives.folder_drive);
   return drives;
 }
 
@@ -39,33 +38,35 @@ NameClash clash_in(const std::string& folder, const PathComponent& component,
 
 }  // namespace
 
-NamePlace locate_name(std::string_view name, std::string step) {
-  const DriveState drives = drives_for(name);
+NamePlace locate_name(Run& run, std::string_view name, std::string step) {
+  const DriveState drives = drives_for(run.host(), name);
   NamePlace place;
-  place.about = opening_context(std::move(step), name, drives.folder_drive, drives.current_folder);
+  place.about = opening_context(run.host(), std::move(step), name, drives.folder_drive,
+                                drives.current_folder);
   place.name = resolve_name(name, drives, &place.about);
-  static_cast<HostLocation&>(place) = locate_on_host(place.name, &place.about);
+  static_cast<HostLocation&>(place) = locate_on_host(run.host(), place.name, &place.about);
   note_location(place.about, place);
   return place;
 }
 
-std::string folder_of(const NamePlace& place) {
+std::string folder_of(Run& run, const NamePlace& place) {
+  host::Host& host = run.host();
   if (place.lookup == Lookup::path_missing || place.lookup == Lookup::folder_denied) {
     return place.folder;
   }
   std::string folder;
-  if (run_host().drive_root(place.name.drive, &folder) != host::kSuccess) return "";
+  if (host.drive_root(place.name.drive, &folder) != host::kSuccess) return "";
   for (std::size_t i = 0; i + 1 < place.name.components.size(); ++i) {
     const PathComponent& component = place.name.components[i];
-    folder = run_host().path_in(folder, component.raw);
+    folder = host.path_in(folder, component.raw);
   }
   // The folders as the host spells them: the file's path without its last entry.
-  std::string spelt = run_host().folder_of_path(place.host_path);
+  std::string spelt = host.folder_of_path(place.host_path);
   return spelt.empty() ? folder : spelt;
 }
 
-std::optional<std::size_t> resolved_length(std::string_view name) {
-  DriveState drives = drives_for(name);
+std::optional<std::size_t> resolved_length(Run& run, std::string_view name) {
+  DriveState drives = drives_for(run.host(), name);
   try {
     return resolve_name_of_any_length(name, drives).dos_path.size();
   } catch (const Failure&) {
@@ -73,33 +74,34 @@ std::optional<std::size_t> resolved_length(std::string_view name) {
   }
 }
 
-int write_refusal(const NamePlace& place) {
-  const host::Error error = run_host().write_access(place.host_path);
+int write_refusal(Run& run, const NamePlace& place) {
+  const host::Error error = run.host().write_access(place.host_path);
   if (error == host::kSuccess) return 0;
   return error == host::kWriteProtected ? host::kWriteProtected : host::kAccessDenied;
 }
 
-std::optional<std::string> other_owner(const NamePlace& place) {
-  return run_host().other_owner(place.host_path);
+std::optional<std::string> other_owner(Run& run, const NamePlace& place) {
+  return run.host().other_owner(place.host_path);
 }
 
-std::vector<NameClash> name_clashes(const NamePlace& place) {
+std::vector<NameClash> name_clashes(Run& run, const NamePlace& place) {
+  host::Host& host = run.host();
   std::vector<NameClash> clashes;
   std::string folder;
-  if (run_host().drive_root(place.name.drive, &folder) != host::kSuccess) return clashes;
+  if (host.drive_root(place.name.drive, &folder) != host::kSuccess) return clashes;
   std::vector<std::string> entries;
   for (const PathComponent& component : place.name.components) {
     if (component.from_current_directory) {
-      folder = run_host().path_in(folder, component.raw);
+      folder = host.path_in(folder, component.raw);
       continue;
     }
-    if (run_host().list_folder(folder, &entries) != host::kSuccess) break;
+    if (host.list_folder(folder, &entries) != host::kSuccess) break;
     NameClash clash = clash_in(folder, component, entries);
     const std::optional<std::size_t> match = match_entry(component, entries);
     if (match) clash.reached = entries[*match];
     if (clash.entries.size() > 1) clashes.push_back(clash);
     if (!match) break;
-    folder = run_host().path_in(folder, entries[*match]);
+    folder = host.path_in(folder, entries[*match]);
   }
   return clashes;
 }

@@ -11,6 +11,7 @@
 #include "textio/dos_view.h"
 #include "textio/failure.h"
 #include "textio/name_resolution.h"
+#include "textio/run.h"
 
 namespace textio {
 
@@ -23,21 +24,21 @@ struct NamePlace : HostLocation {
 
 // Resolves and looks `name` up: open_channel's own first step, with `step` for the failure
 // context of what is done with it; fails as an open does (52, 64, 68), about that context.
-NamePlace locate_name(std::string_view name, std::string step = {});
+NamePlace locate_name(Run& run, std::string_view name, std::string step = {});
 
 // The host folder that holds, or would hold, the file of `place`.
-std::string folder_of(const NamePlace& place);
+std::string folder_of(Run& run, const NamePlace& place);
 
 // The length the resolved path of `name` would have, for a name that fails only by its length.
-std::optional<std::size_t> resolved_length(std::string_view name);
+std::optional<std::size_t> resolved_length(Run& run, std::string_view name);
 
 // Why writing the file of `place` (or creating it, where it is missing) would be refused: 0 when
 // it would not; 5 denied (a read-only file, no right to it or to its folder); 19 a read-only
 // file system. Only asks: nothing is opened or made.
-int write_refusal(const NamePlace& place);
+int write_refusal(Run& run, const NamePlace& place);
 
 // The owner of the file of `place` when it is another user than the one acting.
-std::optional<std::string> other_owner(const NamePlace& place);
+std::optional<std::string> other_owner(Run& run, const NamePlace& place);
 
 // Entries of one folder on the way to `place` that a DOS name cannot tell apart: two or more
 // whose 8.3 forms are equal, or whose names differ only in letter case, one of them the entry
@@ -48,7 +49,7 @@ struct NameClash {
   bool case_only = false;            // they differ only in case
   std::string reached;               // the one the name reaches; empty: none
 };
-std::vector<NameClash> name_clashes(const NamePlace& place);
+std::vector<NameClash> name_clashes(Run& run, const NamePlace& place);
 
 // The user the check judges access as (twincatch-check --user NAME).
 enum class ActAs { done, no_such_user, not_permitted, not_on_this_system };

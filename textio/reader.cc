@@ -65,7 +65,6 @@ void Reader::meet_end_of_data() {
 
 void Reader::meet_end_mark() {
   mark_ = pos_;
-  mark_end_ = end_;
   mark_offset_ = fetched_ - static_cast<std::uint64_t>(end_ - pos_);
   meet_end_of_data();  // the byte 26 and all after it are never delivered, nor read
 }

@@ -57,9 +57,6 @@ class Reader {
   // returns how many that is (0: it did not move).
   std::size_t skip_lines_without(std::string_view key);
 
-  // After the data ended at a byte 26: the bytes of the block from that byte on, which no read
-  // delivers; empty when the data ended otherwise.
-  std::string_view block_after_end_mark() const { return {mark_, mark_end_}; }
   // The offset in the source of the byte 26 that ended the data, if one did.
   std::optional<std::uint64_t> end_mark_offset() const {
     if (mark_ == nullptr) return std::nullopt;
@@ -94,8 +91,7 @@ class Reader {
   const char* pos_;
   const char* end_;
   bool end_of_data_ = false;
-  const char* mark_ = nullptr;  // the byte 26 that ended the data, and the block's end
-  const char* mark_end_ = nullptr;
+  const char* mark_ = nullptr;  // the byte 26 that ended the data
   std::uint64_t fetched_ = 0;  // bytes the source has given
   std::uint64_t mark_offset_ = 0;
 };

@@ -1,13 +1,9 @@
 #pragma once
 // One run of textio's operations: what it runs on (its host) and what its operations keep
-// between calls (the channel table and the held file, the console, the command tail). The entry
-// point makes the run and makes it current for its extent (RunScope); every operation acts in
-// the current run. Without a run made current, the operations act in one on the system's own
-// host, which lasts as long as the process.
-//
-// The operations keep their plain signatures (open_channel(name, channel, mode), write_item)
-// and find the run through this one pointer instead of a parameter: the door's steps read as
-// the run they perform, and a run that is not current is never touched.
+// between calls (the channel table and the held file, the console, the command tail, the
+// display's terminal). The entry point makes the run on the host it chooses and hands it to
+// every operation that keeps state or reaches the host: open_channel(run, name, channel, mode),
+// write_item(run, item). Two runs never share anything but the host they are given.
 
 #include <memory>
 #include <string>
@@ -37,28 +33,16 @@ class Run {
   ConsoleState& console();
   // The command tail as the host gave it (keep_command_line).
   std::string& raw_command_tail() { return raw_command_tail_; }
+  const std::string& raw_command_tail() const { return raw_command_tail_; }
+  // Whether display_start readied a terminal on standard output (textio/display.h).
+  bool& display_terminal() { return display_terminal_; }
 
  private:
   host::Host& host_;
   std::unique_ptr<ChannelTable, void (*)(ChannelTable*)> channels_{nullptr, drop_channel_table};
   std::unique_ptr<ConsoleState, void (*)(ConsoleState*)> console_{nullptr, drop_console_state};
   std::string raw_command_tail_;
-};
-
-// The run the operations act in.
-Run& current_run();
-inline host::Host& run_host() { return current_run().host(); }
-
-// Makes `run` the current run until the scope ends, then the one before it.
-class RunScope {
- public:
-  explicit RunScope(Run& run);
-  ~RunScope();
-  RunScope(const RunScope&) = delete;
-  RunScope& operator=(const RunScope&) = delete;
-
- private:
-  Run* previous_;
+  bool display_terminal_ = false;
 };
 
 }  // namespace textio

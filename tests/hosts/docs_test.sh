@@ -23,7 +23,7 @@ check_report "$SCRATCH/out" "File not found"
 loc=$(sed -n 's/^File not found in module Vaze0001 at address \([0-9A-F]\{4\}:[0-9A-F]\{4\}\)\r$/\1/p' \
   "$SCRATCH/out")
 source=door/number_register.cc
-line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
+line=$(grep -n 'open_channel_held(run, kRegisterName, channel,' \
   "$TWINCATCH_SOURCE_DIR/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
 groff -man -Tascii -P-cbou "$TWINCATCH_BUILD_DIR/man/twincatch.1" >"$SCRATCH/man.txt" 2>/dev/null

@@ -82,7 +82,7 @@ check_address_maps() {
   # The report holds the return address: the call itself lies one byte before it.
   where=$(addr2line -e "$1" "$(printf '0x%x' $((0x$loc - 1)))" | sed 's/ (discriminator [0-9]*)$//')
   source=door/number_register.cc
-  line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
+  line=$(grep -n 'open_channel_held(run, kRegisterName, channel,' \
     "$TWINCATCH_SOURCE_DIR/$source" | cut -d: -f1)
   [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
   case $where in

@@ -17,22 +17,21 @@ namespace twincatch_test {
 
 MemoryRun run_door_in_memory(MemoryHost& host, std::string_view command_tail) {
   textio::Run run(host);
-  textio::RunScope scope(run);
-  textio::console_start();
+  textio::console_start(run);
   MemoryRun result;
   try {
     door::RunOutcome outcome;
-    door::run_on(textio::command_tail_from(command_tail), std::nullopt, outcome);
+    door::run_on(run, textio::command_tail_from(command_tail), std::nullopt, outcome);
   } catch (const HostStopped&) {
     // Killed there: nothing more reaches the files. The channels are let go of in memory only,
     // since the stopped host changes nothing.
     result.stopped = true;
-    textio::close_all_channels();
+    textio::close_all_channels(run);
     return result;
   } catch (...) {
-    result.failure = textio::report_current_exception();
+    result.failure = textio::report_current_exception(run);
   }
-  textio::finish_run(result.failure);
+  textio::finish_run(run, result.failure);
   return result;
 }
 

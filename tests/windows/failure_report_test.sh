@@ -24,7 +24,7 @@ base=$("$objdump" -p "$door" | awk '$1 == "ImageBase" { print $2 }' | sed 's/^0*
 # The register's open, the call that fails here.
 source_dir=$testdata/..
 source=door/number_register.cc
-line=$(grep -n 'open_channel_held(kRegisterName, channel,' \
+line=$(grep -n 'open_channel_held(run, kRegisterName, channel,' \
   "$source_dir/$source" | cut -d: -f1)
 [ -n "$line" ] || fail "$source no longer opens the register for reading where this test looks"
 
