@@ -363,7 +363,8 @@ std::vector<Mistake> mistakes() {
       {"register old spelling beside it",
        [](Board& b, Draw& d) {
          const std::string digits = fresh_digits(d);
-         b.other_files["NUMBERS.DAT"] = in_form(kDashes, digits) + " OLD CALLER\r\n";
+         // Drawn twice, the old register holds both records.
+         b.other_files["NUMBERS.DAT"] += in_form(kDashes, digits) + " OLD CALLER\r\n";
          b.on_file.push_back(digits);
        }},
       {"register missing",
@@ -520,13 +521,6 @@ std::vector<Mistake> mistakes() {
 // One mistake a line, as they are taken off one by one.
 // clang-format off
 const std::set<std::string> kNotYetMended = {
-    "register line ended by LF",
-    "register lines ended by LF",
-    "register lines ended by CR",
-    "register byte 26 at its end",
-    "register byte 26 inside",
-    "register duplicate",
-    "register old spelling beside it",
 };
 // clang-format on
 
@@ -842,9 +836,9 @@ std::optional<Command> command_of(const std::string& finding) {
   const std::size_t action = finding.find(" -- ");
   if (action == std::string::npos || !finding.ends_with(")")) return std::nullopt;
   // The parenthesis that opens with one of the commands the check gives.
-  static const std::vector<std::string> kVerbs = {"touch",  "chmod",  "chown", "cat",   "sed",
-                                                  "iconv",  "mv",     "rm",    "mount", "type",
-                                                  "attrib", "icacls", "del"};
+  static const std::vector<std::string> kVerbs = {"touch", "chmod",  "chown",  "cat", "sed",
+                                                  "perl",  "iconv",  "mv",     "rm",  "mount",
+                                                  "type",  "attrib", "icacls", "del"};
   std::size_t open = std::string::npos;
   for (const std::string& verb : kVerbs) {
     const std::size_t at = finding.find(" (" + verb + " ", action);
