@@ -1208,6 +1208,11 @@ TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + boards - 1),
       held, static_cast<unsigned long long>(boards - left_out - other_kinds), left_out,
       g_hidden_before);
+  if (!as_root()) {
+    std::printf("(read-only files and folders and files of another user not drawn: %s)\n",
+                on_wine() ? "wine runs as this user on this user's files"
+                          : "the tests do not run as root, so no other user can be had");
+  }
   if (g_edits_left > 0) {
     std::printf("(%zu boards whose advice holds a Notepad edit were not tried after the advice)\n",
                 g_edits_left);
