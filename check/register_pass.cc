@@ -462,7 +462,10 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   if (saved_encoded(line, at, state, report)) return;
   const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
-  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  if (at == 1 && line.starts_with("\xEF\xBB\xBF")) {
+    line.remove_prefix(3);
+    note_rewritten_line(line, line.substr(0, kKey), at, state);  // once the mark is taken off
+  }
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;

@@ -14,8 +14,9 @@ namespace door::check {
 struct RegisterLine {
   std::uint64_t number = 0;  // the editor's line number; 0 when no line holds the key
   std::string text;          // the line as the door reads it
-  // The first line that begins with the key once the lines in another form than the host's are
-  // written in the host's form, as the findings advise: this line or an earlier one.
+  // The first line that begins with the key once the findings are followed (a byte-order mark
+  // taken off, the lines in another form than the host's written in its form): this line or an
+  // earlier one.
   std::uint64_t rewritten_number = 0;
   std::string rewritten_text;
 };

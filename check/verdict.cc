@@ -83,11 +83,14 @@ bool between_calls(const Node& node, bool drop_given) {
 }
 
 // Whether `text` is the new-user record of `caller`'s own first call, whatever form its phone
-// is written in: "<phone> <name> of ...".
+// is written in, and with the blanks a host wrote after the phone: "<phone> <name> of ...".
 bool is_own_record(const Caller& caller, std::string_view text) {
-  const std::string after_phone =
-      std::string(kRecordAfterPhone) + caller.user_name + std::string(kRecordBeforeCity);
-  return text.substr(leading_phone(text).size()).starts_with(after_phone);
+  std::string_view after_phone = text.substr(leading_phone(text).size());
+  while (after_phone.size() > 1 && after_phone[0] == ' ' && after_phone[1] == ' ') {
+    after_phone.remove_prefix(1);
+  }
+  return after_phone.starts_with(std::string(kRecordAfterPhone) + caller.user_name +
+                                 std::string(kRecordBeforeCity));
 }
 
 // The caller has called before and is caught by the record of their own first call, now or
@@ -100,9 +103,8 @@ void check_returning_caller(const Node& node, const FirstLines& first_lines, Rep
   const bool caught = node.outcome.caught && *node.outcome.caught;
   if (const auto found = first_lines.find(caller.home_phone);
       caught && found != first_lines.end() && found->second.number != 0) {
-    const std::string own = caller.home_phone + std::string(kRecordAfterPhone) + caller.user_name +
-                            std::string(kRecordBeforeCity);
-    if (found->second.text.compare(0, own.size(), own) != 0) return;
+    const std::string& text = found->second.text;
+    if (!text.starts_with(caller.home_phone) || !is_own_record(caller, text)) return;
     line = found->second.number;
     now = true;
   } else if (const auto later = first_lines.find(node.phone_as_advised);
@@ -129,7 +131,7 @@ void check_returning_caller(const Node& node, const FirstLines& first_lines, Rep
                             "): the door runs at logon, so it catches every returning caller" +
                             (lockout ? " and locks them out" : "")
                       : ", and the new-user record of their own first call (" + record +
-                            ") catches them once phones are written as advised above: the door "
+                            ") catches them once the findings above are followed: the door "
                             "runs at logon, so it will then catch every returning caller" +
                             (lockout ? " and lock them out" : "")),
              "run the door once per new account, from the host's new-user event, never at "

@@ -517,11 +517,18 @@ std::vector<Mistake> mistakes() {
 // Mistakes whose boards still break a claim of the check: a board with one of them is tried only
 // with TWINCATCH_BOARDS_ALL=1 (scripts/broken-boards --all), so that every CI run proves what
 // is mended and shows no less; the others are counted as left out.
+// One mistake a line, as they are taken off one by one.
+// clang-format off
 const std::set<std::string> kNotYetMended = {
-    "register line ended by LF",       "register lines ended by LF", "register lines ended by CR",
-    "register byte 26 at its end",     "register byte 26 inside",    "register duplicate",
+    "register line ended by LF",
+    "register lines ended by LF",
+    "register lines ended by CR",
+    "register byte 26 at its end",
+    "register byte 26 inside",
+    "register duplicate",
     "register old spelling beside it",
 };
+// clang-format on
 
 bool all_mistakes() {
   const char* all = std::getenv("TWINCATCH_BOARDS_ALL");

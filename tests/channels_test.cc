@@ -1,9 +1,12 @@
-// Channels on real files in a temporary working directory.
+// Channels on real files in a temporary working directory, on both builds; what drives POSIX
+// itself (flock holders, a file-size limit, devices and terminals, fork, names that differ only
+// in case) on POSIX only.
 
 #include "textio/channels.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +40,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kCrLf = "\r\n";
+
+// Whether the test may read a file while a channel has it open for writing: not on Windows,
+// where that open keeps every other program out, as DOS's sharing does.
+#ifdef _WIN32
+constexpr bool kReadableWhileWritten = false;
+#else
+constexpr bool kReadableWhileWritten = true;
+#endif
 const std::string kZ(1, '\x1a');
 
 // The failure number that `action` raises, or 0.
@@ -51,9 +64,11 @@ class ChannelsTest : public ::testing::Test {
  protected:
   explicit ChannelsTest(host::Host& host = host::system_host()) : run_(host) {}
   void SetUp() override {
-    char name[] = "/tmp/channels_test_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    std::random_device seed;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("channels_test_" + std::to_string(seed()) + std::to_string(seed()));
+    ASSERT_TRUE(fs::create_directory(dir));
+    dir_ = dir.string();
     previous_ = fs::current_path();
     fs::current_path(dir_);
   }
@@ -83,7 +98,9 @@ class ChannelsTest : public ::testing::Test {
   }
   static std::vector<std::string> entries() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -105,7 +122,9 @@ TEST_F(ChannelsTest, WritingReplacesALongerFileWhole) {
 TEST_F(ChannelsTest, OpenedForWritingAndClosedWithoutWritingLeavesAnEmptyFile) {
   put("notice.txt", "old text\r\n");
   open_channel(run_, "notice.txt", 5, Mode::writing);
-  EXPECT_EQ(contents("notice.txt"), "old text\r\n");  // nothing handed over yet
+  if (kReadableWhileWritten) {
+    EXPECT_EQ(contents("notice.txt"), "old text\r\n");  // nothing handed over yet
+  }
   close_channel(run_, 5);
   EXPECT_EQ(contents("notice.txt"), "");
 }
@@ -118,9 +137,13 @@ TEST_F(ChannelsTest, ADiskFileGetsItsChannelsBytesAtClose) {
     open_channel(run_, "big.txt", 5, mode);
     write_text_and_end_line(run_, 5, std::string(600, 'a'));
     write_text(run_, 5, std::string(70000, 'b'));
-    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    if (kReadableWhileWritten) {
+      EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    }
     write_text_and_end_line(run_, 5, "c");
-    EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    if (kReadableWhileWritten) {
+      EXPECT_EQ(contents("big.txt"), std::string(3000, 'o') + "\r\n");
+    }
     close_channel(run_, 5);
     const std::string lines = std::string(600, 'a') + "\r\n" + std::string(70000, 'b') + "c\r\n";
     EXPECT_EQ(contents("big.txt"),
@@ -142,6 +165,8 @@ TEST_F(ChannelsTest, AppendingCreatesMissingFilesWithTheNameAsWritten) {
   EXPECT_EQ(contents("Lockout.Lst"), "two\r\n");
 }
 
+#ifndef _WIN32
+// Two entries whose names differ only in case, as only a POSIX file system has them.
 TEST_F(ChannelsTest, NamesFindEntriesWhateverTheirCase) {
   put("Numbers.Dat", "555-555-1234\r\n");
   fs::create_directory("Node1");
@@ -158,6 +183,8 @@ TEST_F(ChannelsTest, NamesFindEntriesWhateverTheirCase) {
   EXPECT_EQ(read_lines("NUMBERS.DAT"),
             (std::vector<std::string>{"555-555-1234", "555-555-9999"}));  // first in byte order
 }
+
+#endif
 
 TEST_F(ChannelsTest, AppendPointCases) {
   const std::string line = "555-555-1234 12:00 01-01";
@@ -310,6 +337,8 @@ TEST_F(ChannelsTest, AReadOnlyFileRefusesWritingAndAppendingEvenToRoot) {
 }
 
 // Each refusal comes after the open has waited about a second for the holder.
+#ifndef _WIN32
+// Other programs' flocks, the file-size limit, devices and terminals: POSIX's own.
 TEST_F(ChannelsTest, AFileInUseByAnotherNodeIsRefused) {
   put("numbers.dat", "555\r\n");
   put("door.cfg", "x\r\n");
@@ -642,6 +671,8 @@ TEST_F(ChannelsTest, ConsoleWithoutAControllingTerminalIsUnavailable) {
   EXPECT_EQ(WEXITSTATUS(status), kDeviceUnavailable);
 }
 
+#endif
+
 TEST_F(ChannelsTest, ByteTwentySixIsWrittenToDiskFilesLikeAnyOther) {
   open_channel(run_, "notice.txt", 5, Mode::writing);
   write_text_and_end_line(run_, 5, "a" + kZ + "b");
@@ -681,6 +712,14 @@ TEST_F(ChannelsTest, EndOfRunClosesWhatIsOpenWithItsBufferedText) {
 TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
   put("drop.sys", "one line\r\n");
   put("numbers.dat", "");
+#ifdef _WIN32
+  // The Windows host names a file as the door spelt it, its file system ignoring case.
+  const std::string drop_sys = dir_ + "\\DROP.SYS";
+  const std::string numbers_dat = dir_ + "\\numbers.dat";
+#else
+  const std::string drop_sys = dir_ + "/drop.sys";
+  const std::string numbers_dat = dir_ + "/numbers.dat";
+#endif
   open_channel(run_, "DROP.SYS", 2, Mode::reading, "the drop file");
   open_channel(run_, "numbers.dat", 3, Mode::reading, "the register");
   EXPECT_EQ(read_line(run_, 2), "one line");
@@ -692,12 +731,12 @@ TEST_F(ChannelsTest, AFailureCarriesItsOwnChannelsFile) {
     EXPECT_EQ(failure.context.step, "reading the drop file");
     EXPECT_TRUE(failure.context.has_file);
     EXPECT_EQ(failure.context.name, "DROP.SYS");
-    EXPECT_EQ(failure.context.host_path, dir_ + "/drop.sys");
+    EXPECT_EQ(failure.context.host_path, drop_sys);
   }
   const FailureContext register_file = channel_context(run_, 3);
   close_channel(run_, 3);
   EXPECT_EQ(register_file.step, "reading the register");
-  EXPECT_EQ(register_file.host_path, dir_ + "/numbers.dat");
+  EXPECT_EQ(register_file.host_path, numbers_dat);
 
   // A failed open carries the name it was given, and the step is still the open's.
   try {
@@ -778,6 +817,7 @@ TEST_F(KeptWritesTest, AnOpenIsRefusedAsItWouldBe) {
   EXPECT_EQ(entries(), std::vector<std::string>{"numbers.dat"});
 }
 
+#ifndef _WIN32
 // The check's run holds the register as a reader does, from its scan to the record it would
 // add: a node's scan may read it meanwhile, a writer waits, and nothing is held after.
 TEST_F(KeptWritesTest, TheRegisterIsHeldAsAReaderHoldsIt) {
@@ -795,6 +835,8 @@ TEST_F(KeptWritesTest, TheRegisterIsHeldAsAReaderHoldsIt) {
   EXPECT_EQ(contents("numbers.dat"), "555\r\n");
   ASSERT_EQ(kept_.take_kept_writes().size(), 1u);
 }
+
+#endif
 
 TEST_F(KeptWritesTest, ARunOnTheSystemsHostWritesToTheDisk) {
   textio::Run on_the_system(host::system_host());

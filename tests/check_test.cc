@@ -215,8 +215,10 @@ std::vector<CheckCase> check_cases() {
       // The same caller, whose record was migrated into another form: it catches them once
       // rewritten as the host writes phones.
       {.name = "caught-returning-caller-other-form"},
-      // The same caller, whose host writes a blank after the phone: their record catches them
-      // once the host writes nnn-nnn-nnnn.
+      // The same caller, whose record an editor saved with a byte-order mark before it.
+      {.name = "caught-returning-caller-byte-order-mark"},
+      // The same caller, whose host writes a blank after the phone, as it did in their record:
+      // the record catches them once the host writes nnn-nnn-nnnn.
       {.name = "caught-returning-caller-long-phone"},
       // The same caller, where the door stops on writing the catch's notice.
       {.name = "caught-returning-caller-stops",

@@ -1,11 +1,12 @@
 // twincatch-import takes the register as a door takes it, from its scan to its records: another
 // node's hold is waited out for about a second, as the door waits, and a longer one stops the
-// import with the door's Permission denied before anything is written.
+// import with the door's Permission denied before anything is written. On both builds: on
+// Windows the other node is another Windows program under wine (HeldLock).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "import/import.h"
@@ -41,13 +42,17 @@ TEST(ImportHold, AnotherNodesHoldIsWaitedOutLikeTheDoorWaits) {
       << written;
 
   node.write_files({{"numbers.dat", kOtherRecord}});
-  const HeldLock lock(node.path("numbers.dat"), Hold::exclusive, std::chrono::seconds(3));
-  ASSERT_TRUE(lock.holding());
-  const RunResult run = run_import(node);
+  RunResult run;
+  {
+    const HeldLock lock(node.path("numbers.dat"), Hold::exclusive, std::chrono::seconds(3));
+    ASSERT_TRUE(lock.holding());
+    run = run_import(node);
+  }
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.standard_error, "twincatch-import: opening the register \"numbers.dat\" (" +
-                                    node.path("numbers.dat") + "): Permission denied\n");
+                                    node.path("numbers.dat") + "): Permission denied" +
+                                    kMessageLineEnd);
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(read_bytes(node.path("numbers.dat")), kOtherRecord);
 }
@@ -60,7 +65,8 @@ TEST(ImportHold, NoDoorPassesBetweenTheScanAndTheRecords) {
   node.write_files(node_files(""));
   const std::vector<account_import::Account> accounts = account_import::read_user_base(
       account_import::HostKind::wwiv, testdata("user-bases/wwiv-5.9-user.lst"));
-  ASSERT_EQ(::chdir(node.path("").c_str()), 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(node.path(""));
   textio::Run import_run(textio::host::system_host());
   const account_import::RegisterKeys on_file = account_import::scan_register(import_run, true);
   const account_import::ImportPlan plan = account_import::plan_import(accounts, on_file, {});
@@ -78,6 +84,7 @@ TEST(ImportHold, NoDoorPassesBetweenTheScanAndTheRecords) {
   const RunResult caught = node.run({"door.cfg"}, options);
   EXPECT_EQ(caught.standard_output, kBannerOutput + caught_output("JANE ROE"));
   EXPECT_EQ(read_bytes(node.path("NUMBERS.DAT")), imported);
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace

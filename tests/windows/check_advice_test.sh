@@ -229,7 +229,7 @@ exactly drop-file-logon-given 0 --drop kept.sys node1.cfg
 # A returning caller caught by their own record: the hosts' new-user events, no twincatch-logon.
 advised caught-returning-caller "is on their call 2" "Synchronet: event = EVENT_NEWUSER"
 # The same, with the record in another form: caught once it is rewritten as advised.
-advised caught-returning-caller-other-form "catches them once phones are written as advised" \
+advised caught-returning-caller-other-form "catches them once the findings above are followed" \
   "Synchronet: event = EVENT_NEWUSER"
 
 # One line of seven entries ended by LF alone: the door reads them all, a hint.

@@ -20,12 +20,11 @@ set_tests_properties(windows.console_cells PROPERTIES FIXTURES_REQUIRED wine TIM
 # Tests of the Linux round that have no meaning here, each with the reason; CTest lists them as
 # not run (disabled).
 set(TWINCATCH_NOT_ON_WINDOWS
-  "channels_test|POSIX channel faults (flock holders, read-only mounts, RLIMIT_FSIZE, a terminal device): the wine tests below cover sharing and locks"
+  "channels_test.posix|the POSIX part of channels_test.cc (flock holders, RLIMIT_FSIZE, /dev/full, a terminal device, fork, names that differ only in case): host_windows_test.cc has the Windows host's sharing, and the end-to-end rows hold files with another Windows program"
   "check_test|twincatch-check's findings through POSIX modes and another user (setpriv)"
   "host_posix_access_test|POSIX file modes judged for the process and for another user (setuid): tests/host_windows_test.cc judges a read-only file"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
   "failure_context_end_to_end|FailureContext/ and SystemLog/ of failure_context_test.cc: the built door under flock holds and file-size limits, and syslog on a datagram socket at /dev/log; here the same rows run in process (FailureContextInMemory/), and tests/windows/failure_report_test.sh reads the Windows event log entry"
-  "import_hold_test|holds the register with flock from the test process: windows.import runs the import beside eight nodes of the Windows door, which hold it as a door does"
   "lock_wait_test.record_lock|LockWaitTest.ARecordLockIsWaitedForLikeAFlock: an NFS server's record lock (fcntl), which has no counterpart here"
   "run_exit_test|the key wait and standard streams through termios and fork"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
