@@ -68,15 +68,26 @@ std::string append_and_remove(std::string_view from, std::string_view to) {
   if constexpr (kWindows) {
     return "type " + shell_word(from) + " >> " + shell_word(to) + " && del " + shell_word(from);
   }
-  return "cat " + shell_word(from) + " >> " + shell_word(to) + " && rm " + shell_word(from);
+  // Appended as it is, the first line would be joined to a last line without its line end, or
+  // lie after a byte 26 that ends the file: the last line is ended with CR LF first (a line of
+  // byte 26s alone goes), and sed on an empty file appends nothing, so cat does it there.
+  const std::string target = shell_word(to);
+  return "sed -i -e '$r " + shell_word(from) + "' -e '${/^\\x1A*$/d;s/\\x1A*$//;s/\\r*$/\\r/}' " +
+         target + " && { [ -s " + target + " ] || cat " + shell_word(from) + " > " + target +
+         "; } && rm " + shell_word(from);
 }
+
+// Byte 26s that end the last line: harmless where they stand, but once that line is ended by a CR
+// they would have a byte after them, and the door appends after no such byte 26.
+constexpr std::string_view kDropLastEndMarks = "-e '$s/\\x1A*$//' ";
 
 std::string mend_register_line_ends(std::string_view path) {
   if constexpr (kWindows) {
     return "open it in Notepad, end each line where an editor shows it, delete empty lines, and "
            "save it with the ANSI encoding";
   }
-  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' " + shell_word(path);
+  return "sed -i " + std::string(kDropLastEndMarks) + "-e 's/\\r*$/\\r/' -e '/^\\r$/d' " +
+         shell_word(path);
 }
 
 std::string mend_register_long_lines(std::string_view path) {
@@ -87,8 +98,8 @@ std::string mend_register_long_lines(std::string_view path) {
            std::string(kMaxCollectedShown) +
            " characters or more, and save it with the ANSI encoding";
   }
-  return "sed -i -e 's/\\r*$/\\r/' -e '/^\\r$/d' -e '/^[^\\r]\\{" + limit + "\\}/d' " +
-         shell_word(path);
+  return "sed -i " + std::string(kDropLastEndMarks) +
+         "-e 's/\\r*$/\\r/' -e '/^\\r$/d' -e '/^[^\\r]\\{" + limit + "\\}/d' " + shell_word(path);
 }
 
 std::string remove_end_marks(std::string_view path) {
@@ -99,15 +110,14 @@ std::string remove_end_marks(std::string_view path) {
   return "sed -i 's/\\x1A//g' " + shell_word(path);
 }
 
-std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
-                        bool whole) {
-  const std::string number = std::to_string(line);
-  if constexpr (kWindows) return "open it in Notepad and delete line " + number;
-  // The text as a literal of a basic regular expression inside a shell's single quotes.
+namespace {
+// `text` as a literal of a basic regular expression inside a shell's single quotes; empty when
+// it holds a byte no such literal carries.
+std::string sed_literal(std::string_view text) {
   std::string literal;
-  for (const char c : starting) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) return "sed -i " + number + "d " + shell_word(path);
+    if (byte < 0x20 || byte >= 0x7F) return "";
     if (c == '\\' || c == '/' || c == '.' || c == '*' || c == '[') literal += '\\';
     if (c == '\'') {
       literal += "'\\''";
@@ -115,9 +125,30 @@ std::string delete_line(std::uint64_t line, std::string_view path, std::string_v
       literal += c;
     }
   }
+  return literal;
+}
+}  // namespace
+
+std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
+                        bool whole) {
+  const std::string number = std::to_string(line);
+  if constexpr (kWindows) return "open it in Notepad and delete line " + number;
+  const std::string literal = sed_literal(starting);
   if (literal.empty()) return "sed -i " + number + "d " + shell_word(path);
   return "sed -i '" + number + "{/^" + literal + (whole ? "\\r*$" : "") + "/d}' " +
          shell_word(path);
+}
+
+std::string delete_lines(std::uint64_t first, std::uint64_t last, std::string_view path,
+                         std::string_view starting) {
+  const std::string lines = std::to_string(first) + "," + std::to_string(last);
+  if constexpr (kWindows) {
+    return "open it in Notepad and delete lines " + std::to_string(first) + " to " +
+           std::to_string(last);
+  }
+  const std::string literal = sed_literal(starting);
+  if (literal.empty()) return "sed -i " + lines + "d " + shell_word(path);
+  return "sed -i '" + lines + "{/^" + literal + "/d}' " + shell_word(path);
 }
 
 namespace {
@@ -187,6 +218,13 @@ std::string delete_phone_line(std::uint64_t line, std::string_view path, std::st
   for (const char digit : digits) guard += std::string(1, digit) + "[^0-9]*";
   guard.resize(guard.size() - 7);  // nothing asked of what follows the last digit
   return "sed -i '" + number + "{/" + guard + "/d}' " + shell_word(path);
+}
+
+std::string end_lines_with_line_feeds(std::string_view path) {
+  if constexpr (kWindows) {
+    return "open it in Notepad and save it with Windows (CR LF) line ends and the ANSI encoding";
+  }
+  return "perl -0777 -pi -e 's/(?<!\\n)\\r(?!\\n)/\\r\\n/g' " + shell_word(path);
 }
 
 std::string end_last_line(std::string_view path) {

@@ -54,6 +54,10 @@ std::string remove_end_marks(std::string_view path);
 std::string delete_line(std::uint64_t line, std::string_view path, std::string_view starting,
                         bool whole);
 
+// Lines `first` to `last` taken out, those of them only that begin with `starting`.
+std::string delete_lines(std::uint64_t first, std::uint64_t last, std::string_view path,
+                         std::string_view starting);
+
 // Every line that begins with a phone written in `from` (each 'n' a digit) rewritten to begin
 // with the same digits written in `to`, the rest of the line kept.
 std::string rewrite_phone_form(std::string_view path, std::string_view from, std::string_view to);
@@ -61,6 +65,10 @@ std::string rewrite_phone_form(std::string_view path, std::string_view from, std
 // Line `line` taken out only if its phone begins with `digits`, in whatever form: the guard of a
 // line known by its digits alone.
 std::string delete_phone_line(std::uint64_t line, std::string_view path, std::string_view digits);
+
+// Every line of a file ended by CR alone ended by CR LF; a CR right after an LF, which the door
+// reads as part of its line, stays as it is.
+std::string end_lines_with_line_feeds(std::string_view path);
 
 // A line end put after a file's last line.
 std::string end_last_line(std::string_view path);

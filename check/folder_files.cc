@@ -152,15 +152,10 @@ void check_folder_files(textio::Run& run, const std::vector<std::string>& phones
     } else {
       check_writable(run, *place, register_where, kRegisterRole, report);
       const std::string& found = place->place.host_path;
-      std::string file = found.substr(found.find_last_of("/\\") + 1);
-      // Beside another spelling, the advice puts this one's lines at the end of the other and
-      // removes it: the commands printed after it act on the other.
-      for (const textio::NameClash& clash : textio::name_clashes(run, place->place)) {
-        if (clash.case_only && clash.entries.size() == 2 && clash.reached == file) {
-          file = clash.entries[0] == file ? clash.entries[1] : clash.entries[0];
-        }
-      }
-      check_register_lines(run, report, first_lines, host, file);
+      // Beside another spelling, the advice keeps this one, with the other's lines after its
+      // own: the commands act on it, at the lines as numbered now.
+      const std::string file = found.substr(found.find_last_of("/\\") + 1);
+      check_register_lines(run, report, first_lines, host, file, found, place->join_later);
     }
   }
   check_own_catches(log, first_lines, report);

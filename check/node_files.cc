@@ -405,7 +405,7 @@ void check_node(textio::Run& run, Node& node, const std::optional<std::string>& 
         check_written_file(run, node, lockout, "entry 3", "the lockout list (entry 3)", report);
   } else if (!lockout.empty()) {
     // Not written with lockout mode off, but a host may still read an old one.
-    failure_of([&] { lockout_place = Place{textio::locate_name(run, lockout)}; });
+    failure_of([&] { lockout_place = Place{textio::locate_name(run, lockout), {}}; });
   }
   if (lockout_place && lockout_place->exists() &&
       lockout_lists.insert(lockout_place->place.name.dos_path).second) {

@@ -50,9 +50,11 @@ std::string keep_one_register(const textio::NameClash& clash, const textio::Name
     return "keep one register: join the others' lines to it and remove them";
   }
   const std::string& other = clash.entries[0] == read ? clash.entries[1] : clash.entries[0];
-  return "keep one register, with no node running the door: put the lines of the one the door "
-         "reads now at the end of the other and remove it (" +
-         append_and_remove(read, other) + ")";
+  // The other's lines go after the lines the door reads, so that each line the check names
+  // keeps its number for the commands printed after this one.
+  return "keep one register, with no node running the door: put the lines of the other at the "
+         "end of the one the door reads now and remove the other (" +
+         append_and_remove(other, read) + ")";
 }
 
 }  // namespace
@@ -109,6 +111,7 @@ std::optional<Place> place_of(textio::Run& run, std::string_view name, const std
   for (std::size_t c = 0; c < clashes.size(); ++c) {
     const textio::NameClash& clash = clashes[c];
     const std::string entries = quoted_list(clash.entries);
+    const bool join = c + 1 == clashes.size() && name == kRegisterName;
     std::string what;
     if (clash.reached.empty()) {
       what = ": a name of this form reaches none of them";
@@ -120,19 +123,25 @@ std::optional<Place> place_of(textio::Run& run, std::string_view name, const std
              " by its full name, but a name written in its 8.3 form, or mistyped after its "
              "eighth character, reaches none of them";
     }
-    report.add(where,
-               "on the path of " + std::string(role) + ", the folder " + printable(clash.folder) +
-                   " holds " + entries +
-                   (clash.case_only ? ", which differ only in letter case"
-                                    : ", which share one 8.3 form") +
-                   what,
-               c + 1 == clashes.size() && name == kRegisterName
-                   ? keep_one_register(clash, found)
-                   : "rename them so that each differs from the others within its first 8 "
-                     "characters and 3 of its extension, whatever the case, and write the new "
-                     "names wherever a configuration or the host names them",
-               // Reached by its full name, the entry meant is the one opened.
-               !clash.case_only && !clash.reached.empty() ? Kind::hint : Kind::problem);
+    Finding finding{where,
+                    "on the path of " + std::string(role) + ", the folder " +
+                        printable(clash.folder) + " holds " + entries +
+                        (clash.case_only ? ", which differ only in letter case"
+                                         : ", which share one 8.3 form") +
+                        what,
+                    join ? keep_one_register(clash, found)
+                         : "rename them so that each differs from the others within its first 8 "
+                           "characters and 3 of its extension, whatever the case, and write the "
+                           "new names wherever a configuration or the host names them",
+                    // Reached by its full name, the entry meant is the one opened.
+                    !clash.case_only && !clash.reached.empty() ? Kind::hint : Kind::problem};
+    if (join && clash.case_only && clash.entries.size() == 2 &&
+        found.lookup == textio::Lookup::found) {
+      place.join_later = std::move(finding);
+      continue;
+    }
+    report.add(std::move(finding.where), std::move(finding.problem), std::move(finding.action),
+               finding.kind);
   }
   return place;
 }

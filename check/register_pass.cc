@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "door/facts.h"
 #include "door/records.h"
 #include "textio/channels.h"
+#include "textio/host/host.h"
 
 namespace door::check {
 
@@ -44,6 +46,84 @@ std::string mend_line_ends_advice(const std::string& file) {
          mend_register_line_ends(file) + ")";
 }
 
+// The first bytes of the register as they lie on disk, for what the door's reader does not tell:
+// how its lines end. Empty where they cannot be read; the door's own read then says why.
+std::string first_bytes(textio::host::Host& system, const std::string& host_path) {
+  constexpr std::size_t kLooked = 65536;
+  namespace host = textio::host;
+  host::OpenFile file;
+  if (system.open_file(host_path, host::FileAccess::read_only, host::Sharing::deny_none, &file) !=
+          host::kSuccess ||
+      file.character_device || file.other_kind) {
+    if (file.handle != host::Handle::none) system.close_file(file.handle);
+    return "";
+  }
+  std::string bytes(kLooked, '\0');
+  std::size_t got = 0;
+  if (system.read_file(file.handle, bytes.data(), bytes.size(), &got) != host::kSuccess) got = 0;
+  system.close_file(file.handle);
+  bytes.resize(got);
+  return bytes;
+}
+
+// Lines ended by a CR alone, which the door reads as lines but sed and most editors do not: a
+// CR that neither follows an LF (the door keeps that one in its line) nor comes before one.
+bool ends_lines_with_cr_alone(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return false;  // UTF-16
+  if (const std::size_t mark = bytes.find('\x1A'); mark != std::string_view::npos) {
+    bytes = bytes.substr(0, mark);
+  }
+  for (std::size_t at = bytes.find('\r'); at != std::string_view::npos;
+       at = bytes.find('\r', at + 1)) {
+    const bool after_line_feed = at > 0 && bytes[at - 1] == '\n';
+    if (!after_line_feed && at + 1 < bytes.size() && bytes[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// The pass's findings, held back until the register is read (the first kHeld of them), so that
+// one whose kind rests on lines further on is said with that kind, in its place; after that
+// many, each is said at once and keeps the kind it was made with.
+class Findings {
+ public:
+  static constexpr std::size_t kStreamed = SIZE_MAX;
+  explicit Findings(Report& report) : report_(report) {}
+  Findings(const Findings&) = delete;
+  Findings& operator=(const Findings&) = delete;
+  // The finding's index among those held; kStreamed when it was said at once.
+  std::size_t add_line(std::string where, std::string problem, std::string action,
+                       Kind kind = Kind::problem) {
+    if (streaming_) {
+      report_.add_line(std::move(where), std::move(problem), std::move(action), kind);
+      return kStreamed;
+    }
+    held_.push_back({std::move(where), std::move(problem), std::move(action), kind});
+    const std::size_t index = held_.size() - 1;
+    if (held_.size() == kHeld) say_held();
+    return index;
+  }
+  // A finding still held, to be changed before it is said; null once it has been.
+  Finding* held(std::size_t index) {
+    return streaming_ || index >= held_.size() ? nullptr : &held_[index];
+  }
+  // Every finding held, in the order made; any later one is said at once.
+  void say_held() {
+    for (Finding& finding : held_) {
+      report_.add_line(std::move(finding.where), std::move(finding.problem),
+                       std::move(finding.action), finding.kind);
+    }
+    held_.clear();
+    held_.shrink_to_fit();
+    streaming_ = true;
+  }
+
+ private:
+  static constexpr std::size_t kHeld = 4096;
+  Report& report_;
+  std::vector<Finding> held_;
+  bool streaming_ = false;
+};
+
 // What the whole pass has seen, for the findings made at its end.
 struct PassState {
   // Keys written nnn-nnn-nnnn by their digits, every other key whole; the digits of phones in
@@ -66,6 +146,7 @@ struct PassState {
     std::uint32_t number;
     std::uint32_t stamp;
     std::size_t text;
+    bool hidden;
   };
   static constexpr std::size_t kWaiting = 16;
   std::array<Waiting, kWaiting> waiting{};
@@ -78,6 +159,32 @@ struct PassState {
   // line as it will stand once those are gone, so that every command of one check applies in
   // the order printed.
   std::vector<std::uint64_t> removed;
+  // Lines the mend of line ends drops (empty ones, and those of CRs alone after an LF): once
+  // that mend is printed, every one of them counts as removed.
+  std::vector<std::uint64_t> empty_lines;
+  bool line_ends_mended = false;
+  // A run of lines with the key of an earlier line, one finding for all of it, made when a line
+  // of any other key comes.
+  struct DuplicateRun {
+    std::array<char, kKeyLength> key{};
+    std::uint64_t first = 0;  // the line that catches
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+  };
+  std::optional<DuplicateRun> duplicates;
+  // The finding of a byte-order mark before the first record: a problem unless a later line
+  // with that record's key catches its phone.
+  std::size_t byte_order_mark = Findings::kStreamed;
+  bool first_key_again = false;
+  // Lines joined by LFs: each finding with the lines of the records it hides, and the hidden
+  // lines whose phones a later line the door reads catches.
+  struct Joined {
+    std::size_t finding;
+    std::vector<std::uint64_t> hidden;
+  };
+  std::vector<Joined> joined;
+  std::set<std::uint64_t> hidden_lines;
+  std::set<std::uint64_t> caught_later;
   std::string file;              // the register's name in its folder, as the commands must give it
   std::uint64_t file_bytes = 0;  // the register's size when opened
   std::uint64_t sample_bytes = 0;  // the bytes of its first lines, kSampleLines of them
@@ -109,9 +216,55 @@ std::uint64_t line_after_removals(std::uint64_t at, PassState& state) {
   return at - before;
 }
 
+// Lines `from` to `to` as they will stand once the removals printed before have been made;
+// counted as removed from here on. Lines already counted within them are no concern: the lines
+// of a run are met once.
+std::pair<std::uint64_t, std::uint64_t> lines_after_removals(std::uint64_t from, std::uint64_t to,
+                                                             PassState& state) {
+  const auto place = std::lower_bound(state.removed.begin(), state.removed.end(), from);
+  const auto before = static_cast<std::uint64_t>(place - state.removed.begin());
+  std::vector<std::uint64_t> run;
+  run.reserve(static_cast<std::size_t>(to - from + 1));
+  for (std::uint64_t line = from; line <= to; ++line) run.push_back(line);
+  state.removed.insert(place, run.begin(), run.end());
+  return {from - before, to - before};
+}
+
+// A line the mend of line ends drops; counted as removed once that mend is printed.
+void empty_line(std::uint64_t at, PassState& state) {
+  if (state.line_ends_mended) {
+    line_after_removals(at, state);
+  } else {
+    state.empty_lines.push_back(at);
+  }
+}
+
+std::string mend_line_ends_once(PassState& state) {
+  if (!state.line_ends_mended) {
+    state.line_ends_mended = true;
+    for (const std::uint64_t line : state.empty_lines) line_after_removals(line, state);
+    state.empty_lines.clear();
+  }
+  return mend_line_ends_advice(state.file);
+}
+
 // Takes line `at` out, as an editor numbers it, only if it still begins as it does now.
 // `line`: the line's text, or as much of its start as is known.
+std::string remove_line_advice(std::uint64_t at, std::string_view line, PassState& state);
+
+// The lines of a run taken out, those of them only that still begin with `key`.
+std::string remove_lines_advice(std::uint64_t from, std::uint64_t to, std::string_view key,
+                                PassState& state) {
+  const auto [first, last] = lines_after_removals(from, to, state);
+  return "with no node running the door (" + delete_lines(first, last, state.file, key) + ")";
+}
+
 std::string remove_line_advice(std::uint64_t at, std::string_view line, PassState& state) {
+  // The mark is taken off only by a command after this one: line 1 is named by its number
+  // alone, which no earlier removal can have moved.
+  if (at == 1 && state.byte_order_mark != Findings::kStreamed) {
+    return "with no node running the door (sed -i 1d " + shell_word(state.file) + ")";
+  }
   const bool whole = line.size() < kKey;
   return "with no node running the door (" +
          delete_line(line_after_removals(at, state), state.file,
@@ -189,34 +342,38 @@ std::optional<std::uint64_t> dashed_phone(std::string_view line) {
 
 // An LF alone inside a line the door reads: what follows it up to the next CR is part of this
 // line, and only this line's first 12 characters are compared.
-bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds,
-                  const PassState& state, Report& report) {
+bool joined_lines(std::string_view line, std::uint64_t at, std::size_t feeds, PassState& state,
+                  Findings& report) {
   const std::size_t hidden = hidden_records(line);
   if (hidden == 0) return false;
   const std::uint64_t last = at + feeds;
-  report.add_line(where(at),
-                  lines_text(at, last) +
-                      " are joined by line ends of LF alone: the door reads them as one line and "
-                      "compares only its first 12 characters, so " +
-                      std::to_string(hidden) + (hidden == 1 ? " record" : " records") +
-                      " after line " + std::to_string(at) + " never catch",
-                  mend_line_ends_advice(state.file));
+  const std::size_t finding = report.add_line(
+      where(at),
+      lines_text(at, last) +
+          " are joined by line ends of LF alone: the door reads them as one line and "
+          "compares only its first 12 characters, so " +
+          std::to_string(hidden) + (hidden == 1 ? " record" : " records") + " after line " +
+          std::to_string(at) + " never catch",
+      mend_line_ends_once(state));
+  state.joined.push_back({finding, {}});
   return true;
 }
 
-void short_line(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
+void short_line(std::string_view line, std::uint64_t at, PassState& state, Findings& report) {
   // The mark alone catches no caller; taken off, it leaves this empty line.
   if (line.empty() && at == 1 && state.mark_alone) {
     report.add_line(where(at),
                     "once the mark is taken off, the line is empty, which catches every caller "
                     "without a home phone",
-                    mend_line_ends_advice(state.file), Kind::hint);
+                    mend_line_ends_once(state), Kind::hint);
+    empty_line(at, state);
     return;
   }
   if (line.empty()) {
     report.add_line(where(at),
                     "the line is empty: it catches only a caller whose home phone is empty",
-                    mend_line_ends_advice(state.file));
+                    mend_line_ends_once(state));
+    empty_line(at, state);
     return;
   }
   report.add_line(where(at),
@@ -231,11 +388,48 @@ void dead_record(std::uint64_t at, PassState& state) {
   if (state.dead_records++ == 0) state.first_dead = at;
 }
 
+// A run of lines with the key of line `first`: one finding, one command for all of them.
+void end_duplicates(PassState& state, Findings& report) {
+  if (!state.duplicates) return;
+  const PassState::DuplicateRun run = *state.duplicates;
+  state.duplicates.reset();
+  const std::string_view key(run.key.data(), run.key.size());
+  const std::string first = std::to_string(run.first);
+  if (run.from == run.to) {
+    report.add_line(
+        where(run.from),
+        "the same first 12 characters " + quoted(key) + " as line " + first + ": only line " +
+            first + " ever catches",
+        "remove this line if it was added by hand " + remove_line_advice(run.from, key, state),
+        Kind::hint);
+    return;
+  }
+  report.add_line(where(run.from),
+                  lines_text(run.from, run.to) + ", " + std::to_string(run.to - run.from + 1) +
+                      " lines, have the same first 12 characters " + quoted(key) + " as line " +
+                      first + ": only line " + first + " ever catches",
+                  "remove these lines if they were added by hand " +
+                      remove_lines_advice(run.from, run.to, key, state),
+                  Kind::hint);
+}
+
+// Ends the run of duplicates unless line `at`, beginning with `key`, may go on with it.
+void end_duplicates_before(std::string_view key, std::uint64_t at, PassState& state,
+                           Findings& report) {
+  if (!state.duplicates) return;
+  if (state.duplicates->to + 1 == at && key.size() >= kKey &&
+      std::memcmp(key.data(), state.duplicates->key.data(), kKey) == 0) {
+    return;
+  }
+  end_duplicates(state, report);
+}
+
 // Two lines with one key: only the first is ever reached. Two of the door's own records of one
 // minute are the two nodes' race of one phone, not a hand edit.
 bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number,
                    std::uint32_t stamp, std::size_t text,
-                   const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
+                   const std::optional<std::uint64_t>& dashed, bool hidden, PassState& state,
+                   Findings& report) {
   const std::string_view key = line.substr(0, kKey);
   std::uint32_t first = 0;
   if (dashed) {
@@ -246,9 +440,12 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
     first = state.other_keys.first_line(register_key, number);
   }
   if (first == 0) return false;
+  // A record hidden by an LF whose phone this line, which the door reads, catches.
+  if (!hidden && state.hidden_lines.count(first)) state.caught_later.insert(first);
   const std::size_t recent = first % PassState::kRecentLines;
   if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp &&
       state.recent_texts[recent] != text) {
+    end_duplicates(state, report);
     report.add_line(
         where(at),
         "the door wrote this record and line " + std::to_string(first) + " for the phone " +
@@ -260,17 +457,23 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
         Kind::hint);
     return true;
   }
-  report.add_line(
-      where(at),
-      "the same first 12 characters " + quoted(key) + " as line " + std::to_string(first) +
-          ": only line " + std::to_string(first) + " ever catches",
-      "remove this line if it was added by hand " + remove_line_advice(at, key, state), Kind::hint);
+  if (state.duplicates && state.duplicates->to + 1 == at && state.duplicates->first == first) {
+    state.duplicates->to = at;
+    return true;
+  }
+  end_duplicates(state, report);
+  PassState::DuplicateRun run;
+  std::memcpy(run.key.data(), key.data(), kKey);
+  run.first = first;
+  run.from = run.to = at;
+  state.duplicates = run;
+  if (first == 1) state.first_key_again = true;
   return true;
 }
 
 // `phone`: leading_phone(line), which a dashed key is whole.
 void placeholder_phone(std::string_view line, std::string_view phone, std::uint64_t at,
-                       PassState& state, Report& report) {
+                       PassState& state, Findings& report) {
   if (phone.size() != kKey) return;  // no caller's phone equals a key of another form
   const std::optional<std::string_view> reason = placeholder_reason(phone);
   if (!reason) return;
@@ -286,11 +489,13 @@ void placeholder_phone(std::string_view line, std::string_view phone, std::uint6
 // are looked up by their digits at once; the digits of other forms are kept apart, and a
 // ten-digit one is also looked up among the dashed keys.
 void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
-                 const std::optional<std::uint64_t>& dashed, PassState& state, Report& report) {
+                 const std::optional<std::uint64_t>& dashed, PassState& state, Findings& report) {
   std::uint32_t first = 0;
   constexpr std::uint64_t kTenDigits = 10'000'000'000ull;  // phone_digits' leading 1
+  // Where the host writes another form, a dashed phone is a phone of another form like the rest.
+  const bool in_host_form = dashed && state.host_dashed;
   // A dashed key is looked up only among the other forms' digits, which most registers lack.
-  if (dashed && state.other_phones.size() == 0) return;
+  if (in_host_form && state.other_phones.size() == 0) return;
   // The digits of a dashed key are the ten it was read with, behind phone_digits' leading 1.
   std::optional<std::uint64_t> digits =
       dashed ? std::optional<std::uint64_t>(kTenDigits + *dashed) : phone_digits(line);
@@ -306,7 +511,7 @@ void same_digits(std::string_view line, std::uint32_t number, std::uint64_t at,
   // The line of the pair not written nnn-nnn-nnnn, when the other one is: no caller's
   // 12-character phone ever equals it, so it is the one to remove.
   std::uint64_t other_form = 0;
-  if (dashed) {
+  if (in_host_form) {
     first = state.other_phones.find(digits_key);
     other_form = first;
   } else {
@@ -368,17 +573,19 @@ void note_rewritten_line(std::string_view line, std::string_view as_host, std::u
 }
 
 // The rules that look a dashed key up, on its 12 characters.
-void dashed_line(const PassState::Waiting& line, PassState& state, Report& report) {
+void dashed_line(const PassState::Waiting& line, PassState& state, Findings& report) {
   const std::string_view key(line.key.data(), line.key.size());
+  end_duplicates_before(key, line.at, state, report);
   const std::optional<std::uint64_t> dashed = line.digits;
-  if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, state, report)) {
+  if (duplicate_key(key, line.at, line.number, line.stamp, line.text, dashed, line.hidden, state,
+                    report)) {
     return;
   }
   placeholder_phone(key, key, line.at, state, report);
   same_digits(key, line.number, line.at, dashed, state, report);
 }
 
-void let_waiting_through(PassState& state, Report& report) {
+void let_waiting_through(PassState& state, Findings& report) {
   for (; state.waiting_count > 0; --state.waiting_count) {
     dashed_line(state.waiting[state.first_waiting], state, report);
     state.first_waiting = (state.first_waiting + 1) % PassState::kWaiting;
@@ -386,7 +593,8 @@ void let_waiting_through(PassState& state, Report& report) {
 }
 
 void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at,
-                   std::uint32_t number, std::uint32_t stamp, PassState& state, Report& report) {
+                   std::uint32_t number, std::uint32_t stamp, bool hidden, PassState& state,
+                   Findings& report) {
   if (state.waiting_count == PassState::kWaiting) {
     dashed_line(state.waiting[state.first_waiting], state, report);
     state.first_waiting = (state.first_waiting + 1) % PassState::kWaiting;
@@ -400,6 +608,7 @@ void wait_for_slot(std::string_view line, std::uint64_t digits, std::uint64_t at
   waiting.number = number;
   waiting.stamp = stamp;
   waiting.text = state.recent_texts[number % PassState::kRecentLines];
+  waiting.hidden = hidden;
   ++state.waiting_count;
   state.phone_keys.prefetch(digits);
 }
@@ -431,7 +640,7 @@ bool in_other_form(std::string_view line, std::uint64_t at, PassState& state) {
 // with the mark, and in UTF-16 no key is the phone's bytes at all. True when no line is to be
 // looked at further: a mark alone is taken off by the advice, and the line is then judged as
 // it will be.
-bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Report& report) {
+bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Findings& report) {
   if (state.utf16) return true;
   if (at != 1) return false;
   const std::string_view encoding = encoding_of(line);
@@ -447,25 +656,79 @@ bool saved_encoded(std::string_view line, std::uint64_t at, PassState& state, Re
                     Kind::hint);
     return false;
   }
-  report.add_line(where(at),
-                  "the register is saved as " + std::string(encoding) +
-                      (state.utf16 ? ": the door reads its bytes as they are, so no line begins "
-                                     "with a phone and no record catches"
-                                   : ": the first line begins with its three bytes, so that "
-                                     "record never catches"),
-                  "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
+  const std::size_t finding = report.add_line(
+      where(at),
+      "the register is saved as " + std::string(encoding) +
+          (state.utf16 ? ": the door reads its bytes as they are, so no line begins with a phone "
+                         "and no record catches"
+                       : ": the first line begins with its three bytes, so that record never "
+                         "catches"),
+      "with no node running the door, " + save_as_plain_text(state.file, state.utf16));
+  if (!state.utf16) state.byte_order_mark = finding;
   return state.utf16;
 }
 
+// Findings whose record a later line catches, once the whole register is read: what they hide
+// costs no caller, so they are hints.
+void settle_kinds(PassState& state, Findings& report) {
+  if (Finding* mark = report.held(state.byte_order_mark); mark && state.first_key_again) {
+    mark->problem += ", though a later line with its phone catches that caller";
+    mark->kind = Kind::hint;
+  }
+  for (const PassState::Joined& joined : state.joined) {
+    Finding* finding = report.held(joined.finding);
+    if (finding == nullptr || joined.hidden.empty() ||
+        !std::all_of(joined.hidden.begin(), joined.hidden.end(),
+                     [&](std::uint64_t line) { return state.caught_later.count(line) > 0; })) {
+      continue;
+    }
+    finding->problem += ", though later lines with their phones catch their callers";
+    finding->kind = Kind::hint;
+  }
+}
+
+void judge_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
+                Findings& report, bool hidden = false);
+
+// The lines an editor shows within a line the door reads, each judged as the line it becomes
+// once the line ends are mended, which the finding on them says first; lines of nothing but
+// CRs are dropped by that mend.
+void judge_parts(std::string_view line, std::uint64_t at, PassState& state, Findings& report) {
+  std::size_t start = 0;
+  for (std::uint64_t part_at = at;; ++part_at) {
+    const std::size_t end = line.find('\n', start);
+    const std::string_view part =
+        line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.find_first_not_of('\r') == std::string_view::npos) {
+      empty_line(part_at, state);
+    } else if (part_at == at) {
+      judge_line(part, part_at, 0, state, report);
+    } else {
+      state.joined.back().hidden.push_back(part_at);
+      state.hidden_lines.insert(part_at);
+      note_rewritten_line(part, part.substr(0, kKey), part_at, state);  // once the lines are ended
+      judge_line(part, part_at, 0, state, report, /*hidden=*/true);
+    }
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
 void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
-              Report& report) {
+              Findings& report) {
   if (saved_encoded(line, at, state, report)) return;
-  const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   note_first_line(line, at, state);
   if (at == 1 && line.starts_with("\xEF\xBB\xBF")) {
     line.remove_prefix(3);
     note_rewritten_line(line, line.substr(0, kKey), at, state);  // once the mark is taken off
   }
+  judge_line(line, at, feeds, state, report);
+}
+
+// `hidden`: a line an editor shows within a line the door reads, never compared by the door.
+void judge_line(std::string_view line, std::uint64_t at, long feeds, PassState& state,
+                Findings& report, bool hidden) {
+  const std::uint32_t number = at > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(at);
   const std::uint32_t stamp = door_record_stamp(line);
   state.recent_lines[number % PassState::kRecentLines] = number;
   state.recent_stamps[number % PassState::kRecentLines] = stamp;
@@ -474,11 +737,21 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
   std::optional<std::uint64_t> dashed = dashed_phone(line);
   if (dashed && number > PhoneLineIndex::kMostLines) dashed.reset();
   if (dashed && feeds == 0 && state.host_dashed) {
-    wait_for_slot(line, *dashed, at, number, stamp, state, report);
+    wait_for_slot(line, *dashed, at, number, stamp, hidden, state, report);
     return;
   }
   let_waiting_through(state, report);
-  if (feeds > 0 && joined_lines(line, at, static_cast<std::size_t>(feeds), state, report)) return;
+  end_duplicates_before(line, at, state, report);
+  if (feeds > 0) {
+    if (joined_lines(line, at, static_cast<std::size_t>(feeds), state, report)) {
+      judge_parts(line, at, state, report);
+      return;
+    }
+    // Only lines of CRs follow its LFs: the door's own line end after an LF.
+    for (std::uint64_t part = 1; part <= static_cast<std::uint64_t>(feeds); ++part) {
+      empty_line(at + part, state);
+    }
+  }
   if (in_other_form(line, at, state)) {
     // Its digits are still looked for in the other lines' phones.
     same_digits(line, number, at, dashed, state, report);
@@ -492,14 +765,14 @@ void one_line(std::string_view line, std::uint64_t at, long feeds, PassState& st
     short_line(line, at, state, report);
     return;
   }
-  if (duplicate_key(line, at, number, stamp, text, dashed, state, report)) return;
+  if (duplicate_key(line, at, number, stamp, text, dashed, hidden, state, report)) return;
   placeholder_phone(line, leading_phone(line), at, state, report);
   same_digits(line, number, at, dashed, state, report);
 }
 
 // --- the findings of the whole file ------------------------------------------------------
 
-void other_forms(const PassState& state, Report& report) {
+void other_forms(const PassState& state, Findings& report) {
   const HostForm& host = *state.host;
   for (const PassState::OtherForm& other : state.other_forms) {
     if (other.count == 0) continue;
@@ -518,7 +791,7 @@ void other_forms(const PassState& state, Report& report) {
   }
 }
 
-void dead_records(const PassState& state, Report& report) {
+void dead_records(const PassState& state, Findings& report) {
   if (state.dead_records == 0) return;
   report.add_line(where(state.first_dead),
                   std::to_string(state.dead_records) +
@@ -532,7 +805,7 @@ void dead_records(const PassState& state, Report& report) {
 }
 
 void end_mark_before_end(ReadWatch& reading, std::uint64_t at, const std::string& file,
-                         Report& report) {
+                         Findings& report) {
   const ReadWatch::AfterEndOfData after = reading.after_end_of_data();
   if (after.bytes <= 1) return;  // a last byte 26, as some editors write: harmless
   const std::uint64_t lines = std::max(after.line_feeds, after.carriage_returns);
@@ -559,8 +832,10 @@ void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& 
 
 }  // namespace
 
-void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
-                          const HostForm& host, const std::string& file) {
+void check_register_lines(textio::Run& run, Report& whole_report, FirstLines& first_lines,
+                          const HostForm& host, const std::string& file,
+                          const std::string& host_path, const std::optional<Finding>& join) {
+  Findings report(whole_report);
   PassState state;
   state.file = file;
   state.first_lines = &first_lines;
@@ -573,17 +848,33 @@ void check_register_lines(textio::Run& run, Report& report, FirstLines& first_li
   textio::Run reading(watch);
   const std::optional<FailureSeen> failure = failure_of([&] {
     each_line(
-        reading, kRegisterName, kRegisterRole, at, [&] { state.file_bytes = watch.size_at_open(); },
+        reading, kRegisterName, kRegisterRole, at,
+        [&] {
+          state.file_bytes = watch.size_at_open();
+          // Said first: every command below numbers the lines as the door reads them.
+          if (kSystem == System::posix &&
+              ends_lines_with_cr_alone(first_bytes(run.host(), host_path))) {
+            report.add_line(where(1),
+                            "its lines end with CR alone: the door reads each as a line, but sed "
+                            "and most editors see them as one, so the commands below would miss "
+                            "their lines",
+                            "with no node running the door, end each with CR LF first (" +
+                                end_lines_with_line_feeds(file) + ")",
+                            Kind::hint);
+          }
+        },
         [&](std::string_view line, long feeds) {
           one_line(line, at, feeds, state, report);
           size_index(line, at, feeds, state);
         },
         [&] {
           let_waiting_through(state, report);
+          end_duplicates(state, report);
           if (!state.utf16) end_mark_before_end(watch, at, state.file, report);
         });
   });
   let_waiting_through(state, report);
+  end_duplicates(state, report);
   if (failure) {
     // The door's scan stops at this line on every run that reaches it.
     const bool too_long = failure->number == textio::kIllegalFunctionCall ||
@@ -597,11 +888,14 @@ void check_register_lines(textio::Run& run, Report& report, FirstLines& first_li
                                "line still that long (" +
                                    mend_register_long_lines(state.file) + ")"
                              : action_for_failure(failure->number));
-    return;
   }
-  if (state.utf16) return;
-  other_forms(state, report);
-  dead_records(state, report);
+  if (join) report.add_line(join->where, join->problem, join->action, join->kind);
+  if (!failure && !state.utf16) {
+    other_forms(state, report);
+    dead_records(state, report);
+  }
+  settle_kinds(state, report);
+  report.say_held();
 }
 
 }  // namespace door::check

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "check/report.h"
@@ -15,8 +16,8 @@ struct RegisterLine {
   std::uint64_t number = 0;  // the editor's line number; 0 when no line holds the key
   std::string text;          // the line as the door reads it
   // The first line that begins with the key once the findings are followed (a byte-order mark
-  // taken off, the lines in another form than the host's written in its form): this line or an
-  // earlier one.
+  // taken off, the lines in another form than the host's written in its form, lines joined by
+  // LFs ended): this line or an earlier one.
   std::uint64_t rewritten_number = 0;
   std::string rewritten_text;
 };
@@ -34,7 +35,11 @@ struct HostForm {
 // the first line whose first 12 characters equal each, as the door's scan finds it.
 // `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
 // which the commands of the findings act on.
+// `host_path`: where it lies, for a look at its first bytes as they are on disk. `join`: the
+// finding that puts another spelling's lines after this one's, said once the commands that
+// number this one's lines have been, and before those that rewrite every line.
 void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
-                          const HostForm& host, const std::string& file);
+                          const HostForm& host, const std::string& file,
+                          const std::string& host_path, const std::optional<Finding>& join);
 
 }  // namespace door::check

@@ -363,7 +363,8 @@ std::vector<Mistake> mistakes() {
       {"register old spelling beside it",
        [](Board& b, Draw& d) {
          const std::string digits = fresh_digits(d);
-         b.other_files["NUMBERS.DAT"] = in_form(kDashes, digits) + " OLD CALLER\r\n";
+         // Drawn twice, the old register holds both records.
+         b.other_files["NUMBERS.DAT"] += in_form(kDashes, digits) + " OLD CALLER\r\n";
          b.on_file.push_back(digits);
        }},
       {"register missing",
@@ -520,13 +521,6 @@ std::vector<Mistake> mistakes() {
 // One mistake a line, as they are taken off one by one.
 // clang-format off
 const std::set<std::string> kNotYetMended = {
-    "register line ended by LF",
-    "register lines ended by LF",
-    "register lines ended by CR",
-    "register byte 26 at its end",
-    "register byte 26 inside",
-    "register duplicate",
-    "register old spelling beside it",
 };
 // clang-format on
 
@@ -842,9 +836,9 @@ std::optional<Command> command_of(const std::string& finding) {
   const std::size_t action = finding.find(" -- ");
   if (action == std::string::npos || !finding.ends_with(")")) return std::nullopt;
   // The parenthesis that opens with one of the commands the check gives.
-  static const std::vector<std::string> kVerbs = {"touch",  "chmod",  "chown", "cat",   "sed",
-                                                  "iconv",  "mv",     "rm",    "mount", "type",
-                                                  "attrib", "icacls", "del"};
+  static const std::vector<std::string> kVerbs = {"touch", "chmod",  "chown",  "cat", "sed",
+                                                  "perl",  "iconv",  "mv",     "rm",  "mount",
+                                                  "type",  "attrib", "icacls", "del"};
   std::size_t open = std::string::npos;
   for (const std::string& verb : kVerbs) {
     const std::size_t at = finding.find(" (" + verb + " ", action);
@@ -872,6 +866,10 @@ std::string unnumbered(const std::string& finding) {
       break;
     }
   }
+  // Where the host's form was seen: once the host writes phones as advised, the same finding
+  // says so no more.
+  const std::string once = ", once the host writes phones as advised";
+  if (const std::size_t at = text.find(once); at != std::string::npos) text.erase(at, once.size());
   return text;
 }
 
@@ -902,6 +900,9 @@ std::string described(const Board& board, const Disk& disk, const CheckRun& run)
   }
   return text + "check, exit status " + std::to_string(run.exit_status) + ":\n" + run.output;
 }
+
+// Boards whose advice held a Notepad edit (the Windows build), not tried after the advice.
+std::size_t g_edits_left = 0;
 
 // Findings after an advice that lay in a part of a file the check had said it could not read.
 std::size_t g_hidden_before = 0;
@@ -1062,11 +1063,17 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
   lay(mended, disk);
   std::set<std::string> advised;
   bool any_command = false;
+  // An edit the Windows advice asks for in Notepad is no command: such a finding stays, and the
+  // board after the advice is not the one the sysop would have.
+  bool edits_left = false;
   Board host = judged;
   for (const std::string& finding : run.findings) {
+    const bool notepad = finding.find(" -- ") != std::string::npos &&
+                         finding.find("in Notepad", finding.find(" -- ")) != std::string::npos;
+    edits_left = edits_left || notepad;
     if (host_follows(host, finding)) {
       any_command = true;
-      advised.insert(unnumbered(finding));
+      if (!notepad) advised.insert(unnumbered(finding));
     }
     std::optional<Command> command = command_of(finding);
     if (!command) continue;
@@ -1115,13 +1122,17 @@ std::vector<std::string> broken_claims(const Board& board, const Disk& disk, int
       ++g_hidden_before;  // behind what stopped the reading: the check could not see it
       continue;
     }
-    broken.push_back("new after the advice: " + finding);
+    if (!edits_left) broken.push_back("new after the advice: " + finding);
   }
   const Faults mended_faults = door_faults(after, host);
   for (const std::string& digits : faults.caught_phones) {
     if (!mended_faults.caught_phones.count(digits)) {
       broken.push_back("the advice lost the phone " + digits + ", which caught before");
     }
+  }
+  if (edits_left) {
+    ++g_edits_left;
+    return broken;
   }
   const std::size_t before_mended = broken.size();
   for (const std::string& claim : broken_claims(host, after, depth + 1)) {
@@ -1197,6 +1208,10 @@ TEST_P(BrokenBoards, EveryClaimOfTheCheckHoldsAgainstTheDoor) {
       static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + boards - 1),
       held, static_cast<unsigned long long>(boards - left_out - other_kinds), left_out,
       g_hidden_before);
+  if (g_edits_left > 0) {
+    std::printf("(%zu boards whose advice holds a Notepad edit were not tried after the advice)\n",
+                g_edits_left);
+  }
   if (!only_mistake().empty()) {
     std::printf("(%zu boards without a mistake holding \"%s\" not drawn)\n", other_kinds,
                 only_mistake().c_str());

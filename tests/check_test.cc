@@ -115,6 +115,10 @@ std::vector<CheckCase> check_cases() {
       {.name = "notice-cut-to-8-3"},
       {.name = "lockout-no-folder"},
       {.name = "register-two-spellings"},
+      // The register the door reads ends with a byte 26: the other's lines go before it.
+      {.name = "register-two-spellings-end-mark"},
+      // The other's records are in the form the register's rewrite is for: the join comes first.
+      {.name = "register-two-spellings-other-form"},
       // The register as an old board named it: the commands name it so.
       {.name = "register-upper-case", .removed = {"numbers.dat"}},
       // Two nodes in folders that share one 8.3 form, each reached by its full name.
@@ -187,6 +191,17 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-mended-unix2dos"},
       {.name = "register-short"},
       {.name = "register-duplicate", .exit_status = 0},
+      // Three lines in a row with one key, and one more of another: a finding for each run.
+      {.name = "register-duplicate-run", .exit_status = 0},
+      // Lines ended by CR alone: the door reads them, sed does not, so that comes first.
+      {.name = "register-cr"},
+      // A record after an LF alone, judged as the line it becomes once the line ends are mended.
+      {.name = "register-lf-judged"},
+      // The record an LF hides is caught by a later line: nothing is lost, so only hints.
+      {.name = "register-lf-caught-later", .exit_status = 0},
+      // The returning caller's own record, hidden now behind an LF, catches them once the line
+      // ends are mended.
+      {.name = "register-lf-returning-caller"},
       {.name = "register-race", .exit_status = 0},
       {.name = "register-placeholder"},
       {.name = "register-same-digits", .exit_status = 0},
@@ -194,6 +209,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-end-mark"},
       // Saved by an editor: a byte-order mark before the first record, or UTF-16.
       {.name = "register-byte-order-mark"},
+      // The mark's record is caught by a later line with its phone.
+      {.name = "register-byte-order-mark-duplicate", .exit_status = 0},
       // Both on its first line: the mark, and a phone written without dashes after it.
       {.name = "register-byte-order-mark-other-form"},
       {.name = "register-utf16"},
@@ -461,10 +478,27 @@ std::vector<AdviceCase> advice_cases() {
       {"register-duplicate",
        "the same first 12 characters",
        {{"972-555-0101", "is caught by numbers.dat:1"}}},
+      {"register-duplicate-run",
+       "lines 3 to 5, 3 lines, have the same first 12 characters",
+       {{"972-555-0101", "is caught by numbers.dat:1"},
+        {"817-555-0199", "is caught by numbers.dat:2"},
+        {"469-555-0142", "is caught by numbers.dat:3"}}},
+      {"register-cr",
+       "its lines end with CR alone",
+       {{"817-555-0199", "is caught by numbers.dat:2"}, {"214-555-0134", "is a new user"}}},
+      {"register-lf-judged",
+       "are joined by line ends of LF alone",
+       {{"972-555-0101", "is caught by numbers.dat:1"}, {"214-555-0134", "is a new user"}}},
+      {"register-byte-order-mark-duplicate",
+       "saved as UTF-8 with a byte-order mark",
+       {{"972-555-0101", "is caught by numbers.dat:1"}}},
       {"register-race", "in the same minute", {{"817-555-0199", "is caught by numbers.dat:2"}}},
       {"register-two-spellings",
        "which differ only in letter case",
        {{"972-555-0101", "is caught by numbers.dat:1"}, {"214-555-0134", "is a new user"}}},
+      {"register-two-spellings-end-mark",
+       "which differ only in letter case",
+       {{"469-555-0142", "is caught by numbers.dat:3"}, {"214-555-0134", "is a new user"}}},
       {"config-lf",
        "the configuration: its lines end with LF alone",
        {{"214-555-0134", "is a new user"}}},

@@ -65,25 +65,25 @@ TEST(LockWaitRules, OneDeadlineForTheWholeOpen) {
   }
 }
 
-// A folder shared over the network: another machine's door holds a file for longer there, and
-// the wait is five seconds, once for the whole open; a local folder keeps its second.
+// A folder shared over the network: a machine's connection to it can stall for seconds, and
+// the wait is half a minute, once for the whole open; a local folder keeps its second.
 class NetworkShare : public MemoryHost {
  public:
   bool on_network_share(const std::string& path) override { return path.starts_with(kNode); }
 };
 
-TEST(LockWaitRules, OnANetworkShareTheWaitIsFiveSeconds) {
+TEST(LockWaitRules, OnANetworkShareTheWaitIsHalfAMinute) {
   NetworkShare memory;
   set_up(memory, new_user_node());
   memory.hold(at("numbers.dat"), true);  // never let go
   const MemoryRun run = run_door_in_memory(memory, "door.cfg");
   EXPECT_EQ(run.failure, 70);
-  EXPECT_GE(memory.slept_milliseconds(), 5000u);
-  EXPECT_LT(memory.slept_milliseconds(), 5100u);
+  EXPECT_GE(memory.slept_milliseconds(), 30000u);
+  EXPECT_LT(memory.slept_milliseconds(), 30100u);
 
   NetworkShare let_go;
   set_up(let_go, new_user_node());
-  let_go.hold(at("numbers.dat"), true, 3000);  // what a second would not have waited out
+  let_go.hold(at("numbers.dat"), true, 20000);  // what five seconds would not have waited out
   EXPECT_EQ(run_door_in_memory(let_go, "door.cfg").failure, 0);
   EXPECT_EQ(let_go.file(at("numbers.dat")), kOlderRecord + new_user_record(Caller{}));
 }

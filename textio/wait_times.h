@@ -5,8 +5,10 @@ namespace textio {
 
 inline constexpr int kCollisionWaitMilliseconds = 1000;
 inline constexpr int kCollisionRetryMilliseconds = 10;
-// On a folder shared over the network another machine's door holds a file for longer, and
-// longer still on a busy machine: a second lost callers there (see the README's figures).
-inline constexpr int kShareWaitMilliseconds = 5000;
+// On a folder shared over the network a machine's connection to the share can stall for
+// seconds on a busy machine (one call of the door took 6 s, a whole run 16 s), holding up every
+// door there and any file one of them holds: five seconds lost callers there
+// (docs/reliability.md).
+inline constexpr int kShareWaitMilliseconds = 30000;
 
 }  // namespace textio

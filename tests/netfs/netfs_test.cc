@@ -608,10 +608,12 @@ TEST_F(NetfsTest, CifsDoorsOfOneMachineTakeTurns) {
                                     numbers + "))-$(printf %x $(stat -c %i " + numbers +
                                     ")).lock; flock -x $T sleep " + std::to_string(held_seconds) +
                                     " & sleep 1; ";
+  const Clock::time_point holding_from = Clock::now();
   EXPECT_EQ(one_call_on_a(round, call, hold_the_turn), "Permission denied");
   EXPECT_EQ(shared_files(kCifs, round).at("numbers.dat"), "");
 
-  std::this_thread::sleep_for(std::chrono::seconds(held_seconds));  // the holder has let go
+  // The holder has let go.
+  std::this_thread::sleep_until(holding_from + std::chrono::seconds(held_seconds + 2));
   EXPECT_EQ(one_call_on_a(round, call), "a new user");
   EXPECT_EQ(stamps_masked(shared_files(kCifs, round).at("numbers.dat")),
             new_user_record(call.caller, kMaskedStamps));

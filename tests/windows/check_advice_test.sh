@@ -119,11 +119,11 @@ advised() {
   printf '%s\n' "$out" | grep -F -- "$2" | grep_q -F -- "$3" || fail "$1: not '$3': $out"
 }
 
-# Two registers whose names differ only in case: the command keeps the one that holds the
-# records.
+# Two registers whose names differ only in case: the command keeps the one the door reads, with
+# the other's records after its own.
 advised register-two-spellings "differ only in letter case" \
-  "(type numbers.dat >> NUMBERS.DAT && del numbers.dat)"
-apply "type numbers.dat >> NUMBERS.DAT && del numbers.dat"
+  "(type NUMBERS.DAT >> numbers.dat && del NUMBERS.DAT)"
+apply "type NUMBERS.DAT >> numbers.dat && del NUMBERS.DAT"
 mended register-two-spellings "differ only in letter case" 972-555-0101 "is caught by numbers.dat:1"
 
 # Notepad cannot run here. Each Notepad advice is applied as the bytes its edit and its Save As
