@@ -214,7 +214,8 @@ docs_prose=$(tr -s ' \n' '  ' <"$performance")
 for said in \
   "$(sed -n 's/^summary: the door takes \([0-9.]* to [0-9.]*\) times \/bin\/true; .*/the door takes \1 times `\/bin\/true`/p' "$startup")" \
   "$(sed -n 's/^summary: .*; linking the runtime in saves \([0-9.]* to [0-9.]*\) ms a run$/Linking the runtime in saves \1 ms a run/p' "$startup")" \
-  "$(sed -n 's/^start-up, .*: medians of \([0-9]*\) runs, ms, load average \([0-9.]*\) before and \([0-9.]*\) after$/Medians of \1 runs, ms (load average \2 before the runs, \3 after)/p' "$startup")"; do
+  "$(sed -n 's/^start-up, .*: medians of \([0-9]*\) runs, ms, load average \([0-9.]*\) before and \([0-9.]*\) after$/Medians of \1 runs, ms (load average \2 before the runs, \3 after)/p' "$startup")" \
+  "$(sed -n 's/^system calls of one run: the door \([0-9]*\), \/bin\/true \([0-9]*\)$/\1 system calls (`\/bin\/true` makes \2)/p' "$startup")"; do
   case $said in
     *[0-9]*) ;;
     *) fail "bench/register-scan-startup.out lacks a figure docs/performance.md gives" ;;
@@ -222,6 +223,30 @@ for said in \
   case $docs_prose in
     *"$said"*) ;;
     *) fail "docs/performance.md does not say \"$said\", as bench/register-scan-startup.out does" ;;
+  esac
+done
+
+# --- the door's register scan ---------------------------------------------------------------
+# docs/performance.md's table of the scan against grep, wc -l and dd, and the figures it gives in
+# words, are what bench/register-scan --record wrote.
+scan=$TWINCATCH_SOURCE_DIR/bench/register-scan.out
+[ -s "$scan" ] || fail "no bench/register-scan.out: run bench/register-scan --record"
+table=$(sed -n '/^| Line length | Lines | MB |/,/^$/p' "$scan")
+in_docs=$(sed -n '/^| Line length | Lines | MB |/,/^$/p' "$performance")
+[ -n "$table" ] && [ "$table" = "$in_docs" ] ||
+  fail "docs/performance.md's table of the register scan is not bench/register-scan.out's"
+for said in \
+  "$(sed -n "s/^summary: the door takes \([0-9.]* to [0-9.]*\) of grep's time and \([0-9.]* to [0-9.]*\) times wc -l's; .*/the door takes \1 of grep's time and \2 times \`wc -l\`'s/p" "$scan")" \
+  "$(sed -n 's/^summary: .*; its peak resident memory was \([0-9.]* to [0-9.]*\) MiB$/Its peak resident memory was \1 MiB/p' "$scan")" \
+  "$(sed -n 's/^scan, .*: medians of \([0-9][0-9 or]*\) runs, ms, load average \([0-9.]*\) before and \([0-9.]*\) after$/Medians of \1 runs of each command, ms (load average \2 before the runs, \3 after)/p' "$scan")" \
+  "$(sed -n 's/^machine: \([0-9]*\) cores, .*, \([0-9.]*\) GiB, Linux \([^,]*\), .*/Measured on a \1-core machine with \2 GiB of memory, Linux \3,/p' "$scan")"; do
+  case $said in
+    *[0-9]*) ;;
+    *) fail "bench/register-scan.out lacks a figure docs/performance.md gives" ;;
+  esac
+  case $docs_prose in
+    *"$said"*) ;;
+    *) fail "docs/performance.md does not say \"$said\", as bench/register-scan.out does" ;;
   esac
 done
 
