@@ -117,7 +117,7 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-two-spellings"},
       // The register the door reads ends with a byte 26: the other's lines go before it.
       {.name = "register-two-spellings-end-mark"},
-      // The other's records are in the form the register's rewrite is for: the join comes first.
+      // The other's records are in another form than the host's: rewritten after the join.
       {.name = "register-two-spellings-other-form"},
       // The register as an old board named it: the commands name it so.
       {.name = "register-upper-case", .removed = {"numbers.dat"}},
