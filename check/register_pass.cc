@@ -178,7 +178,7 @@ struct PassState {
   std::size_t byte_order_mark = Findings::kStreamed;
   bool first_key_again = false;
   // Lines joined by LFs: each finding with the lines of the records it hides, and the hidden
-  // lines whose phones a later line the door reads catches.
+  // lines whose phones a line the door reads catches.
   struct Joined {
     std::size_t finding;
     std::vector<std::uint64_t> hidden;
@@ -441,8 +441,10 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
     first = state.other_keys.first_line(register_key, number);
   }
   if (first == 0) return false;
-  // A record hidden by an LF whose phone this line, which the door reads, catches.
+  // A record hidden by an LF whose phone a line the door reads catches: this one, or the
+  // earlier one.
   if (!hidden && state.hidden_lines.count(first)) state.caught_later.insert(first);
+  if (hidden && !state.hidden_lines.count(first)) state.caught_later.insert(at);
   const std::size_t recent = first % PassState::kRecentLines;
   if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp &&
       state.recent_texts[recent] != text) {
@@ -683,7 +685,7 @@ void settle_kinds(PassState& state, Findings& report) {
                      [&](std::uint64_t line) { return state.caught_later.count(line) > 0; })) {
       continue;
     }
-    finding->problem += ", though later lines with their phones catch their callers";
+    finding->problem += ", though other lines with their phones catch their callers";
     finding->kind = Kind::hint;
   }
 }

@@ -197,7 +197,7 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-cr"},
       // A record after an LF alone, judged as the line it becomes once the line ends are mended.
       {.name = "register-lf-judged"},
-      // The record an LF hides is caught by a later line: nothing is lost, so only hints.
+      // The records an LF hides are caught by other lines: nothing is lost, so only hints.
       {.name = "register-lf-caught-later", .exit_status = 0},
       // The returning caller's own record, hidden now behind an LF, catches them once the line
       // ends are mended.
