@@ -151,13 +151,22 @@ bool Node::create(const std::vector<std::string>& arguments, const RunOptions& o
   startup.hStdInput = inheritable(options.standard_input, true);
   startup.hStdOutput = inheritable(out_path, false);
   startup.hStdError = inheritable(err_path, false);
-  const BOOL started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
-                                        TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                        directory.c_str(), &startup, process);
+  // Wine under a heavy load now and then fails to make a process with ERROR_INTERNAL_ERROR,
+  // before any of the program runs: that start is tried again, a few times.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(50);
+    started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT, environment.data(), directory.c_str(),
+                               &startup, process);
+    error = started ? 0 : ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+  }
   for (HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (stream != INVALID_HANDLE_VALUE) ::CloseHandle(stream);
   }
-  if (!started) ADD_FAILURE() << "CreateProcessW " << binary << ": error " << ::GetLastError();
+  if (!started) ADD_FAILURE() << "CreateProcessW " << binary << ": error " << error;
   return started != FALSE;
 }
 
