@@ -26,7 +26,7 @@ struct Place {
   std::string folder(textio::Run& run) const { return printable(textio::folder_of(run, place)); }
   // The register's other spelling beside it: its finding, said among the register's own, since
   // its command appends the other's lines after the lines they name.
-  std::optional<Finding> join_later;
+  std::optional<JoinAfter> join_later;
 };
 
 // The copy of the host's DOOR.SYS that twincatch-logon makes for a node on each call, as a

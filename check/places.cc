@@ -135,9 +135,13 @@ std::optional<Place> place_of(textio::Run& run, std::string_view name, const std
                            "new names wherever a configuration or the host names them",
                     // Reached by its full name, the entry meant is the one opened.
                     !clash.case_only && !clash.reached.empty() ? Kind::hint : Kind::problem};
+    // Two spellings of the register itself, both in its folder.
+    const std::size_t name_at = found.host_path.find_last_of("/\\") + 1;
     if (join && clash.case_only && clash.entries.size() == 2 &&
-        found.lookup == textio::Lookup::found) {
-      place.join_later = std::move(finding);
+        found.lookup == textio::Lookup::found && clash.reached == found.host_path.substr(name_at)) {
+      const std::string& other =
+          clash.entries[0] == clash.reached ? clash.entries[1] : clash.entries[0];
+      place.join_later = JoinAfter{std::move(finding), found.host_path.substr(0, name_at) + other};
       continue;
     }
     report.add(std::move(finding.where), std::move(finding.problem), std::move(finding.action),

@@ -256,7 +256,16 @@ const std::vector<std::string> kOtherForms = {"nnn/nnn-nnnn",   "nnn.nnn.nnnn", 
                                               "(nnn)nnn-nnnn",  "(nnn) nnn-nnnn", "nnnnnnnnnn",
                                               "1-nnn-nnn-nnnn", "1nnnnnnnnnn"};
 
-std::string fresh_digits(Draw& draw) { return "31255502" + std::to_string(10 + draw.below(90)); }
+// A phone no record of the board has yet: two mistakes that drew one phone would be one record
+// twice, and a register that is never read would lose nothing.
+std::string fresh_digits(Draw& draw, const Board& board) {
+  for (;;) {
+    const std::string digits = "31255502" + std::to_string(10 + draw.below(90));
+    if (std::find(board.on_file.begin(), board.on_file.end(), digits) == board.on_file.end()) {
+      return digits;
+    }
+  }
+}
 
 std::size_t somewhere(Draw& draw, const Board& board) {
   return draw.below(board.register_lines.size() + 1);
@@ -304,7 +313,7 @@ std::vector<Mistake> mistakes() {
       // Records.
       {"register record in another form",
        [](Board& b, Draw& d) {
-         const std::string digits = fresh_digits(d);
+         const std::string digits = fresh_digits(d, b);
          const std::string phone = in_form(kOtherForms[d.below(kOtherForms.size())], digits);
          b.register_lines.insert(
              b.register_lines.begin() + somewhere(d, b),
@@ -325,7 +334,7 @@ std::vector<Mistake> mistakes() {
        }},
       {"register record by hand",
        [](Board& b, Draw& d) {
-         const std::string digits = fresh_digits(d);
+         const std::string digits = fresh_digits(d, b);
          b.register_lines.insert(b.register_lines.begin() + somewhere(d, b),
                                  in_form(kDashes, digits) + " SUE");
          b.on_file.push_back(digits);
@@ -362,7 +371,7 @@ std::vector<Mistake> mistakes() {
        }},
       {"register old spelling beside it",
        [](Board& b, Draw& d) {
-         const std::string digits = fresh_digits(d);
+         const std::string digits = fresh_digits(d, b);
          // Drawn twice, the old register holds both records.
          b.other_files["NUMBERS.DAT"] += in_form(kDashes, digits) + " OLD CALLER\r\n";
          b.on_file.push_back(digits);

@@ -46,6 +46,16 @@ add_dependencies(unit_tests hold_file)
 target_compile_definitions(unit_tests PRIVATE
   TWINCATCH_HOLD_FILE="${TWINCATCH_TEST_PATH_PREFIX}$<TARGET_FILE:hold_file>")
 
+# A Windows program that sends a console control event to a program it starts, as the system
+# does; and the door's answer to the break, close and Ctrl-C events, held off while it writes.
+add_executable(console_event ${CMAKE_CURRENT_LIST_DIR}/console_event.cc)
+twincatch_warnings(console_event)
+add_test(NAME windows.console_events
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_events_test.sh $<TARGET_FILE:twincatch>
+    $<TARGET_FILE:console_event> ${TWINCATCH_WINE} ${TWINCATCH_WINE_PREFIX}
+    ${PROJECT_SOURCE_DIR}/testdata)
+set_tests_properties(windows.console_events PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+
 # Both builds on one table of nodes, compared byte for byte. The Linux door is the one named
 # (scripts/test names its Linux build's), or else built by the test from these sources: never a
 # binary guessed from a folder, which may be stale.
