@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/check_rules.h"
+#include "check/name_checks.h"
 #include "check/register_pass.h"
 #include "check/report.h"
 #include "door/run.h"
@@ -23,10 +24,10 @@ struct Place {
   textio::NamePlace place;
   bool exists() const { return place.lookup == textio::Lookup::found; }
   std::string shown() const { return printable(place.host_path); }
-  std::string folder(textio::Run& run) const { return printable(textio::folder_of(run, place)); }
+  std::string folder(textio::Run& run) const { return printable(folder_of(run, place)); }
   // The register's other spelling beside it: its finding, said among the register's own, since
   // its command appends the other's lines after the lines they name.
-  std::optional<Finding> join_later;
+  std::optional<JoinAfter> join_later;
 };
 
 // The copy of the host's DOOR.SYS that twincatch-logon makes for a node on each call, as a

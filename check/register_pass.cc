@@ -19,6 +19,7 @@
 #include "door/records.h"
 #include "textio/channels.h"
 #include "textio/host/host.h"
+#include "textio/reader.h"
 
 namespace door::check {
 
@@ -177,7 +178,7 @@ struct PassState {
   std::size_t byte_order_mark = Findings::kStreamed;
   bool first_key_again = false;
   // Lines joined by LFs: each finding with the lines of the records it hides, and the hidden
-  // lines whose phones a later line the door reads catches.
+  // lines whose phones a line the door reads catches.
   struct Joined {
     std::size_t finding;
     std::vector<std::uint64_t> hidden;
@@ -440,8 +441,10 @@ bool duplicate_key(std::string_view line, std::uint64_t at, std::uint32_t number
     first = state.other_keys.first_line(register_key, number);
   }
   if (first == 0) return false;
-  // A record hidden by an LF whose phone this line, which the door reads, catches.
+  // A record hidden by an LF whose phone a line the door reads catches: this one, or the
+  // earlier one.
   if (!hidden && state.hidden_lines.count(first)) state.caught_later.insert(first);
+  if (hidden && !state.hidden_lines.count(first)) state.caught_later.insert(at);
   const std::size_t recent = first % PassState::kRecentLines;
   if (stamp != 0 && state.recent_lines[recent] == first && state.recent_stamps[recent] == stamp &&
       state.recent_texts[recent] != text) {
@@ -682,7 +685,7 @@ void settle_kinds(PassState& state, Findings& report) {
                      [&](std::uint64_t line) { return state.caught_later.count(line) > 0; })) {
       continue;
     }
-    finding->problem += ", though later lines with their phones catch their callers";
+    finding->problem += ", though other lines with their phones catch their callers";
     finding->kind = Kind::hint;
   }
 }
@@ -770,6 +773,42 @@ void judge_line(std::string_view line, std::uint64_t at, long feeds, PassState& 
   same_digits(line, number, at, dashed, state, report);
 }
 
+// The lines of the register's other spelling, numbered from `at` on as they will stand once
+// joined after the register's own: those in another form than the host's are counted for the
+// rewrite that follows the join, which then takes them too.
+void other_spelling_forms(textio::host::Host& system, const std::string& path, std::uint64_t at,
+                          PassState& state) {
+  namespace host = textio::host;
+  host::OpenFile file;
+  if (system.open_file(path, host::FileAccess::read_only, host::Sharing::deny_none, &file) !=
+          host::kSuccess ||
+      file.character_device || file.other_kind) {
+    if (file.handle != host::Handle::none) system.close_file(file.handle);
+    return;
+  }
+  constexpr std::size_t kBlock = 65536;
+  std::string block(kBlock, '\0');
+  std::string line;
+  auto one = [&] {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    in_other_form(line, at++, state);
+    line.clear();
+  };
+  for (std::size_t got = 0;
+       system.read_file(file.handle, block.data(), block.size(), &got) == host::kSuccess &&
+       got > 0;) {
+    for (const char c : std::string_view(block.data(), got)) {
+      if (c == '\n') {
+        one();
+      } else if (line.size() < textio::kMaxCollected) {
+        line += c;
+      }
+    }
+  }
+  if (!line.empty()) one();
+  system.close_file(file.handle);
+}
+
 // --- the findings of the whole file ------------------------------------------------------
 
 void other_forms(const PassState& state, Findings& report) {
@@ -834,7 +873,7 @@ void size_index(std::string_view line, std::uint64_t at, long feeds, PassState& 
 
 void check_register_lines(textio::Run& run, Report& whole_report, FirstLines& first_lines,
                           const HostForm& host, const std::string& file,
-                          const std::string& host_path, const std::optional<Finding>& join) {
+                          const std::string& host_path, const std::optional<JoinAfter>& join) {
   Findings report(whole_report);
   PassState state;
   state.file = file;
@@ -889,8 +928,12 @@ void check_register_lines(textio::Run& run, Report& whole_report, FirstLines& fi
                                    mend_register_long_lines(state.file) + ")"
                              : action_for_failure(failure->number));
   }
-  if (join) report.add_line(join->where, join->problem, join->action, join->kind);
+  if (join) {
+    report.add_line(join->finding.where, join->finding.problem, join->finding.action,
+                    join->finding.kind);
+  }
   if (!failure && !state.utf16) {
+    if (join) other_spelling_forms(run.host(), join->other_path, at, state);
     other_forms(state, report);
     dead_records(state, report);
   }

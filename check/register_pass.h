@@ -25,6 +25,13 @@ struct RegisterLine {
 // Looked up by a line's first characters without a copy of them.
 using FirstLines = std::map<std::string, RegisterLine, std::less<>>;
 
+// Another spelling of the register beside it: the finding that puts its lines after the
+// register's, and where it lies.
+struct JoinAfter {
+  Finding finding;
+  std::string other_path;  // host path
+};
+
 // How the host writes phones, as a drop file shows it: the form records must be in to catch.
 struct HostForm {
   std::string form = "nnn-nnn-nnnn";
@@ -36,10 +43,11 @@ struct HostForm {
 // `file`: the register's name as it lies in the folder (NUMBERS.DAT where an old board left it),
 // which the commands of the findings act on.
 // `host_path`: where it lies, for a look at its first bytes as they are on disk. `join`: the
-// finding that puts another spelling's lines after this one's, said once the commands that
+// finding that puts another spelling's lines after this one's (whose records in another form
+// than the host's its rewrite then takes too), said once the commands that
 // number this one's lines have been, and before those that rewrite every line.
 void check_register_lines(textio::Run& run, Report& report, FirstLines& first_lines,
                           const HostForm& host, const std::string& file,
-                          const std::string& host_path, const std::optional<Finding>& join);
+                          const std::string& host_path, const std::optional<JoinAfter>& join);
 
 }  // namespace door::check

@@ -119,7 +119,7 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-two-spellings"},
       // The register the door reads ends with a byte 26: the other's lines go before it.
       {.name = "register-two-spellings-end-mark"},
-      // The other's records are in the form the register's rewrite is for: the join comes first.
+      // The other's records are in another form than the host's: rewritten after the join.
       {.name = "register-two-spellings-other-form"},
       // The register as an old board named it: the commands name it so.
       {.name = "register-upper-case", .removed = {"numbers.dat"}},
@@ -199,7 +199,7 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-cr"},
       // A record after an LF alone, judged as the line it becomes once the line ends are mended.
       {.name = "register-lf-judged"},
-      // The record an LF hides is caught by a later line: nothing is lost, so only hints.
+      // The records an LF hides are caught by other lines: nothing is lost, so only hints.
       {.name = "register-lf-caught-later", .exit_status = 0},
       // The returning caller's own record, hidden now behind an LF, catches them once the line
       // ends are mended.
