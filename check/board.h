@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/check_rules.h"
+#include "check/name_checks.h"
 #include "check/register_pass.h"
 #include "check/report.h"
 #include "door/run.h"
@@ -23,7 +24,7 @@ struct Place {
   textio::NamePlace place;
   bool exists() const { return place.lookup == textio::Lookup::found; }
   std::string shown() const { return printable(place.host_path); }
-  std::string folder(textio::Run& run) const { return printable(textio::folder_of(run, place)); }
+  std::string folder(textio::Run& run) const { return printable(folder_of(run, place)); }
   // The register's other spelling beside it: its finding, said among the register's own, since
   // its command appends the other's lines after the lines they name.
   std::optional<JoinAfter> join_later;

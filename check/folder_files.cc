@@ -12,6 +12,7 @@
 #include "check/board.h"
 #include "check/check_rules.h"
 #include "check/file_lines.h"
+#include "check/name_checks.h"
 #include "check/register_pass.h"
 #include "check/report.h"
 #include "door/configuration.h"
@@ -106,13 +107,13 @@ void check_own_catches(const CatchLog& log, const FirstLines& first, Report& rep
 // its files (sed -i, iconv and mv) makes a new file there, so the folder is mended before them.
 void check_register_folder(textio::Run& run, const Place& place, Report& report) {
   textio::host::Host& system = run.host();
-  const std::string folder = textio::folder_of(run, place.place);
+  const std::string folder = folder_of(run, place.place);
   if (system.write_access(system.path_in(folder, "twincatch-check.probe")) !=
       textio::host::kAccessDenied) {
     return;
   }
   const std::optional<std::string> command =
-      make_folder_writable(folder, system.other_owner(folder), textio::acting_user_name());
+      make_folder_writable(folder, system.other_owner(folder), acting_user_name());
   if (!command) return;
   report.add(
       std::string(kRegisterName),
@@ -141,14 +142,14 @@ void check_folder_files(textio::Run& run, const std::vector<std::string>& phones
           place_of(run, kRegisterName, register_where, kRegisterRole, report)) {
     check_register_folder(run, *place, report);
     if (place->place.lookup == textio::Lookup::file_missing) {
-      report.add(
-          register_where,
-          "the register does not exist in this folder (" + place->folder(run) +
-              "): every run stops with \"File not found\"",
-          "create an empty one here before the first call (" + create_empty_file(kRegisterName) +
-              // Made by an administrator, it would be theirs, and the door's user could
-              // not append to it.
-              (textio::acting_as_administrator() ? ", as the user the door runs as" : "") + ")");
+      report.add(register_where,
+                 "the register does not exist in this folder (" + place->folder(run) +
+                     "): every run stops with \"File not found\"",
+                 "create an empty one here before the first call (" +
+                     create_empty_file(kRegisterName) +
+                     // Made by an administrator, it would be theirs, and the door's user could
+                     // not append to it.
+                     (acting_as_administrator() ? ", as the user the door runs as" : "") + ")");
     } else {
       check_writable(run, *place, register_where, kRegisterRole, report);
       const std::string& found = place->place.host_path;

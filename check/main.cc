@@ -11,7 +11,7 @@
 
 #include "check/check.h"
 #include "check/command_line.h"
-#include "textio/name_place.h"
+#include "check/name_checks.h"
 #include "textio/program.h"
 
 namespace {
@@ -53,18 +53,18 @@ int check_main(int argc, char** argv) {
   const door::check::CheckOptions& options = command.options;
   const std::optional<std::string>& user = command.user;
   if (user) {
-    switch (textio::act_as_user(*user)) {
-      case textio::ActAs::done:
+    switch (door::check::act_as_user(*user)) {
+      case door::check::ActAs::done:
         break;
-      case textio::ActAs::no_such_user:
+      case door::check::ActAs::no_such_user:
         return bad_command_line("no user " + *user);
-      case textio::ActAs::not_permitted:
+      case door::check::ActAs::not_permitted:
         return bad_command_line("only root can check as another user");
-      case textio::ActAs::not_on_this_system:
+      case door::check::ActAs::not_on_this_system:
         return bad_command_line("--user is for POSIX systems: run the check as that user");
     }
   }
-  const bool as_root = !user && textio::acting_as_administrator();
+  const bool as_root = !user && door::check::acting_as_administrator();
   try {
     const door::check::Tally tally =
         door::check::check_board(options, [](const door::check::Finding& finding) {

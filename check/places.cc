@@ -12,6 +12,7 @@
 #include "check/board.h"
 #include "check/check_rules.h"
 #include "check/file_lines.h"
+#include "check/name_checks.h"
 #include "check/register_pass.h"
 #include "check/report.h"
 #include "door/configuration.h"
@@ -33,10 +34,10 @@ namespace door::check {
 
 namespace {
 
-constexpr int kReadOnlyFileSystem = 19;  // a write refusal (textio::write_refusal)
+constexpr int kReadOnlyFileSystem = 19;  // what write_refusal gives for a read-only file system
 
 std::string too_long(textio::Run& run, std::string_view name) {
-  const std::optional<std::size_t> length = textio::resolved_length(run, name);
+  const std::optional<std::size_t> length = resolved_length(run, name);
   if (!length || *length <= textio::kMaxResolvedPath) return "";
   return "its full DOS path has " + std::to_string(*length) + " characters, more than the " +
          std::to_string(textio::kMaxResolvedPath) + " the door takes";
@@ -44,7 +45,7 @@ std::string too_long(textio::Run& run, std::string_view name) {
 
 // Two spellings of the register in one folder, as an old board's NUMBERS.DAT beside a new
 // numbers.dat: the door reads one of them, so the records of both go into the other.
-std::string keep_one_register(const textio::NameClash& clash, const textio::NamePlace& place) {
+std::string keep_one_register(const NameClash& clash, const textio::NamePlace& place) {
   const std::string read = place.host_path.substr(place.host_path.size() - kRegisterName.size());
   if (!clash.case_only || clash.entries.size() != 2) {
     return "keep one register: join the others' lines to it and remove them";
@@ -107,9 +108,9 @@ std::optional<Place> place_of(textio::Run& run, std::string_view name, const std
         "give the user the door runs as the right to read the folders on its path");
     return std::nullopt;
   }
-  const std::vector<textio::NameClash> clashes = textio::name_clashes(run, found);
+  const std::vector<NameClash> clashes = name_clashes(run, found);
   for (std::size_t c = 0; c < clashes.size(); ++c) {
-    const textio::NameClash& clash = clashes[c];
+    const NameClash& clash = clashes[c];
     const std::string entries = quoted_list(clash.entries);
     const bool join = c + 1 == clashes.size() && name == kRegisterName;
     std::string what;
@@ -153,7 +154,7 @@ std::optional<Place> place_of(textio::Run& run, std::string_view name, const std
 // A file the door writes: it must take writing where it is, or be creatable where it is not.
 void check_writable(textio::Run& run, const Place& place, const std::string& where,
                     std::string_view role, Report& report) {
-  const int refusal = textio::write_refusal(run, place.place);
+  const int refusal = write_refusal(run, place.place);
   if (refusal == 0) return;
   report.refused_files.insert(place.place.host_path);
   const bool read_only_system = refusal == kReadOnlyFileSystem;
@@ -163,13 +164,13 @@ void check_writable(textio::Run& run, const Place& place, const std::string& whe
   const std::string remount =
       "mount the file system for writing, or keep the door's files on one that is";
   if (place.exists()) {
-    const std::optional<std::string> owner = textio::other_owner(run, place.place);
+    const std::optional<std::string> owner = other_owner(run, place.place);
     std::string action;
     if (read_only_system) {
       action = remount;
     } else if (owner) {
       action = "let the user the door runs as own it (" +
-               give_to_user(place.place.host_path, textio::acting_user_name()) + ")";
+               give_to_user(place.place.host_path, acting_user_name()) + ")";
     } else {
       action = "make it writable for the user the door runs as (" +
                make_writable(place.place.host_path) + ")";
@@ -191,7 +192,7 @@ void check_writable(textio::Run& run, const Place& place, const std::string& whe
                  ? remount
                  : std::string("make the folder writable for the user the door runs as, or create "
                                "the file") +
-                       (textio::acting_as_administrator() ? " as that user" : ""));
+                       (acting_as_administrator() ? " as that user" : ""));
 }
 
 // A file the door creates under the name it resolves to: a last part longer than 8.3 is cut.
@@ -219,7 +220,7 @@ std::string_view last_part(std::string_view path) {
 // same name in the same folder, whatever the case: the first created is what the other finds.
 bool same_file(textio::Run& run, const Place& a, const Place& b) {
   if (a.exists() && b.exists()) return a.place.host_path == b.place.host_path;
-  if (textio::folder_of(run, a.place) != textio::folder_of(run, b.place)) return false;
+  if (folder_of(run, a.place) != folder_of(run, b.place)) return false;
   const std::string_view name_a = last_part(a.place.name.dos_path);
   const std::string_view name_b = last_part(b.place.name.dos_path);
   return name_a.size() == name_b.size() &&

@@ -1,12 +1,9 @@
 #pragma once
-// Where a name given to an open leads, as the open itself finds it, for twincatch-check: the
-// checker speaks DOS names and never the host's.
+// Where a name given to an open leads, as the open itself finds it: the open's first step, which
+// the board checker takes to reach the same place.
 
-#include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "textio/dos_view.h"
 #include "textio/failure.h"
@@ -25,36 +22,5 @@ struct NamePlace : HostLocation {
 // Resolves and looks `name` up: open_channel's own first step, with `step` for the failure
 // context of what is done with it; fails as an open does (52, 64, 68), about that context.
 NamePlace locate_name(Run& run, std::string_view name, std::string step = {});
-
-// The host folder that holds, or would hold, the file of `place`.
-std::string folder_of(Run& run, const NamePlace& place);
-
-// The length the resolved path of `name` would have, for a name that fails only by its length.
-std::optional<std::size_t> resolved_length(Run& run, std::string_view name);
-
-// Why writing the file of `place` (or creating it, where it is missing) would be refused: 0 when
-// it would not; 5 denied (a read-only file, no right to it or to its folder); 19 a read-only
-// file system. Only asks: nothing is opened or made.
-int write_refusal(Run& run, const NamePlace& place);
-
-// The owner of the file of `place` when it is another user than the one acting.
-std::optional<std::string> other_owner(Run& run, const NamePlace& place);
-
-// Entries of one folder on the way to `place` that a DOS name cannot tell apart: two or more
-// whose 8.3 forms are equal, or whose names differ only in letter case, one of them the entry
-// the name leads to.
-struct NameClash {
-  std::string folder;                // host path of the folder
-  std::vector<std::string> entries;  // the entries, in byte order
-  bool case_only = false;            // they differ only in case
-  std::string reached;               // the one the name reaches; empty: none
-};
-std::vector<NameClash> name_clashes(Run& run, const NamePlace& place);
-
-// The user the check judges access as (twincatch-check --user NAME).
-enum class ActAs { done, no_such_user, not_permitted, not_on_this_system };
-ActAs act_as_user(std::string_view name);
-bool acting_as_administrator();
-std::string acting_user_name();
 
 }  // namespace textio
