@@ -195,6 +195,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-duplicate-run", .exit_status = 0},
       // Lines ended by CR alone: the door reads them, sed does not, so that comes first.
       {.name = "register-cr"},
+      // LF line ends and a last byte 26: the mend of the line ends takes the byte 26 out too.
+      {.name = "register-lf-end-mark"},
       // A record after an LF alone, judged as the line it becomes once the line ends are mended.
       {.name = "register-lf-judged"},
       // The records an LF hides are caught by other lines: nothing is lost, so only hints.
@@ -485,6 +487,9 @@ std::vector<AdviceCase> advice_cases() {
         {"469-555-0142", "is caught by numbers.dat:3"}}},
       {"register-cr",
        "its lines end with CR alone",
+       {{"817-555-0199", "is caught by numbers.dat:2"}, {"214-555-0134", "is a new user"}}},
+      {"register-lf-end-mark",
+       "are joined by line ends of LF alone",
        {{"817-555-0199", "is caught by numbers.dat:2"}, {"214-555-0134", "is a new user"}}},
       {"register-lf-judged",
        "are joined by line ends of LF alone",
