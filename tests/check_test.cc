@@ -93,6 +93,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "config-lockout-flag-moved"},
       // Seven entries on one line with commas, ended by LF alone: the door reads them all.
       {.name = "config-commas-lf", .exit_status = 0},
+      // The same quoted: the LF after the last closing quote is no eighth entry.
+      {.name = "config-quoted-commas-lf", .exit_status = 0},
       // Seven entries on one line with commas, and no line end after the last.
       {.name = "config-commas-no-line-end"},
       {.name = "config-missing", .arguments = {"NODE9.CFG"}},
