@@ -142,6 +142,16 @@ bool check_configuration_file(textio::Run& run, const Node& node, Report& report
                convert_line_ends(node.argument), same_entries ? Kind::hint : Kind::problem);
   }
   if (!read) return false;
+  // A last line ended by LF alone is read to the end of the file, and the CR LF put after it
+  // above is none of the file's: what it makes of an empty field after the last entry, the door
+  // never reads.
+  const std::string& text = counted.lines_read;
+  const bool ends_in_feed =
+      text.ends_with("\n\r\n") && (text.size() == 3 || text[text.size() - 4] != '\r');
+  while (ends_in_feed && fields.size() > kConfigurationEntries &&
+         fields.back().find_first_not_of("\r\n ") == std::string::npos) {
+    fields.pop_back();
+  }
   const int entries = static_cast<int>(fields.size());
   // Seven fields, but the last meets the end of the file with no line end after it: the door's
   // read of it stops there.

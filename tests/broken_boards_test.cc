@@ -489,6 +489,7 @@ std::vector<Mistake> mistakes() {
                      b.drop_lines = lines_of(bytes);
                      b.drop_style.line_end =
                          bytes.find("\r\n") == std::string::npos ? "\n" : "\r\n";
+                     const std::optional<std::string> fixed_before = b.host_fixed_phone;
                      b.host_fixed_phone.reset();
                      if (b.drop_lines[11] == "123-456-7890") b.host_fixed_phone = b.drop_lines[11];
                      b.host_form = b.drop_lines[11];
@@ -504,7 +505,8 @@ std::vector<Mistake> mistakes() {
                      b.drop_lines[10] = before[10];
                      b.drop_lines[11] = before[11];
                      b.drop_lines[15] = before[15];
-                     b.host_fixed_phone.reset();  // this caller's own phone, as recorded
+                     // This caller's phone as recorded, written as the host wrote it then.
+                     b.host_fixed_phone = fixed_before;
                      b.host_form = before[11];
                      for (char& c : b.host_form) {
                        if (c >= '0' && c <= '9') c = 'n';

@@ -93,6 +93,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "config-lockout-flag-moved"},
       // Seven entries on one line with commas, ended by LF alone: the door reads them all.
       {.name = "config-commas-lf", .exit_status = 0},
+      // The same quoted: the LF after the last closing quote is no eighth entry.
+      {.name = "config-quoted-commas-lf", .exit_status = 0},
       // Seven entries on one line with commas, and no line end after the last.
       {.name = "config-commas-no-line-end"},
       {.name = "config-missing", .arguments = {"NODE9.CFG"}},
@@ -195,6 +197,8 @@ std::vector<CheckCase> check_cases() {
       {.name = "register-duplicate-run", .exit_status = 0},
       // Lines ended by CR alone: the door reads them, sed does not, so that comes first.
       {.name = "register-cr"},
+      // LF line ends and a last byte 26: the mend of the line ends takes the byte 26 out too.
+      {.name = "register-lf-end-mark"},
       // A record after an LF alone, judged as the line it becomes once the line ends are mended.
       {.name = "register-lf-judged"},
       // The records an LF hides are caught by other lines: nothing is lost, so only hints.
@@ -485,6 +489,9 @@ std::vector<AdviceCase> advice_cases() {
         {"469-555-0142", "is caught by numbers.dat:3"}}},
       {"register-cr",
        "its lines end with CR alone",
+       {{"817-555-0199", "is caught by numbers.dat:2"}, {"214-555-0134", "is a new user"}}},
+      {"register-lf-end-mark",
+       "are joined by line ends of LF alone",
        {{"817-555-0199", "is caught by numbers.dat:2"}, {"214-555-0134", "is a new user"}}},
       {"register-lf-judged",
        "are joined by line ends of LF alone",

@@ -158,6 +158,12 @@ advised register-duplicate "the same first 12 characters" "(open it in Notepad a
 sed -i 3d "$node/numbers.dat"
 mended register-duplicate "the same first 12" 972-555-0101 "is caught by numbers.dat:1"
 
+# Three duplicates in a row: one finding, one edit for all of them.
+advised register-duplicate-run "lines 3 to 5, 3 lines, have the same first 12 characters" \
+  "(open it in Notepad and delete lines 3 to 5)"
+sed -i 3,5d "$node/numbers.dat"
+mended register-duplicate-run "lines 3 to 5" 469-555-0142 "is caught by numbers.dat:3"
+
 advised register-placeholder "looks like a placeholder" "(open it in Notepad and delete line 3)"
 sed -i 3d "$node/numbers.dat"
 mended register-placeholder "placeholder" 000-000-0000 "is a new user"

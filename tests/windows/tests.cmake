@@ -24,7 +24,7 @@ set(TWINCATCH_NOT_ON_WINDOWS
   "check_test|twincatch-check's findings through POSIX modes and another user (setpriv)"
   "host_posix_access_test|POSIX file modes judged for the process and for another user (setuid): tests/host_windows_test.cc judges a read-only file"
   "host_posix_errors_test|the POSIX host's errno mapping, while Windows passes its own numbers through"
-  "failure_context_end_to_end|FailureContext/ and SystemLog/ of failure_context_test.cc: the built door under flock holds and file-size limits, and syslog on a datagram socket at /dev/log. Here the same rows run in process (FailureContextInMemory/), and tests/windows/failure_report_test.sh reads the Windows event log entry"
+  "failure_context_end_to_end|FailureContext/ and SystemLog/ of failure_context_test.cc: the built door under flock holds and file-size limits, and syslog on a datagram socket at /dev/log, while here the same rows run in process (FailureContextInMemory/), and tests/windows/failure_report_test.sh reads the Windows event log entry"
   "lock_wait_test.record_lock|LockWaitTest.ARecordLockIsWaitedForLikeAFlock: an NFS server's record lock (fcntl), which has no counterpart here"
   "run_exit_test|the key wait and standard streams through termios and fork"
   "hosts|Linux host recipes, the logon wrapper, the man page, install and the Debian package"
