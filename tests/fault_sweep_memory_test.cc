@@ -117,15 +117,7 @@ std::string run_with_fault(const MemorySweepCase& c, std::uint64_t call) {
     }
     return "";
   }
-  Files expected;
-  expected["caught.log"] = kOlderCatch + (done >= 1 ? catch_record(caller, kRunStamps) : "") +
-                           catch_record(caller, kRunStamps);
-  expected["NOTICE.TXT"] = notice(caller, kRunStamps);
-  if (c.kind == SweepKind::lockout) {
-    expected["LOCKOUT.TXT"] = std::string(kOlderLockouts) +
-                              (done >= 3 ? lockout_lines(caller) : "") + lockout_lines(caller);
-  }
-  for (const auto& [name, bytes] : expected) {
+  for (const auto& [name, bytes] : sweep_after_next_catch(c.kind, caller, kRunStamps, done)) {
     if (after.at(name) != bytes) return "the next run left " + name + " wrong";
   }
   return "";

@@ -127,15 +127,7 @@ std::string judge_runs(const SweepCase& c, const Node& node, const States& state
     }
     return "";
   }
-  Files expected;
-  expected["caught.log"] = kOlderCatch + (done >= 1 ? catch_record(caller, kMaskedStamps) : "") +
-                           catch_record(caller, kMaskedStamps);
-  expected["NOTICE.TXT"] = notice(caller, kMaskedStamps);
-  if (c.kind == Kind::lockout) {
-    expected["LOCKOUT.TXT"] = std::string(kOlderLockouts) +
-                              (done >= 3 ? lockout_lines(caller) : "") + lockout_lines(caller);
-  }
-  for (const auto& [name, bytes] : expected) {
+  for (const auto& [name, bytes] : sweep_after_next_catch(c.kind, caller, kMaskedStamps, done)) {
     if (stamps_masked(node.read_file(name)) != stamps_masked(bytes)) {
       return "the next run left " + name + " wrong";
     }
@@ -371,14 +363,14 @@ TEST_P(SystemCallSweep, LeavesNoTornLineAndTheNextRunRight) {
             << " system calls), " << wrong << " wrong\n";
 }
 
-std::vector<SweepCase> system_call_cases() {
+// Every kind of run, with short and with long records, under each of `acts`.
+std::vector<SweepCase> cases_under(std::initializer_list<std::pair<Act, const char*>> acts) {
   std::vector<SweepCase> cases;
   for (const auto& [kind, kind_name] : {std::pair{Kind::new_user, "new user"},
                                         {Kind::caught, "catch"},
                                         {Kind::lockout, "lockout"}}) {
     for (const bool long_records : {false, true}) {
-      for (const auto& [act, act_name] : {std::pair{Act::kill, "killed at each system call"},
-                                          {Act::term, "SIGTERM at each system call"}}) {
+      for (const auto& [act, act_name] : acts) {
         cases.push_back(
             {std::string(kind_name) + (long_records ? ", long records, " : ", ") + act_name, kind,
              long_records, act});
@@ -388,25 +380,18 @@ std::vector<SweepCase> system_call_cases() {
   return cases;
 }
 
+std::vector<SweepCase> system_call_cases() {
+  return cases_under(
+      {{Act::kill, "killed at each system call"}, {Act::term, "SIGTERM at each system call"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Sweep, SystemCallSweep, ::testing::ValuesIn(system_call_cases()),
                          RowName());
 
 std::vector<SweepCase> sweep_cases() {
-  std::vector<SweepCase> cases;
-  for (const auto& [kind, kind_name] : {std::pair{Kind::new_user, "new user"},
-                                        {Kind::caught, "catch"},
-                                        {Kind::lockout, "lockout"}}) {
-    for (const bool long_records : {false, true}) {
-      for (const auto& [act, act_name] : {std::pair{Act::fail, "each call failing"},
-                                          {Act::kill, "killed at each call"},
-                                          {Act::term, "SIGTERM at each call"}}) {
-        cases.push_back(
-            {std::string(kind_name) + (long_records ? ", long records, " : ", ") + act_name, kind,
-             long_records, act});
-      }
-    }
-  }
-  return cases;
+  return cases_under({{Act::fail, "each call failing"},
+                      {Act::kill, "killed at each call"},
+                      {Act::term, "SIGTERM at each call"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, FaultSweep, ::testing::ValuesIn(sweep_cases()), RowName());

@@ -54,6 +54,21 @@ inline SweepStates sweep_states(SweepKind kind, const Caller& caller, const Stam
   return states;
 }
 
+// What the files of a catch hold after the next run, which catches the caller again, when the
+// run before it got `done` of them written (sweep_written_in_order).
+inline Files sweep_after_next_catch(SweepKind kind, const Caller& caller, const Stamps& stamps,
+                                    int done) {
+  Files expected;
+  expected["caught.log"] =
+      kOlderCatch + (done >= 1 ? catch_record(caller, stamps) : "") + catch_record(caller, stamps);
+  expected["NOTICE.TXT"] = notice(caller, stamps);
+  if (kind == SweepKind::lockout) {
+    expected["LOCKOUT.TXT"] = std::string(kOlderLockouts) +
+                              (done >= 3 ? lockout_lines(caller) : "") + lockout_lines(caller);
+  }
+  return expected;
+}
+
 // The files the run changes, in the order it writes them.
 inline std::vector<std::string> sweep_written_in_order(SweepKind kind) {
   if (kind == SweepKind::new_user) return {"numbers.dat"};
