@@ -47,18 +47,27 @@ std::string mend_line_ends_advice(const std::string& file) {
          mend_register_line_ends(file) + ")";
 }
 
+// Opens a disk file to read it past the door's reader, sharing it with everybody; false, and
+// nothing left open, where it cannot be opened or is a device, a FIFO or the like.
+bool open_disk_file_to_read(textio::host::Host& system, const std::string& host_path,
+                            textio::host::OpenFile* file) {
+  namespace host = textio::host;
+  if (system.open_file(host_path, host::FileAccess::read_only, host::Sharing::deny_none, file) ==
+          host::kSuccess &&
+      !file->character_device && !file->other_kind) {
+    return true;
+  }
+  if (file->handle != host::Handle::none) system.close_file(file->handle);
+  return false;
+}
+
 // The first bytes of the register as they lie on disk, for what the door's reader does not tell:
 // how its lines end. Empty where they cannot be read; the door's own read then says why.
 std::string first_bytes(textio::host::Host& system, const std::string& host_path) {
   constexpr std::size_t kLooked = 65536;
   namespace host = textio::host;
   host::OpenFile file;
-  if (system.open_file(host_path, host::FileAccess::read_only, host::Sharing::deny_none, &file) !=
-          host::kSuccess ||
-      file.character_device || file.other_kind) {
-    if (file.handle != host::Handle::none) system.close_file(file.handle);
-    return "";
-  }
+  if (!open_disk_file_to_read(system, host_path, &file)) return "";
   std::string bytes(kLooked, '\0');
   std::size_t got = 0;
   if (system.read_file(file.handle, bytes.data(), bytes.size(), &got) != host::kSuccess) got = 0;
@@ -780,12 +789,7 @@ void other_spelling_forms(textio::host::Host& system, const std::string& path, s
                           PassState& state) {
   namespace host = textio::host;
   host::OpenFile file;
-  if (system.open_file(path, host::FileAccess::read_only, host::Sharing::deny_none, &file) !=
-          host::kSuccess ||
-      file.character_device || file.other_kind) {
-    if (file.handle != host::Handle::none) system.close_file(file.handle);
-    return;
-  }
+  if (!open_disk_file_to_read(system, path, &file)) return;
   constexpr std::size_t kBlock = 65536;
   std::string block(kBlock, '\0');
   std::string line;
