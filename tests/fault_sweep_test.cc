@@ -147,6 +147,17 @@ std::string run_with_fault(const SweepCase& c, long call) {
   return judge_runs(c, node, states, first);
 }
 
+// A run without a fault: it ends by itself, says nothing but its catch, and does all it writes.
+void expect_whole_run(Node& node, const SweepCase& c, const States& states,
+                      const RunResult& result) {
+  EXPECT_TRUE(result.exited && without_catch_lines(result.standard_error).empty())
+      << result.standard_error;
+  std::string why;
+  EXPECT_EQ(steps_done(node, c.kind, states, &why),
+            static_cast<int>(written_in_order(c.kind).size()))
+      << why;
+}
+
 // The file calls of a whole run without a fault.
 long calls_of_a_run(const SweepCase& c) {
   const States states = states_of(c.kind, caller_of(c.long_records));
@@ -154,12 +165,7 @@ long calls_of_a_run(const SweepCase& c) {
   node.write_files(states.before);
   const std::string count = node.outside("calls");
   const RunResult result = node.run({"door.cfg"}, options_for({"TWINCATCH_FAULT_COUNT=" + count}));
-  EXPECT_TRUE(result.exited && without_catch_lines(result.standard_error).empty())
-      << result.standard_error;
-  std::string why;
-  EXPECT_EQ(steps_done(node, c.kind, states, &why),
-            static_cast<int>(written_in_order(c.kind).size()))
-      << why;
+  expect_whole_run(node, c, states, result);
   return std::stol(read_bytes(count));
 }
 
@@ -272,12 +278,7 @@ Trace trace_of_a_run(const SweepCase& c) {
   node.write_files(states.before);
   const std::string trace_path = node.outside("trace");
   const RunResult result = traced_run(node, {"-o", trace_path});
-  EXPECT_TRUE(result.exited && without_catch_lines(result.standard_error).empty())
-      << result.standard_error;
-  std::string why;
-  EXPECT_EQ(steps_done(node, c.kind, states, &why),
-            static_cast<int>(written_in_order(c.kind).size()))
-      << why;
+  expect_whole_run(node, c, states, result);
 
   Trace trace;
   std::map<std::string, int> seen;
